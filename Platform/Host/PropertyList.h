@@ -1,0 +1,63 @@
+#pragma once
+
+// Property lists (XML and binary) read and written with libplist, to and from
+// Host values: dictionaries become Dictionary handles, arrays Array handles,
+// integers qint64, reals double, booleans bool, strings QString, data
+// QByteArray, dates QDateTime, keyed-archive UIDs PlistUid.
+//
+// Input is untrusted: sizes and nesting are bounded and every failure is an
+// Error (domain "PropertyList"), never a crash.
+
+#include "Host/Result.h"
+#include "Host/Value.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+namespace Host {
+
+// A keyed-archive object reference ("CF$UID").
+struct PlistUid
+{
+    quint64 value = 0;
+    bool operator==(const PlistUid& o) const { return value == o.value; }
+};
+
+namespace PropertyList {
+
+enum class Format { Xml, Binary };
+
+// Largest document accepted for reading, and deepest nesting.
+constexpr qint64 kMaxInputBytes = 256LL * 1024 * 1024;
+constexpr int kMaxDepth = 512;
+
+// Detects the format; *detected (when given) receives it.
+Result<QVariant> fromData(const QByteArray& data, Format* detected = nullptr);
+Result<QVariant> readFile(const QString& path, Format* detected = nullptr);
+
+// Values that are not property-list types (rectangles, objects, invalid
+// values) give an error. QVariantMap / QVariantList are accepted as well as
+// handles. A float is written as a real of the same value.
+Result<QByteArray> toData(const QVariant& value, Format format);
+// Written to a temporary file beside the target, then renamed over it.
+Result<void> writeFile(const QString& path, const QVariant& value, Format format);
+
+} // namespace PropertyList
+
+// The platform's geometry strings: "{{x, y}, {w, h}}", "{w, h}", "{x, y}".
+// Numbers are written in the shortest form that reads back exactly
+// ("{{0, 0}, {720, 576}}", "{0.5, 1.25}").
+QString stringFromRect(const QRectF& rect);
+QString stringFromSize(const QSizeF& size);
+QString stringFromPoint(const QPointF& point);
+// Lenient readers: numbers are taken in order from the text, missing ones are
+// 0, so "{720,576}", "{{1,2},{3,4}}" and "" all read.
+QRectF rectFromString(const QString& text);
+QSizeF sizeFromString(const QString& text);
+QPointF pointFromString(const QString& text);
+
+} // namespace Host
+
+Q_DECLARE_METATYPE(Host::PlistUid)

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace Host {
+
+// An error with the domain and code a caller reports (for example the stage of
+// an authoring run) and an English message for the log or the user.
+struct Error
+{
+    QString domain;
+    int code = 0;
+    QString message;
+
+    QString toString() const { return QStringLiteral("%1 %2: %3").arg(domain).arg(code).arg(message); }
+};
+
+// A value or an error. Libraries return this instead of throwing.
+template <class T>
+class Result
+{
+public:
+    Result(T value) : m_value(std::move(value)) {}
+    Result(Error error) : m_error(std::move(error)) {}
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+
+    const T& value() const& { return *m_value; }
+    T& value() & { return *m_value; }
+    T&& value() && { return std::move(*m_value); }
+    T valueOr(T fallback) const { return ok() ? *m_value : std::move(fallback); }
+
+    const T& operator*() const& { return *m_value; }
+    const T* operator->() const { return &*m_value; }
+
+    // Only meaningful when !ok().
+    const Error& error() const { return m_error; }
+
+private:
+    std::optional<T> m_value;
+    Error m_error;
+};
+
+// Success or an error, for operations with no value.
+template <>
+class Result<void>
+{
+public:
+    Result() = default;
+    Result(Error error) : m_failed(true), m_error(std::move(error)) {}
+
+    bool ok() const { return !m_failed; }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return m_error; }
+
+private:
+    bool m_failed = false;
+    Error m_error;
+};
+
+inline Error makeError(QString domain, int code, QString message)
+{
+    return Error{std::move(domain), code, std::move(message)};
+}
+
+} // namespace Host

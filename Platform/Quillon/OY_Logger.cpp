@@ -1,0 +1,1 @@
+#include "Quillon/OY_Logger.h"

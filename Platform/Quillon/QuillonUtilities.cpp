@@ -1,0 +1,1 @@
+#include "Quillon/QuillonUtilities.h"

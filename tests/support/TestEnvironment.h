@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace TestEnvironment {
+
+// The private home of this test process: XDG_CONFIG_HOME, XDG_CACHE_HOME,
+// XDG_DATA_HOME and XDG_STATE_HOME all point below it, so tests never touch
+// the user's own settings, caches or logs.
+QString homeDir();
+
+// A new empty folder below homeDir(), removed with it.
+QString makeScratchDir(const QString& name);
+
+// Source tree, for tools and data the tests call (tests/...).
+QString sourceDir();
+
+} // namespace TestEnvironment
