@@ -21,9 +21,13 @@
 //
 // Reading is for untrusted files: only built-in classes and classes
 // registered with registerClass() are made; unknown classes, references out
-// of range, cycles, wrong value types and malformed or truncated data give an
-// Error (domain "KeyedArchive"), never a crash. Keys a class does not ask for
-// are ignored.
+// of range, cycles, nesting deeper than PropertyList::kMaxDepth, wrong value
+// types and malformed or truncated data give an Error (domain "KeyedArchive";
+// code 1 a bad archive, 2 a value that cannot be archived, 3 a file that
+// cannot be read or written), never a crash; nor does an exception thrown by
+// encodeWithCoder or a factory escape. Keys a class does not ask for are
+// ignored. Keys starting with "$" are stored with one more "$", as the
+// platform does, so they never clash with the archive's own keys.
 //
 // Not thread-safe per instance; the class registry is thread-safe.
 
@@ -84,14 +88,17 @@ private:
 class KeyedUnarchiver
 {
 public:
-    // Makes an object of a registered class from its archive record.
-    // Returns null after calling coder.failWithError() when the record is bad.
+    // Makes an object of a registered class from its archive record; runs on
+    // the thread that reads the archive. Returns null after calling
+    // coder.failWithError() when the record is bad.
     using Factory = std::function<ObjectRef(KeyedUnarchiver& coder)>;
 
-    // Process-wide registry of archivable classes.
+    // Process-wide registry of archivable classes; a later registration of
+    // the same name replaces the earlier one, an empty factory removes it.
+    // Built-in class names cannot be replaced here (only by classOverrides).
+    // May be called from any thread.
     static void registerClass(const QString& className, Factory factory);
-    template <class T>
-    static void registerClass(const QString& className)
+    template <class T> static void registerClass(const QString& className)
     {
         registerClass(className, [](KeyedUnarchiver& c) -> ObjectRef { return T::initWithCoder(c); });
     }
@@ -101,7 +108,8 @@ public:
     static Result<QVariant> unarchiveObjectWithData(const QByteArray& data);
     static Result<QVariant> unarchiveObjectWithFile(const QString& path);
     // As above, with extra class-name mappings for this read only (older
-    // class names read as newer classes).
+    // class names read as newer classes); they take precedence over built-in
+    // and registered classes.
     static Result<QVariant> unarchiveObjectWithData(const QByteArray& data,
                                                     const QHash<QString, Factory>& classOverrides);
 
@@ -113,7 +121,9 @@ public:
     Dictionary decodeDictionaryForKey(const QString& key);
     Array decodeArrayForKey(const QString& key);
     ObjectRef decodeObjectRefForKey(const QString& key);
-    // Scalars: a missing key gives 0 / false; a value of another kind is an error.
+    // Scalars: a missing key gives 0 / false; a value of another kind is an
+    // error. Numbers read as any number kind (booleans as 0 / 1); a value out
+    // of the asked type's range is an error.
     bool decodeBoolForKey(const QString& key);
     int decodeIntForKey(const QString& key);
     qint32 decodeInt32ForKey(const QString& key);

@@ -5,8 +5,16 @@
 // integers qint64, reals double, booleans bool, strings QString, data
 // QByteArray, dates QDateTime, keyed-archive UIDs PlistUid.
 //
-// Input is untrusted: sizes and nesting are bounded and every failure is an
-// Error (domain "PropertyList"), never a crash.
+// Input is untrusted: sizes, value counts and nesting are bounded and every
+// failure is an Error (domain "PropertyList"; code 1 malformed or oversized
+// input, 2 a value that cannot be written, 3 a file that cannot be read or
+// written), never a crash.
+//
+// Reals always read back as double. Dates keep whole seconds in XML and
+// milliseconds in binary, between 1933 and 2069 (libplist keeps 32-bit
+// seconds). XML dictionaries of the single key "CF$UID" read as PlistUid.
+//
+// All functions are reentrant.
 
 #include "Host/Result.h"
 #include "Host/Value.h"
@@ -29,17 +37,22 @@ namespace PropertyList {
 
 enum class Format { Xml, Binary };
 
-// Largest document accepted for reading, and deepest nesting.
+// Largest document accepted for reading, deepest nesting, and most values in
+// one document (a binary object referenced from several places counts once
+// per use, as it is read once per use).
 constexpr qint64 kMaxInputBytes = 256LL * 1024 * 1024;
 constexpr int kMaxDepth = 512;
+constexpr qint64 kMaxValues = 8LL * 1024 * 1024;
 
 // Detects the format; *detected (when given) receives it.
 Result<QVariant> fromData(const QByteArray& data, Format* detected = nullptr);
 Result<QVariant> readFile(const QString& path, Format* detected = nullptr);
 
 // Values that are not property-list types (rectangles, objects, invalid
-// values) give an error. QVariantMap / QVariantList are accepted as well as
-// handles. A float is written as a real of the same value.
+// values) give an error, as do cycles, nesting deeper than kMaxDepth, strings
+// holding NUL and, in XML, control characters XML cannot carry. QVariantMap /
+// QVariantList / QStringList are accepted as well as handles. A float is
+// written as a real of the same value.
 Result<QByteArray> toData(const QVariant& value, Format format);
 // Written to a temporary file beside the target, then renamed over it.
 Result<void> writeFile(const QString& path, const QVariant& value, Format format);

@@ -19,8 +19,7 @@ struct Error
 };
 
 // A value or an error. Libraries return this instead of throwing.
-template <class T>
-class Result
+template <class T> class Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
@@ -46,8 +45,7 @@ private:
 };
 
 // Success or an error, for operations with no value.
-template <>
-class Result<void>
+template <> class Result<void>
 {
 public:
     Result() = default;

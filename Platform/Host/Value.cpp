@@ -15,7 +15,8 @@ QStringList Object::classHierarchy() const
     return {className(), QStringLiteral("NSObject")};
 }
 
-void Object::encodeWithCoder(KeyedArchiver&) const {}
+void Object::encodeWithCoder(KeyedArchiver&) const
+{}
 
 bool Object::isEqualTo(const Object& other) const
 {
@@ -29,9 +30,7 @@ ObjectRef Object::copy() const
 
 // ---- helpers ----------------------------------------------------------------
 
-namespace {
-
-bool isIntegerType(int id)
+bool isIntegerTypeId(int id)
 {
     switch (id) {
     case QMetaType::Int:
@@ -51,6 +50,8 @@ bool isIntegerType(int id)
     }
 }
 
+namespace {
+
 bool isRealType(int id)
 {
     return id == QMetaType::Double || id == QMetaType::Float;
@@ -61,7 +62,7 @@ bool isRealType(int id)
 QVariant normalised(const QVariant& v)
 {
     const int id = v.typeId();
-    if (isIntegerType(id) && id != QMetaType::LongLong) {
+    if (isIntegerTypeId(id) && id != QMetaType::LongLong) {
         if (id == QMetaType::ULongLong || id == QMetaType::ULong)
             return QVariant::fromValue<qint64>(static_cast<qint64>(v.toULongLong()));
         return QVariant::fromValue<qint64>(v.toLongLong());
@@ -102,7 +103,7 @@ bool numbersEqual(const QVariant& a, const QVariant& b)
 bool isNumber(const QVariant& v)
 {
     const int id = v.typeId();
-    return id == QMetaType::Bool || isIntegerType(id) || isRealType(id);
+    return id == QMetaType::Bool || isIntegerTypeId(id) || isRealType(id);
 }
 
 bool isFloat(const QVariant& v)
@@ -194,16 +195,22 @@ QVariant toPlain(const QVariant& v)
     return v;
 }
 
+} // namespace
+
+// ---- conversions ----------------------------------------------------------------
+
+namespace {
+
 bool toNumber(const QVariant& v, double* out)
 {
     if (isNumber(v)) {
         *out = v.typeId() == QMetaType::Float ? static_cast<double>(v.value<float>()) : v.toDouble();
-        return true;
+        return std::isfinite(*out);
     }
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        if (ok) {
+        if (ok && std::isfinite(d)) {
             *out = d;
             return true;
         }
@@ -212,6 +219,61 @@ bool toNumber(const QVariant& v, double* out)
 }
 
 } // namespace
+
+QString stringValue(const QVariant& v, const QString& fallback)
+{
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    if (isNumber(v) && v.typeId() != QMetaType::Bool)
+        return v.toString();
+    return fallback;
+}
+
+qint64 integerValue(const QVariant& v, qint64 fallback)
+{
+    if (v.typeId() == QMetaType::Bool || isIntegerTypeId(v.typeId()))
+        return v.toLongLong();
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    double d = 0;
+    if (toNumber(v, &d) && std::abs(d) < 9.2e18)
+        return static_cast<qint64>(std::trunc(d));
+    return fallback;
+}
+
+double doubleValue(const QVariant& v, double fallback)
+{
+    double d = 0;
+    return toNumber(v, &d) ? d : fallback;
+}
+
+float floatValue(const QVariant& v, float fallback)
+{
+    double d = 0;
+    return toNumber(v, &d) ? static_cast<float>(d) : fallback;
+}
+
+bool boolValue(const QVariant& v, bool fallback)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return false;
+        const QChar c = s.at(0);
+        if (c == u'Y' || c == u'y' || c == u'T' || c == u't')
+            return true;
+        double d = 0;
+        return toNumber(v, &d) && d != 0;
+    }
+    double d = 0;
+    return toNumber(v, &d) ? d != 0 : fallback;
+}
 
 // ---- Dictionary ---------------------------------------------------------------
 
@@ -262,58 +324,27 @@ QVariant Dictionary::value(const QString& key, const QVariant& fallback) const
 
 QString Dictionary::string(const QString& key, const QString& fallback) const
 {
-    const QVariant v = value(key);
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    if (isNumber(v) && v.typeId() != QMetaType::Bool)
-        return v.toString();
-    return fallback;
+    return stringValue(value(key), fallback);
 }
 
 qint64 Dictionary::integer(const QString& key, qint64 fallback) const
 {
-    const QVariant v = value(key);
-    if (v.typeId() == QMetaType::Bool || isIntegerType(v.typeId()))
-        return v.toLongLong();
-    double d = 0;
-    if (toNumber(v, &d) && std::isfinite(d))
-        return static_cast<qint64>(std::trunc(d));
-    return fallback;
+    return integerValue(value(key), fallback);
 }
 
 double Dictionary::doubleValue(const QString& key, double fallback) const
 {
-    double d = 0;
-    return toNumber(value(key), &d) ? d : fallback;
+    return Host::doubleValue(value(key), fallback);
 }
 
 float Dictionary::floatValue(const QString& key, float fallback) const
 {
-    double d = 0;
-    return toNumber(value(key), &d) ? static_cast<float>(d) : fallback;
+    return Host::floatValue(value(key), fallback);
 }
 
 bool Dictionary::boolValue(const QString& key, bool fallback) const
 {
-    const QVariant v = value(key);
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    double d = 0;
-    if (isNumber(v) && toNumber(v, &d))
-        return d != 0;
-    if (v.typeId() == QMetaType::QString) {
-        // boolValue of a string: leading Y, y, T, t or a non-zero digit.
-        const QString s = v.toString().trimmed();
-        if (s.isEmpty())
-            return false;
-        const QChar c = s.at(0);
-        if (c == u'Y' || c == u'y' || c == u'T' || c == u't')
-            return true;
-        bool ok = false;
-        const int n = s.toInt(&ok);
-        return ok && n != 0;
-    }
-    return fallback;
+    return Host::boolValue(value(key), fallback);
 }
 
 QRectF Dictionary::rect(const QString& key) const

@@ -91,8 +91,7 @@ public:
     Dictionary dictionary(const QString& key) const;
     Array array(const QString& key) const;
     ObjectRef object(const QString& key) const;
-    template <class T>
-    std::shared_ptr<T> object(const QString& key) const
+    template <class T> std::shared_ptr<T> object(const QString& key) const
     {
         return std::dynamic_pointer_cast<T>(object(key));
     }
@@ -147,8 +146,7 @@ public:
     Dictionary dictionaryAt(int index) const;
     Array arrayAt(int index) const;
     ObjectRef objectAt(int index) const;
-    template <class T>
-    std::shared_ptr<T> objectAt(int index) const
+    template <class T> std::shared_ptr<T> objectAt(int index) const
     {
         return std::dynamic_pointer_cast<T>(objectAt(index));
     }
@@ -193,14 +191,25 @@ bool isEqual(const QVariant& a, const QVariant& b);
 // Identity for containers and objects, value equality for everything else.
 bool isIdentical(const QVariant& a, const QVariant& b);
 
+// Reads of one value in the spirit of intValue / floatValue / boolValue:
+// numbers convert, numeric texts convert, booleans read from texts by their
+// first letter (Y, y, T, t) or a non-zero number; anything else gives the
+// fallback.
+QString stringValue(const QVariant& v, const QString& fallback = {});
+qint64 integerValue(const QVariant& v, qint64 fallback = 0);
+double doubleValue(const QVariant& v, double fallback = 0);
+float floatValue(const QVariant& v, float fallback = 0);
+bool boolValue(const QVariant& v, bool fallback = false);
+
 // QVariant helpers.
 bool isNumber(const QVariant& v); // bool, integer, float or double
-bool isFloat(const QVariant& v);  // stored as a 32-bit float
+// Whether a metatype id is one of the integer types (not bool).
+bool isIntegerTypeId(int typeId);
+bool isFloat(const QVariant& v); // stored as a 32-bit float
 Dictionary toDictionary(const QVariant& v);
 Array toArray(const QVariant& v);
 ObjectRef toObject(const QVariant& v);
-template <class T>
-std::shared_ptr<T> toObject(const QVariant& v)
+template <class T> std::shared_ptr<T> toObject(const QVariant& v)
 {
     return std::dynamic_pointer_cast<T>(toObject(v));
 }

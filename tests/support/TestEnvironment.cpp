@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QUuid>
 
@@ -21,6 +23,17 @@ QString makeScratchDir(const QString& name)
 QString sourceDir()
 {
     return QStringLiteral(BRENNOW_SOURCE_DIR);
+}
+
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 } // namespace TestEnvironment

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace TestEnvironment {
 
 // The private home of this test process: XDG_CONFIG_HOME, XDG_CACHE_HOME,
@@ -14,5 +16,9 @@ QString makeScratchDir(const QString& name);
 
 // Source tree, for tools and data the tests call (tests/...).
 QString sourceDir();
+
+// Runs the main thread's event loop until done() holds or timeoutMs passed;
+// false on time-out.
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 } // namespace TestEnvironment
