@@ -1,0 +1,114 @@
+#include "Pelliform/FFmpegSupport.h"
+
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace Pelliform {
+
+namespace {
+const QString kDomain = QStringLiteral("Pelliform");
+}
+
+void FormatContextClose::operator()(AVFormatContext* ctx) const
+{
+    avformat_close_input(&ctx);
+}
+
+void CodecContextFree::operator()(AVCodecContext* ctx) const
+{
+    avcodec_free_context(&ctx);
+}
+
+void FrameFree::operator()(AVFrame* frame) const
+{
+    av_frame_free(&frame);
+}
+
+void PacketFree::operator()(AVPacket* packet) const
+{
+    av_packet_free(&packet);
+}
+
+void SwsFree::operator()(SwsContext* ctx) const
+{
+    sws_freeContext(ctx);
+}
+
+void SwrFree::operator()(SwrContext* ctx) const
+{
+    swr_free(&ctx);
+}
+
+FramePtr makeFrame()
+{
+    return FramePtr(av_frame_alloc());
+}
+
+PacketPtr makePacket()
+{
+    return PacketPtr(av_packet_alloc());
+}
+
+QString errorText(int averror)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(averror, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+Host::Result<FormatContextPtr> openLocalInput(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return Host::makeError(kDomain, 1, QStringLiteral("%1 is not a file").arg(path));
+    if (info.size() == 0)
+        return Host::makeError(kDomain, 1, QStringLiteral("%1 is empty").arg(path));
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* raw = nullptr;
+    // "file:" keeps names with a colon from being read as a protocol.
+    const QByteArray url = "file:" + QFileInfo(path).absoluteFilePath().toUtf8();
+    int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0)
+        return Host::makeError(kDomain, 2, QStringLiteral("cannot open %1: %2").arg(path, errorText(rc)));
+    FormatContextPtr input(raw);
+    rc = avformat_find_stream_info(input.get(), nullptr);
+    if (rc < 0)
+        return Host::makeError(kDomain, 3,
+                               QStringLiteral("cannot read the streams of %1: %2").arg(path, errorText(rc)));
+    return input;
+}
+
+Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, int threads)
+{
+    if (!input || stream < 0 || stream >= static_cast<int>(input->nb_streams))
+        return Host::makeError(kDomain, 4, QStringLiteral("no such stream"));
+    const AVCodecParameters* par = input->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec)
+        return Host::makeError(kDomain, 5,
+                               QStringLiteral("no decoder for %1").arg(QString::fromUtf8(avcodec_get_name(par->codec_id))));
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx)
+        return Host::makeError(kDomain, 6, QStringLiteral("out of memory"));
+    int rc = avcodec_parameters_to_context(ctx.get(), par);
+    if (rc >= 0) {
+        ctx->pkt_timebase = input->streams[stream]->time_base;
+        ctx->thread_count = threads;
+        rc = avcodec_open2(ctx.get(), codec, nullptr);
+    }
+    if (rc < 0)
+        return Host::makeError(kDomain, 7, QStringLiteral("cannot open the decoder: %1").arg(errorText(rc)));
+    return ctx;
+}
+
+} // namespace Pelliform

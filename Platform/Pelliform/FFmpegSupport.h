@@ -1,0 +1,71 @@
+#pragma once
+
+// RAII owners for FFmpeg's C handles and the one way this layer opens media:
+// local files only. Internal to the media layers (Pelliform and the layers
+// built on it); no raw FFmpeg handle leaves them.
+
+#include "Host/Result.h"
+
+#include <QString>
+
+#include <memory>
+
+extern "C" {
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+}
+
+namespace Pelliform {
+
+struct FormatContextClose
+{
+    void operator()(AVFormatContext* ctx) const;
+};
+struct CodecContextFree
+{
+    void operator()(AVCodecContext* ctx) const;
+};
+struct FrameFree
+{
+    void operator()(AVFrame* frame) const;
+};
+struct PacketFree
+{
+    void operator()(AVPacket* packet) const;
+};
+struct SwsFree
+{
+    void operator()(SwsContext* ctx) const;
+};
+struct SwrFree
+{
+    void operator()(SwrContext* ctx) const;
+};
+
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextClose>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+// Opens a local media file and reads its stream information. Only the
+// "file" protocol is allowed, so a playlist or a crafted file cannot make
+// FFmpeg reach the network or other protocols. Error domain "Pelliform".
+Host::Result<FormatContextPtr> openLocalInput(const QString& path);
+
+// Opens a decoder for stream index `stream` of an opened input (threads
+// limited to `threads`, 0 = FFmpeg's choice).
+Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, int threads = 0);
+
+// FFmpeg's text for an error code.
+QString errorText(int averror);
+
+} // namespace Pelliform

@@ -1,0 +1,1 @@
+#include "Pelliform/HXMediaLoader.h"

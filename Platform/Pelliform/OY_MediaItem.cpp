@@ -1,0 +1,1 @@
+#include "Pelliform/OY_MediaItem.h"

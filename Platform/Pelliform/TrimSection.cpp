@@ -1,0 +1,1 @@
+#include "Pelliform/TrimSection.h"
