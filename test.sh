@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
-# Extra arguments go to ctest (for example: -LE e2e to skip the slow tests).
+# Installs what is missing, builds, and runs the whole test suite, then the
+# tests labelled "sanitize" (code reading untrusted media) again in an
+# AddressSanitizer build (build-asan/).
+# Extra arguments go to the main ctest run (for example: -LE e2e).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 ./scripts/build.sh
 
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"
+status=0
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@") || status=$?
+
+if [ -z "${BRENNOW_SKIP_ASAN:-}" ]; then
+  if [ ! -f build-asan/build.ninja ]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENNOW_SANITIZE=address >/dev/null
+  fi
+  cmake --build build-asan -j "$(nproc)" --target sanitize-tests
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" -L sanitize) || status=$?
+fi
+exit $status

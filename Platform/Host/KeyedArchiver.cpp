@@ -341,9 +341,15 @@ struct KeyedArchiver::Impl
             return encodeValueRecord(kSizeValue, "NS.sizeval", stringFromSize(v.toSizeF()));
         if (id == QMetaType::QPointF || id == QMetaType::QPoint)
             return encodeValueRecord(kPointValue, "NS.pointval", stringFromPoint(v.toPointF()));
-        if (id == qMetaTypeId<Dictionary>())
+        // Identities are addresses: every container and object met is kept
+        // alive until the archive is done, so that a temporary made inside an
+        // encodeWithCoder cannot be freed and its address reused by another.
+        if (id == qMetaTypeId<Dictionary>()) {
+            keepAlive.append(v);
             return encodeDictionary(v.value<Dictionary>());
+        }
         if (id == qMetaTypeId<Array>()) {
+            keepAlive.append(v);
             const Array array = v.value<Array>();
             return array.isNull() ? 0 : encodeList(array.values(), array.identity());
         }
@@ -355,8 +361,10 @@ struct KeyedArchiver::Impl
         }
         if (id == QMetaType::QVariantList || id == QMetaType::QStringList)
             return encodeList(v.toList(), nullptr);
-        if (id == qMetaTypeId<ObjectRef>())
+        if (id == qMetaTypeId<ObjectRef>()) {
+            keepAlive.append(v);
             return encodeObjectRef(v.value<ObjectRef>());
+        }
         fail(QStringLiteral("cannot archive a value of type %1").arg(QString::fromLatin1(v.typeName())));
         return 0;
     }

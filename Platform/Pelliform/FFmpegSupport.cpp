@@ -2,10 +2,13 @@
 
 #include <QFileInfo>
 
+#include <mutex>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -65,6 +68,11 @@ QString errorText(int averror)
 
 Host::Result<FormatContextPtr> openLocalInput(const QString& path)
 {
+    // Damaged files are expected input: their problems come back as errors,
+    // not as FFmpeg's own lines on stderr.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return Host::makeError(kDomain, 1, QStringLiteral("%1 is not a file").arg(path));

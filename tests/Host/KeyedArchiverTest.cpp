@@ -340,6 +340,41 @@ TEST_F(KeyedArchiverTest, RootsOfEveryKindRoundTrip)
     }
 }
 
+// Containers made inside encodeWithCoder die right after they are written;
+// a later one at the same address must still get its own record.
+class Temporaries : public TestShape
+{
+public:
+    void encodeWithCoder(KeyedArchiver& c) const override
+    {
+        for (int i = 0; i < 8; ++i)
+            c.encodeObject(QVariant::fromValue(Dictionary::fromVariantMap({{"n", i}})),
+                           QStringLiteral("d%1").arg(i));
+    }
+};
+
+TEST_F(KeyedArchiverTest, TemporariesMadeWhileEncodingKeepTheirOwnRecords)
+{
+    QHash<QString, KeyedUnarchiver::Factory> read{
+        {"TestShape", [](KeyedUnarchiver& c) -> ObjectRef {
+             auto s = std::make_shared<TestShape>();
+             s->info = Dictionary::make();
+             for (int i = 0; i < 8; ++i) {
+                 const QString key = QStringLiteral("d%1").arg(i);
+                 s->info.setValue(key, QVariant::fromValue(c.decodeDictionaryForKey(key)));
+             }
+             return s;
+         }}};
+    const Result<QByteArray> data = KeyedArchiver::archivedData(fromObject(std::make_shared<Temporaries>()));
+    ASSERT_TRUE(data.ok());
+    const Result<QVariant> back = KeyedUnarchiver::unarchiveObjectWithData(data.value(), read);
+    ASSERT_TRUE(back.ok()) << back.error().toString().toStdString();
+    const auto shape = toObject<TestShape>(back.value());
+    ASSERT_TRUE(shape);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(shape->info.dictionary(QStringLiteral("d%1").arg(i)).integer("n", -1), i);
+}
+
 // ---- decoding rules for factories ---------------------------------------------------------
 
 TEST_F(KeyedArchiverTest, ScalarReadsConvertNumbersAndDefaultMissingKeys)
