@@ -1,0 +1,33 @@
+#pragma once
+
+// Pause, resume and cancel of one running conversion: the task sets them from
+// any thread; the conversion asks at every frame. Thread-safe.
+
+#include <condition_variable>
+#include <mutex>
+
+namespace Tessarine {
+
+class ConvertControl
+{
+public:
+    void pause();
+    void resume();
+    // Also releases a paused conversion so that it can stop.
+    void cancel();
+
+    bool isPaused() const;
+    bool isCancelled() const;
+
+    // Called by the conversion between units of work: blocks while paused
+    // (waking at least every 100 ms), and answers false once cancelled.
+    bool checkpoint();
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_paused = false;    // guarded by m_mutex
+    bool m_cancelled = false; // guarded by m_mutex
+};
+
+} // namespace Tessarine

@@ -1,0 +1,1 @@
+#include "Tessarine/MediaConverter.h"

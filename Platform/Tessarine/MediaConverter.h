@@ -1,0 +1,45 @@
+#pragma once
+
+// The conversion itself: one media item, as trimmed and with its edits, into
+// the output its parameter record asks for, through the one edit pipeline
+// (a libavfilter graph built from the item). Runs synchronously on the
+// calling thread; several conversions may run in parallel.
+
+#include "Tessarine/ConvertControl.h"
+
+#include "Host/Result.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace Pelliform {
+class OY_MediaItem;
+}
+
+namespace Tessarine {
+
+// done and total in seconds of output; called from the converting thread.
+using ProgressCallback = std::function<void(double doneSeconds, double totalSeconds)>;
+
+class MediaConverter
+{
+public:
+    // Converts `item` (its trim sections, or its children one after another
+    // for a merged title) into `outputFile` with the parameters of its
+    // encodeParam block: DVD MPEG-2 program stream ("mp2v"/"MP2A"/"mpg2"),
+    // H.264/AAC in MOV ("H264"/"AAC "/"MOV ") or MP4 ("MP4 "), ... The item is
+    // read, not changed. A cancelled conversion removes its output and answers
+    // an error with code kCancelled. Error domain "Tessarine".
+    static Host::Result<void> convert(const Pelliform::OY_MediaItem& item, const QString& outputFile,
+                                      ConvertControl& control, const ProgressCallback& progress);
+
+    // Converts an audio file to MP3 (48 kHz, 320 kbit/s unless the item's
+    // block says otherwise), with the volume of the item's effect block.
+    static Host::Result<void> convertToMP3(const Pelliform::OY_MediaItem& item, const QString& outputFile,
+                                           ConvertControl& control, const ProgressCallback& progress);
+
+    static constexpr int kCancelled = 100;
+};
+
+} // namespace Tessarine

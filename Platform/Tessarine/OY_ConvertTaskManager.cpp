@@ -1,0 +1,1 @@
+#include "Tessarine/OY_ConvertTaskManager.h"
