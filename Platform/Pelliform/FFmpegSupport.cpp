@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -89,7 +90,13 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path)
     if (rc < 0)
         return Host::makeError(kDomain, 2, QStringLiteral("cannot open %1: %2").arg(path, errorText(rc)));
     FormatContextPtr input(raw);
-    rc = avformat_find_stream_info(input.get(), nullptr);
+    // Probing decodes a first frame at whatever size the file claims: bound it.
+    std::vector<AVDictionary*> streamOptions(input->nb_streams, nullptr);
+    for (AVDictionary*& o : streamOptions)
+        av_dict_set_int(&o, "max_pixels", kMaxPixels, 0);
+    rc = avformat_find_stream_info(input.get(), streamOptions.empty() ? nullptr : streamOptions.data());
+    for (AVDictionary*& o : streamOptions)
+        av_dict_free(&o);
     if (rc < 0)
         return Host::makeError(kDomain, 3,
                                QStringLiteral("cannot read the streams of %1: %2").arg(path, errorText(rc)));
@@ -112,6 +119,7 @@ Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, in
     if (rc >= 0) {
         ctx->pkt_timebase = input->streams[stream]->time_base;
         ctx->thread_count = threads;
+        ctx->max_pixels = kMaxPixels;
         rc = avcodec_open2(ctx.get(), codec, nullptr);
     }
     if (rc < 0)

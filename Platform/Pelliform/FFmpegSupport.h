@@ -56,6 +56,9 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 FramePtr makeFrame();
 PacketPtr makePacket();
 
+// The largest picture (width x height) any decoder of the layer accepts.
+constexpr long long kMaxPixels = 100'000'000;
+
 // Opens a local media file and reads its stream information. Only the
 // "file" protocol is allowed, so a playlist or a crafted file cannot make
 // FFmpeg reach the network or other protocols. Error domain "Pelliform".

@@ -4,6 +4,8 @@
 #include "fixtures/MediaFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include "support/OutsideReaders.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -18,16 +20,10 @@ namespace {
 
 double ffprobeDuration(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                   QStringLiteral("json"), QStringLiteral("-show_format"), path});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    const QJsonObject format = QJsonDocument::fromJson(process.readAllStandardOutput())
-                                   .object()
-                                   .value(QStringLiteral("format"))
-                                   .toObject();
-    return format.value(QStringLiteral("duration")).toString().toDouble();
+    return OutsideReaders::number(OutsideReaders::ffprobe(path, {QStringLiteral("-show_format")})
+                                      .value(QStringLiteral("format"))
+                                      .toObject(),
+                                  QStringLiteral("duration"));
 }
 
 QString toneFile(double seconds, const char* extension)

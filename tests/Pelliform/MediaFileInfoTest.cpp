@@ -5,6 +5,8 @@
 #include "fixtures/MediaFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include "support/OutsideReaders.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,14 +28,8 @@ namespace {
 
 QJsonObject ffprobe(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                   QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                   QStringLiteral("-show_programs"), path});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    return OutsideReaders::ffprobe(path, {QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+                                          QStringLiteral("-show_programs")});
 }
 
 QString text(const QJsonObject& object, const char* key)
@@ -41,11 +37,9 @@ QString text(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString();
 }
 
-// ffprobe writes most numbers as text; "N/A" and missing read as 0.
 double number(const QJsonObject& object, const char* key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString().toDouble() : value.toDouble();
+    return OutsideReaders::number(object, QLatin1String(key));
 }
 
 double rate(const QString& fraction)

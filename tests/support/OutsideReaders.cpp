@@ -1,0 +1,42 @@
+#include "support/OutsideReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace OutsideReaders {
+
+QJsonObject ffprobe(const QString& path, const QStringList& sections)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/ffprobe"),
+                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                              QStringLiteral("json")} +
+                      sections + QStringList{path});
+    const bool finished = process.waitForFinished(60000);
+    EXPECT_TRUE(finished) << "ffprobe did not finish on " << path.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    if (!finished || process.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QJsonObject firstStream(const QJsonObject& probe, const QString& codecType)
+{
+    for (const QJsonValue& value : probe.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value(QStringLiteral("codec_type")).toString() == codecType)
+            return stream;
+    }
+    return {};
+}
+
+double number(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString().toDouble() : value.toDouble();
+}
+
+} // namespace OutsideReaders
