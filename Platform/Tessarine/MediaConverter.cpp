@@ -1,1 +1,428 @@
 #include "Tessarine/MediaConverter.h"
+
+#include "Tessarine/EditPipeline.h"
+#include "Tessarine/OutputProfile.h"
+
+#include "Pelliform/FFmpegSupport.h"
+#include "Pelliform/OY_MediaItem.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace Tessarine {
+
+namespace {
+
+const QString kDomain = QStringLiteral("Tessarine");
+constexpr int kEncoderError = 4;
+constexpr int kOutputError = 5;
+
+Host::Error ffError(int code, const QString& what, int rc)
+{
+    return Host::makeError(kDomain, code, QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
+}
+
+struct OutputContextFree
+{
+    void operator()(AVFormatContext* ctx) const
+    {
+        if (!ctx)
+            return;
+        if (ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&ctx->pb);
+        avformat_free_context(ctx);
+    }
+};
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextFree>;
+
+// One encoder and the stream it writes.
+struct EncodedStream
+{
+    Pelliform::CodecContextPtr encoder;
+    AVStream* stream = nullptr;
+    AVRational frameTimeBase{1, 1}; // of the frames the pipeline gives
+};
+
+// The conversion of one item: pipeline, encoders and muxer. Removes a
+// partial output unless finished.
+class Conversion
+{
+public:
+    Conversion(const QString& outputFile) : m_outputFile(outputFile) {}
+    ~Conversion()
+    {
+        if (!m_finished) {
+            m_output.reset();
+            if (m_opened)
+                QFile::remove(m_outputFile);
+        }
+    }
+
+    Host::Result<void> run(const Pelliform::OY_MediaItem& item, OutputProfile profile,
+                           ConvertControl& control, const ProgressCallback& progress);
+
+private:
+    Host::Result<void> openVideo(const OutputProfile& profile, PipelineFormat& format);
+    Host::Result<void> openAudio(const OutputProfile& profile, PipelineFormat& format);
+    Host::Result<void> encode(EncodedStream& s, AVFrame* frame);
+
+    QString m_outputFile;
+    OutputContextPtr m_output;
+    std::unique_ptr<EditPipeline> m_pipeline;
+    EncodedStream m_video;
+    EncodedStream m_audio;
+    Pelliform::PacketPtr m_packet;
+    int64_t m_nextAudioPts = 0;
+    bool m_opened = false;
+    bool m_finished = false;
+};
+
+AVRational outputFrameRate(const OutputProfile& profile, const EditPipeline& pipeline)
+{
+    if (profile.frameRateNum > 0)
+        return {profile.frameRateNum, profile.frameRateDen};
+    int num = 0, den = 1;
+    pipeline.firstFrameRate(num, den);
+    if (num > 0 && den > 0)
+        return av_d2q(av_q2d({num, den}), 60000);
+    return {25, 1};
+}
+
+int threadCount()
+{
+    return 0; // the codec's own choice: one thread per core
+}
+
+Host::Result<void> Conversion::openVideo(const OutputProfile& profile, PipelineFormat& format)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile.videoEncoder.toLatin1().constData());
+    if (!codec)
+        return Host::makeError(kDomain, kEncoderError,
+                               QStringLiteral("no %1 encoder").arg(profile.videoEncoder));
+    m_video.encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* enc = m_video.encoder.get();
+    if (!enc)
+        return Host::makeError(kDomain, kEncoderError, QStringLiteral("out of memory"));
+
+    const AVRational rate{format.frameRateNum, format.frameRateDen};
+    enc->width = format.width;
+    enc->height = format.height;
+    enc->pix_fmt = AVPixelFormat(format.pixelFormat);
+    enc->time_base = av_inv_q(rate);
+    enc->framerate = rate;
+    enc->sample_aspect_ratio = {format.sampleAspectNum, format.sampleAspectDen};
+    enc->thread_count = threadCount();
+    if (profile.videoBitrate > 0)
+        enc->bit_rate = profile.videoBitrate;
+    if (profile.maxVideoBitrate > 0)
+        enc->rc_max_rate = profile.maxVideoBitrate;
+    if (profile.vbvBufferBits > 0) {
+        enc->rc_buffer_size = profile.vbvBufferBits;
+        enc->rc_initial_buffer_occupancy = profile.vbvBufferBits * 3 / 4;
+    }
+    if (profile.gopSize > 0)
+        enc->gop_size = profile.gopSize;
+    AVDictionary* options = nullptr;
+    if (profile.kind == OutputProfile::Kind::Dvd) {
+        enc->max_b_frames = 2;
+        enc->rc_min_rate = 0;
+        enc->thread_type = FF_THREAD_SLICE;
+        // DVD-Video wants an interlaced sequence; our frames are whole
+        // pictures, so each says progressive_frame with the top field first.
+        if (profile.interlacedSequence)
+            enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+        enc->field_order = AV_FIELD_PROGRESSIVE;
+        const bool pal = format.frameRateNum == 25;
+        enc->color_primaries = pal ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
+        enc->color_trc = pal ? AVCOL_TRC_GAMMA28 : AVCOL_TRC_SMPTE170M;
+        enc->colorspace = pal ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M;
+    } else {
+        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "profile", "high", 0);
+        if (profile.videoBitrate <= 0)
+            av_dict_set(&options, "crf", "21", 0);
+    }
+    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(enc, codec, &options);
+    av_dict_free(&options);
+    if (rc < 0)
+        return ffError(kEncoderError, QStringLiteral("cannot open the %1 encoder").arg(profile.videoEncoder),
+                       rc);
+
+    m_video.stream = avformat_new_stream(m_output.get(), nullptr);
+    if (!m_video.stream)
+        return Host::makeError(kDomain, kOutputError, QStringLiteral("out of memory"));
+    avcodec_parameters_from_context(m_video.stream->codecpar, enc);
+    m_video.stream->time_base = enc->time_base;
+    m_video.stream->avg_frame_rate = rate;
+    m_video.stream->sample_aspect_ratio = enc->sample_aspect_ratio;
+    return {};
+}
+
+Host::Result<void> Conversion::openAudio(const OutputProfile& profile, PipelineFormat& format)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile.audioEncoder.toLatin1().constData());
+    if (!codec)
+        return Host::makeError(kDomain, kEncoderError,
+                               QStringLiteral("no %1 encoder").arg(profile.audioEncoder));
+    m_audio.encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* enc = m_audio.encoder.get();
+    if (!enc)
+        return Host::makeError(kDomain, kEncoderError, QStringLiteral("out of memory"));
+
+    // A rate the encoder takes: the asked one, else the nearest it has.
+    int sampleRate = profile.sampleRate > 0 ? profile.sampleRate : 48'000;
+    if (codec->supported_samplerates) {
+        int best = codec->supported_samplerates[0];
+        for (const int* r = codec->supported_samplerates; *r; ++r)
+            if (std::abs(*r - sampleRate) < std::abs(best - sampleRate))
+                best = *r;
+        sampleRate = best;
+    }
+    enc->sample_rate = sampleRate;
+    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&enc->ch_layout, format.channels);
+    enc->time_base = {1, sampleRate};
+    if (profile.audioBitrate > 0)
+        enc->bit_rate = profile.audioBitrate;
+    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(enc, codec, nullptr);
+    if (rc < 0)
+        return ffError(kEncoderError, QStringLiteral("cannot open the %1 encoder").arg(profile.audioEncoder),
+                       rc);
+    format.sampleRate = sampleRate;
+    format.sampleFormat = enc->sample_fmt;
+
+    m_audio.stream = avformat_new_stream(m_output.get(), nullptr);
+    if (!m_audio.stream)
+        return Host::makeError(kDomain, kOutputError, QStringLiteral("out of memory"));
+    avcodec_parameters_from_context(m_audio.stream->codecpar, enc);
+    m_audio.stream->time_base = enc->time_base;
+    return {};
+}
+
+Host::Result<void> Conversion::encode(EncodedStream& s, AVFrame* frame)
+{
+    AVCodecContext* enc = s.encoder.get();
+    if (frame) {
+        if (frame->pts != AV_NOPTS_VALUE)
+            frame->pts = av_rescale_q(frame->pts, s.frameTimeBase, enc->time_base);
+        if (&s == &m_audio) {
+            // Samples follow each other without gaps or overlaps.
+            if (frame->pts == AV_NOPTS_VALUE || frame->pts < m_nextAudioPts)
+                frame->pts = m_nextAudioPts;
+            m_nextAudioPts = frame->pts + frame->nb_samples;
+        } else {
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            frame->interlaced_frame = 0;
+            frame->top_field_first = 1;
+        }
+    }
+    int rc = avcodec_send_frame(enc, frame);
+    if (rc < 0)
+        return ffError(kEncoderError, QStringLiteral("the encoder refused a frame"), rc);
+    for (;;) {
+        rc = avcodec_receive_packet(enc, m_packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return {};
+        if (rc < 0)
+            return ffError(kEncoderError, QStringLiteral("cannot encode"), rc);
+        av_packet_rescale_ts(m_packet.get(), enc->time_base, s.stream->time_base);
+        m_packet->stream_index = s.stream->index;
+        rc = av_interleaved_write_frame(m_output.get(), m_packet.get());
+        if (rc < 0)
+            return ffError(kOutputError, QStringLiteral("cannot write %1").arg(m_outputFile), rc);
+    }
+}
+
+Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputProfile profile,
+                                   ConvertControl& control, const ProgressCallback& progress)
+{
+    auto opened = EditPipeline::open(item);
+    if (!opened)
+        return opened.error();
+    m_pipeline = std::move(opened).value();
+    EditPipeline& pipeline = *m_pipeline;
+
+    // Streams the output gets from what the sources hold.
+    if (profile.hasVideo && !pipeline.anySourceHasVideo() && profile.kind != OutputProfile::Kind::Dvd)
+        profile.hasVideo = false;
+    if (profile.hasAudio && !pipeline.anySourceHasAudio() && !profile.silentAudioWhenMissing) {
+        if (profile.kind == OutputProfile::Kind::Mp3)
+            return Host::makeError(kDomain, 2, QStringLiteral("%1 has no sound").arg(item.mediaPath()));
+        profile.hasAudio = false;
+    }
+    if (!profile.hasVideo && !profile.hasAudio)
+        return Host::makeError(kDomain, 2, QStringLiteral("the media has nothing the output can hold"));
+
+    PipelineFormat format;
+    format.hasVideo = profile.hasVideo;
+    format.hasAudio = profile.hasAudio;
+    if (profile.hasVideo) {
+        const AVRational rate = outputFrameRate(profile, pipeline);
+        format.frameRateNum = rate.num;
+        format.frameRateDen = rate.den;
+        format.pixelFormat = AV_PIX_FMT_YUV420P;
+        if (profile.width > 0 && profile.height > 0) {
+            format.width = profile.width;
+            format.height = profile.height;
+        } else {
+            // Square pixels at the shown picture's height.
+            const int h = std::max(2, pipeline.firstPictureHeight() & ~1);
+            const double aspect =
+                pipeline.firstDisplayAspect() > 0 ? pipeline.firstDisplayAspect() : 16.0 / 9.0;
+            format.height = h;
+            format.width = std::max(2, int(std::lround(h * aspect / 2)) * 2);
+        }
+        if (profile.aspectFromSource) {
+            // Nearest of 4:3 and 16:9 (their geometric middle decides).
+            const double aspect = pipeline.firstDisplayAspect();
+            const bool wide = aspect > std::sqrt(4.0 / 3.0 * 16.0 / 9.0);
+            profile.displayAspectNum = wide ? 16 : 4;
+            profile.displayAspectDen = wide ? 9 : 3;
+        }
+        if (profile.displayAspectNum > 0) {
+            AVRational sar;
+            av_reduce(&sar.num, &sar.den, int64_t(profile.displayAspectNum) * format.height,
+                      int64_t(profile.displayAspectDen) * format.width, 1 << 16);
+            format.sampleAspectNum = sar.num;
+            format.sampleAspectDen = sar.den;
+        }
+    }
+    format.channels = profile.channels;
+
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr, profile.muxer.toLatin1().constData(), nullptr);
+    if (rc < 0 || !raw)
+        return ffError(kOutputError, QStringLiteral("no %1 writer").arg(profile.muxer), rc);
+    m_output.reset(raw);
+    m_packet = Pelliform::makePacket();
+
+    if (profile.hasVideo) {
+        auto v = openVideo(profile, format);
+        if (!v)
+            return v;
+    }
+    if (profile.hasAudio) {
+        auto a = openAudio(profile, format);
+        if (!a)
+            return a;
+    }
+
+    auto built = pipeline.build(format, profile);
+    if (!built)
+        return built;
+    if (m_audio.encoder && !(m_audio.encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        pipeline.setAudioFrameSize(m_audio.encoder->frame_size);
+    int num = 1, den = 1;
+    pipeline.videoTimeBase(num, den);
+    m_video.frameTimeBase = {num, den};
+    pipeline.audioTimeBase(num, den);
+    m_audio.frameTimeBase = {num, den};
+
+    // The path goes to the file protocol only, never parsed as a URL.
+    const QByteArray url = QByteArray("file:") + QFile::encodeName(m_outputFile);
+    rc = avio_open(&m_output->pb, url.constData(), AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return ffError(kOutputError, QStringLiteral("cannot write %1").arg(m_outputFile), rc);
+    m_opened = true;
+
+    AVDictionary* muxOptions = nullptr;
+    if (profile.kind == OutputProfile::Kind::Dvd) {
+        m_output->packet_size = DvdRules::kPackBytes;
+        av_dict_set_int(&muxOptions, "muxrate", DvdRules::kMuxRate, 0);
+        // The command line's default mux delay; less makes the muxer
+        // complain of buffer underflow at the video's peaks.
+        m_output->max_delay = int(0.7 * AV_TIME_BASE);
+    }
+    rc = avformat_write_header(m_output.get(), &muxOptions);
+    av_dict_free(&muxOptions);
+    if (rc < 0)
+        return ffError(kOutputError, QStringLiteral("cannot write %1").arg(m_outputFile), rc);
+
+    const double total = pipeline.totalSeconds();
+    double lastReported = -1;
+    auto report = [&](double done) {
+        if (!progress)
+            return;
+        done = std::clamp(done, 0.0, total);
+        if (done - lastReported >= 0.1 || done >= total) {
+            lastReported = done;
+            progress(done, total);
+        }
+    };
+    report(0);
+
+    const bool progressByVideo = profile.hasVideo;
+    auto receive = [&](AVFrame* frame, bool isVideo) -> Host::Result<void> {
+        EncodedStream& s = isVideo ? m_video : m_audio;
+        if (frame->pts != AV_NOPTS_VALUE && isVideo == progressByVideo) {
+            const double seconds = frame->pts * av_q2d(s.frameTimeBase);
+            report(seconds + (isVideo ? av_q2d(m_video.encoder->time_base) : 0));
+        }
+        return encode(s, frame);
+    };
+    auto ran = pipeline.run(control, receive);
+    if (!ran)
+        return ran;
+    for (EncodedStream* s : {&m_video, &m_audio}) {
+        if (!s->encoder)
+            continue;
+        auto flushed = encode(*s, nullptr);
+        if (!flushed)
+            return flushed;
+    }
+    rc = av_write_trailer(m_output.get());
+    if (rc < 0)
+        return ffError(kOutputError, QStringLiteral("cannot finish %1").arg(m_outputFile), rc);
+    rc = avio_closep(&m_output->pb);
+    if (rc < 0)
+        return ffError(kOutputError, QStringLiteral("cannot finish %1").arg(m_outputFile), rc);
+    m_finished = true;
+    if (progress)
+        progress(total, total);
+    return {};
+}
+
+Host::Result<void> convertWith(const Pelliform::OY_MediaItem& item, const QString& outputFile, bool forMp3,
+                               ConvertControl& control, const ProgressCallback& progress)
+{
+    if (outputFile.isEmpty())
+        return Host::makeError(kDomain, 1, QStringLiteral("no output file"));
+    auto profile = OutputProfile::fromEncodeParam(*item.encodeParam(), forMp3);
+    if (!profile)
+        return profile.error();
+    if (!control.checkpoint())
+        return Host::makeError(kDomain, MediaConverter::kCancelled,
+                               QStringLiteral("the conversion was cancelled"));
+    Conversion conversion(outputFile);
+    return conversion.run(item, profile.value(), control, progress);
+}
+
+} // namespace
+
+Host::Result<void> MediaConverter::convert(const Pelliform::OY_MediaItem& item, const QString& outputFile,
+                                           ConvertControl& control, const ProgressCallback& progress)
+{
+    return convertWith(item, outputFile, false, control, progress);
+}
+
+Host::Result<void> MediaConverter::convertToMP3(const Pelliform::OY_MediaItem& item,
+                                                const QString& outputFile, ConvertControl& control,
+                                                const ProgressCallback& progress)
+{
+    return convertWith(item, outputFile, true, control, progress);
+}
+
+} // namespace Tessarine

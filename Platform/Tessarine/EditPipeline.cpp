@@ -1,0 +1,955 @@
+#include "Tessarine/EditPipeline.h"
+
+#include "Tessarine/MediaConverter.h"
+
+#include "Pelliform/FFmpegSupport.h"
+#include "Pelliform/OY_MediaItem.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <variant>
+
+namespace Tessarine {
+
+namespace {
+
+const QString kDomain = QStringLiteral("Tessarine");
+constexpr int kSourceError = 2;
+constexpr int kPipelineError = 3;
+
+Host::Error pipelineError(const QString& what, int rc)
+{
+    return Host::makeError(kDomain, kPipelineError,
+                           QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
+}
+
+QByteArray num(int64_t value)
+{
+    return QByteArray::number(qlonglong(value));
+}
+
+// A ratio as an expression of integers: option parsers read decimals with
+// the C library, which follows the process's numeric locale.
+QByteArray ratio(int64_t numerator, int64_t denominator)
+{
+    return num(numerator) + '/' + num(denominator);
+}
+
+int64_t microseconds(double seconds)
+{
+    return int64_t(std::llround(seconds * 1e6));
+}
+
+int evenNear(double value)
+{
+    return std::max(2, int(std::lround(value / 2)) * 2);
+}
+
+struct FilterGraphFree
+{
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+
+using Option = std::pair<const char*, std::variant<int64_t, QByteArray>>;
+
+} // namespace
+
+// One opened file with its decoders.
+struct EditPipeline::Source
+{
+    const Pelliform::OY_MediaItem* item = nullptr;
+    QString path;
+    Pelliform::FormatContextPtr input;
+    int videoStream = -1;
+    int audioStream = -1;
+    Pelliform::CodecContextPtr videoDecoder;
+    Pelliform::CodecContextPtr audioDecoder;
+    int64_t startMicroseconds = 0; // the file's first time stamp
+    int displayRotation = 0;       // clockwise degrees the player turns the coded picture
+    bool wasRead = false;
+};
+
+struct EditPipeline::Segment
+{
+    Source* source = nullptr;
+    double start = 0;                                     // seconds of the media
+    double end = std::numeric_limits<double>::infinity(); // seconds of the media
+    double length = 0;                                    // kept seconds
+    AVFilterContext* videoInput = nullptr;                // null: no decoded picture feeds it
+    AVFilterContext* audioInput = nullptr;
+};
+
+struct EditPipeline::Graph
+{
+    std::unique_ptr<AVFilterGraph, FilterGraphFree> graph;
+    AVFilterContext* videoSink = nullptr;
+    AVFilterContext* audioSink = nullptr;
+    AVFilterContext* overlayInput = nullptr;
+    bool videoFinished = false;
+    bool audioFinished = false;
+    Pelliform::FramePtr frame;
+    int rcError = 0;
+    QString failedFilter;
+    int instances = 0;
+
+    // Instance names keep the graph's logs and dumps readable.
+    AVFilterContext* alloc(const char* name)
+    {
+        const AVFilter* filter = avfilter_get_by_name(name);
+        if (!filter)
+            return nullptr;
+        const QByteArray instance = QByteArray(name) + '_' + QByteArray::number(++instances);
+        return avfilter_graph_alloc_filter(graph.get(), filter, instance.constData());
+    }
+
+    // A filter with its options set before it is initialised.
+    AVFilterContext* make(const char* name, std::initializer_list<Option> options)
+    {
+        if (rcError < 0)
+            return nullptr;
+        AVFilterContext* ctx = alloc(name);
+        if (!ctx) {
+            rcError = AVERROR_FILTER_NOT_FOUND;
+            failedFilter = QString::fromLatin1(name);
+            return nullptr;
+        }
+        for (const auto& [key, value] : options) {
+            int rc = 0;
+            if (const auto* i = std::get_if<int64_t>(&value))
+                rc = av_opt_set_int(ctx, key, *i, AV_OPT_SEARCH_CHILDREN);
+            else
+                rc = av_opt_set(ctx, key, std::get<QByteArray>(value).constData(), AV_OPT_SEARCH_CHILDREN);
+            if (rc < 0) {
+                rcError = rc;
+                failedFilter =
+                    QStringLiteral("%1 %2").arg(QString::fromLatin1(name), QString::fromLatin1(key));
+                return nullptr;
+            }
+        }
+        return init(ctx, name);
+    }
+
+    AVFilterContext* init(AVFilterContext* ctx, const char* name)
+    {
+        const int rc = avfilter_init_str(ctx, nullptr);
+        if (rc < 0) {
+            rcError = rc;
+            failedFilter = QString::fromLatin1(name);
+            return nullptr;
+        }
+        return ctx;
+    }
+
+    // Appends `next` to the chain ending at `last`.
+    AVFilterContext* chain(AVFilterContext* last, AVFilterContext* next)
+    {
+        if (!last || !next)
+            return nullptr;
+        const int rc = avfilter_link(last, 0, next, 0);
+        if (rc < 0) {
+            rcError = rc;
+            failedFilter = QStringLiteral("link");
+            return nullptr;
+        }
+        return next;
+    }
+
+    AVFilterContext* then(AVFilterContext* last, const char* name, std::initializer_list<Option> options = {})
+    {
+        return last ? chain(last, make(name, options)) : nullptr;
+    }
+};
+
+EditPipeline::EditPipeline() = default;
+EditPipeline::~EditPipeline() = default;
+
+namespace {
+
+int quarterTurns(int degrees)
+{
+    return (((degrees / 90) % 4) + 4) % 4;
+}
+
+int streamForID(AVFormatContext* input, AVMediaType type, int wantedID)
+{
+    if (wantedID <= 0)
+        return -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* st = input->streams[i];
+        if (st->codecpar->codec_type == type && st->id == wantedID &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return int(i);
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* st = input->streams[i];
+        if (st->codecpar->codec_type == type && int(i) == wantedID &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return int(i);
+    }
+    return -1;
+}
+
+int bestStream(AVFormatContext* input, AVMediaType type, int wantedID)
+{
+    int index = streamForID(input, type, wantedID);
+    if (index >= 0)
+        return index;
+    index = av_find_best_stream(input, type, -1, -1, nullptr, 0);
+    if (index < 0)
+        return -1;
+    if (input->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return -1;
+    return index;
+}
+
+} // namespace
+
+Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::OY_MediaItem& item)
+{
+    std::unique_ptr<EditPipeline> pipeline(new EditPipeline);
+    std::vector<const Pelliform::OY_MediaItem*> pieces;
+    if (item.isGroup()) {
+        for (const auto& child : item.children())
+            if (child)
+                pieces.push_back(child.get());
+    } else {
+        pieces.push_back(&item);
+    }
+
+    for (const Pelliform::OY_MediaItem* piece : pieces) {
+        const QString path = piece->mediaPath();
+        if (path.isEmpty())
+            return Host::makeError(kDomain, kSourceError, QStringLiteral("a media item has no file"));
+        if (piece->isPicture())
+            return Host::makeError(kDomain, kSourceError,
+                                   QStringLiteral("%1 is a still picture, not a movie or sound").arg(path));
+        auto opened = Pelliform::openLocalInput(path);
+        if (!opened)
+            return Host::makeError(kDomain, kSourceError,
+                                   QStringLiteral("cannot read %1: %2").arg(path, opened.error().message));
+        auto source = std::make_unique<Source>();
+        source->item = piece;
+        source->path = path;
+        source->input = std::move(opened).value();
+        AVFormatContext* input = source->input.get();
+        if (input->start_time != AV_NOPTS_VALUE && input->start_time > 0)
+            source->startMicroseconds = input->start_time;
+        if (piece->hasVideo() || piece->iDOfSelectedVideoStream() >= 0)
+            source->videoStream = bestStream(input, AVMEDIA_TYPE_VIDEO, piece->iDOfSelectedVideoStream());
+        source->audioStream = bestStream(input, AVMEDIA_TYPE_AUDIO, piece->iDOfSelectedAudioStream());
+        if (source->videoStream >= 0) {
+            auto decoder = Pelliform::openDecoder(input, source->videoStream, 0);
+            if (!decoder)
+                return Host::makeError(
+                    kDomain, kSourceError,
+                    QStringLiteral("cannot decode the video of %1: %2").arg(path, decoder.error().message));
+            source->videoDecoder = std::move(decoder).value();
+            const AVStream* st = input->streams[source->videoStream];
+            if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+                const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+                if (std::isfinite(ccw))
+                    source->displayRotation = quarterTurns(int(std::lround(-ccw / 90.0)) * 90) * 90;
+            }
+        }
+        if (source->audioStream >= 0) {
+            auto decoder = Pelliform::openDecoder(input, source->audioStream, 0);
+            if (!decoder)
+                return Host::makeError(
+                    kDomain, kSourceError,
+                    QStringLiteral("cannot decode the sound of %1: %2").arg(path, decoder.error().message));
+            source->audioDecoder = std::move(decoder).value();
+        }
+        if (source->videoStream < 0 && source->audioStream < 0)
+            return Host::makeError(kDomain, kSourceError,
+                                   QStringLiteral("%1 holds neither pictures nor sound").arg(path));
+
+        // Kept pieces: the trim sections cut to the media, or all of it.
+        const double mediaLength = piece->length() > 0   ? piece->length()
+                                   : input->duration > 0 ? input->duration / 1e6
+                                                         : 0;
+        const auto sections = piece->trimSections();
+        if (sections.isEmpty()) {
+            Segment segment;
+            segment.source = source.get();
+            segment.length = mediaLength;
+            pipeline->m_segments.push_back(segment);
+            pipeline->m_totalSeconds += segment.length;
+        }
+        for (const auto& section : sections) {
+            if (!section)
+                continue;
+            Segment segment;
+            segment.source = source.get();
+            segment.start = std::max(0.0, section->start());
+            segment.end = section->end();
+            if (mediaLength > 0)
+                segment.end = std::min(segment.end, mediaLength);
+            segment.length = segment.end - segment.start;
+            if (!(segment.length > 0.001))
+                continue;
+            pipeline->m_segments.push_back(segment);
+            pipeline->m_totalSeconds += segment.length;
+        }
+        pipeline->m_sources.push_back(std::move(source));
+    }
+    if (pipeline->m_segments.empty() || !(pipeline->m_totalSeconds > 0))
+        return Host::makeError(kDomain, kSourceError, QStringLiteral("nothing of the media is kept"));
+    return pipeline;
+}
+
+bool EditPipeline::anySourceHasVideo() const
+{
+    return std::any_of(m_sources.begin(), m_sources.end(), [](const auto& s) { return s->videoStream >= 0; });
+}
+
+bool EditPipeline::anySourceHasAudio() const
+{
+    return std::any_of(m_sources.begin(), m_sources.end(), [](const auto& s) { return s->audioStream >= 0; });
+}
+
+namespace {
+
+// The picture of a source as the pipeline shows it, before it is fitted
+// into the output frame.
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    AVRational sampleAspect{1, 1};
+    int cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0; // in the turned picture; 0 size: no crop
+    int turnsAfterCrop = 0;
+    bool hflip = false, vflip = false;
+
+    double displayAspect() const { return height > 0 ? width * av_q2d(sampleAspect) / height : 0; }
+};
+
+Picture pictureOf(const AVCodecContext* decoder, const AVStream* st, const Pelliform::OY_MediaItem& item,
+                  int displayRotation)
+{
+    Picture p;
+    p.width = decoder->width;
+    p.height = decoder->height;
+    AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : decoder->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = {1, 1};
+    p.sampleAspect = sar;
+    if (displayRotation % 180 != 0) {
+        std::swap(p.width, p.height);
+        p.sampleAspect = av_inv_q(p.sampleAspect);
+    }
+    // The crop rectangle is in pixels of the picture as shown.
+    const Pelliform::tagRECT* crop = item.cropRect();
+    const int left = std::clamp(crop->left, 0, p.width);
+    const int top = std::clamp(crop->top, 0, p.height);
+    const int right = std::clamp(crop->right, 0, p.width);
+    const int bottom = std::clamp(crop->bottom, 0, p.height);
+    if (right - left >= 2 && bottom - top >= 2 && (right - left < p.width || bottom - top < p.height)) {
+        p.cropX = left & ~1;
+        p.cropY = top & ~1;
+        p.cropWidth = (right - p.cropX) & ~1;
+        p.cropHeight = (bottom - p.cropY) & ~1;
+        p.width = p.cropWidth;
+        p.height = p.cropHeight;
+    }
+    const Pelliform::tagRotationData* rotation = item.rotation();
+    p.hflip = rotation->dwFlipFlag & 1;
+    p.vflip = rotation->dwFlipFlag & 2;
+    int turns = quarterTurns(rotation->nFlipAngle);
+    if (turns == 2) { // half a turn is both flips
+        p.hflip = !p.hflip;
+        p.vflip = !p.vflip;
+        turns = 0;
+    }
+    p.turnsAfterCrop = turns;
+    if (turns % 2) {
+        std::swap(p.width, p.height);
+        p.sampleAspect = av_inv_q(p.sampleAspect);
+    }
+    return p;
+}
+
+} // namespace
+
+int EditPipeline::firstPictureWidth() const
+{
+    for (const auto& s : m_sources)
+        if (s->videoDecoder)
+            return pictureOf(s->videoDecoder.get(), s->input->streams[s->videoStream], *s->item,
+                             s->displayRotation)
+                .width;
+    return 0;
+}
+
+int EditPipeline::firstPictureHeight() const
+{
+    for (const auto& s : m_sources)
+        if (s->videoDecoder)
+            return pictureOf(s->videoDecoder.get(), s->input->streams[s->videoStream], *s->item,
+                             s->displayRotation)
+                .height;
+    return 0;
+}
+
+double EditPipeline::firstDisplayAspect() const
+{
+    for (const auto& s : m_sources)
+        if (s->videoDecoder)
+            return pictureOf(s->videoDecoder.get(), s->input->streams[s->videoStream], *s->item,
+                             s->displayRotation)
+                .displayAspect();
+    return 0;
+}
+
+void EditPipeline::firstFrameRate(int& num, int& den) const
+{
+    num = 0;
+    den = 1;
+    for (const auto& s : m_sources) {
+        if (!s->videoDecoder)
+            continue;
+        const AVStream* st = s->input->streams[s->videoStream];
+        AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240) {
+            num = rate.num;
+            den = rate.den;
+        }
+        return;
+    }
+}
+
+Host::Result<void> EditPipeline::build(const PipelineFormat& format, const OutputProfile& profile)
+{
+    m_graph = std::make_unique<Graph>();
+    Graph& g = *m_graph;
+    g.graph.reset(avfilter_graph_alloc());
+    g.frame = Pelliform::makeFrame();
+    if (!g.graph || !g.frame)
+        return pipelineError(QStringLiteral("cannot make the filter graph"), AVERROR(ENOMEM));
+
+    const AVRational outSar{format.sampleAspectNum, format.sampleAspectDen};
+    const double frameAspect = double(format.width) * av_q2d(outSar) / format.height;
+    const char* layoutName = format.channels == 1 ? "mono" : "stereo";
+
+    std::vector<AVFilterContext*> concatInputs; // per segment: video then audio
+    for (Segment& segment : m_segments) {
+        Source& source = *segment.source;
+        const Pelliform::OY_MediaItem& item = *source.item;
+        const bool hasTrim = segment.start > 0 || std::isfinite(segment.end);
+
+        if (format.hasVideo) {
+            AVFilterContext* last = nullptr;
+            if (source.videoDecoder) {
+                AVCodecContext* dec = source.videoDecoder.get();
+                AVStream* st = source.input->streams[source.videoStream];
+                AVFilterContext* in = g.alloc("buffer");
+                AVBufferSrcParameters* par = av_buffersrc_parameters_alloc();
+                if (!in || !par) {
+                    av_free(par);
+                    return pipelineError(QStringLiteral("cannot make a picture input"), AVERROR(ENOMEM));
+                }
+                par->format = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt : AV_PIX_FMT_YUV420P;
+                par->width = dec->width;
+                par->height = dec->height;
+                par->time_base = st->time_base;
+                par->sample_aspect_ratio = dec->sample_aspect_ratio;
+                par->frame_rate = st->avg_frame_rate;
+                const int rc = av_buffersrc_parameters_set(in, par);
+                av_free(par);
+                if (rc < 0)
+                    return pipelineError(QStringLiteral("cannot set up a picture input"), rc);
+                last = g.init(in, "buffer");
+                segment.videoInput = last;
+
+                if (hasTrim) {
+                    // Trim in the stream's time base: frames arrive with the
+                    // file's start subtracted.
+                    const AVRational tb = st->time_base;
+                    const int64_t startPts = av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q, tb);
+                    if (std::isfinite(segment.end))
+                        last = g.then(
+                            last, "trim",
+                            {{"start_pts", startPts},
+                             {"end_pts", av_rescale_q(microseconds(segment.end), AV_TIME_BASE_Q, tb)}});
+                    else
+                        last = g.then(last, "trim", {{"start_pts", startPts}});
+                }
+                last = g.then(last, "setpts", {{"expr", QByteArray("PTS-STARTPTS")}});
+
+                const int deinterlace = item.effect()->nDeinterlace;
+                if (deinterlace == 1 || deinterlace == 2) {
+                    // Repeat one field: keep its lines and double them.
+                    last = g.then(last, "field", {{"type", int64_t(deinterlace == 1 ? 0 : 1)}});
+                    last = g.then(last, "scale", {{"w", num(dec->width)}, {"h", num(dec->height)}});
+                } else if (deinterlace == 3 || deinterlace == 4) {
+                    last = g.then(last, "yadif",
+                                  {{"mode", int64_t(0)}, {"parity", int64_t(deinterlace == 3 ? 0 : 1)}});
+                }
+
+                const int sourceTurns = source.displayRotation / 90;
+                if (sourceTurns == 1)
+                    last = g.then(last, "transpose", {{"dir", int64_t(1)}});
+                else if (sourceTurns == 3)
+                    last = g.then(last, "transpose", {{"dir", int64_t(2)}});
+                else if (sourceTurns == 2)
+                    last = g.then(g.then(last, "hflip"), "vflip");
+
+                const Picture pic = pictureOf(dec, st, item, source.displayRotation);
+                if (pic.cropWidth > 0)
+                    last = g.then(last, "crop",
+                                  {{"out_w", num(pic.cropWidth)},
+                                   {"out_h", num(pic.cropHeight)},
+                                   {"x", num(pic.cropX)},
+                                   {"y", num(pic.cropY)},
+                                   {"exact", int64_t(1)}});
+                if (pic.hflip)
+                    last = g.then(last, "hflip");
+                if (pic.vflip)
+                    last = g.then(last, "vflip");
+                if (pic.turnsAfterCrop == 1)
+                    last = g.then(last, "transpose", {{"dir", int64_t(1)}});
+                else if (pic.turnsAfterCrop == 3)
+                    last = g.then(last, "transpose", {{"dir", int64_t(2)}});
+
+                const Pelliform::tagEffectData* effect = item.effect();
+                if (effect->nBrightness || effect->nContrast || effect->nSaturation) {
+                    // The panels' -100..100 onto eq's ranges around neutral.
+                    const int b = std::clamp(effect->nBrightness, -100, 100);
+                    const int c = std::clamp(effect->nContrast, -100, 100);
+                    const int s = std::clamp(effect->nSaturation, -100, 100);
+                    last = g.then(last, "eq",
+                                  {{"brightness", ratio(b, 100)},
+                                   {"contrast", ratio(100 + c, 100)},
+                                   {"saturation", ratio(100 + s, 100)}});
+                }
+
+                // Fit into the output frame.
+                double aspect = pic.displayAspect();
+                const int model = item.imageResizeModel();
+                if (model == 2)
+                    aspect = 16.0 / 9.0;
+                else if (model == 3)
+                    aspect = 4.0 / 3.0;
+                const double sar = av_q2d(outSar);
+                int scaleW = format.width, scaleH = format.height;
+                const OutputProfile::Fit fit = profile.fitForModel(model);
+                if (fit == OutputProfile::Fit::Inside) {
+                    if (aspect > frameAspect) {
+                        scaleH = std::min(format.height, evenNear(format.width * sar / aspect));
+                    } else {
+                        scaleW = std::min(format.width, evenNear(format.height * aspect / sar));
+                    }
+                } else if (fit == OutputProfile::Fit::Cover) {
+                    if (aspect > frameAspect)
+                        scaleW = evenNear(format.height * aspect / sar);
+                    else
+                        scaleH = evenNear(format.width * sar / aspect);
+                }
+                last = g.then(last, "scale",
+                              {{"w", num(scaleW)}, {"h", num(scaleH)}, {"flags", QByteArray("bicubic")}});
+                if (scaleW > format.width || scaleH > format.height)
+                    last = g.then(last, "crop",
+                                  {{"out_w", num(format.width)},
+                                   {"out_h", num(format.height)},
+                                   {"x", num(((scaleW - format.width) / 2) & ~1)},
+                                   {"y", num(((scaleH - format.height) / 2) & ~1)}});
+                else if (scaleW < format.width || scaleH < format.height)
+                    last = g.then(last, "pad",
+                                  {{"width", num(format.width)},
+                                   {"height", num(format.height)},
+                                   {"x", num(((format.width - scaleW) / 2) & ~1)},
+                                   {"y", num(((format.height - scaleH) / 2) & ~1)},
+                                   {"color", QByteArray("black")}});
+            } else {
+                // No picture in this source: black for its length.
+                last = g.make("color", {{"color", QByteArray("black")},
+                                        {"size", num(format.width) + 'x' + num(format.height)},
+                                        {"rate", ratio(format.frameRateNum, format.frameRateDen)},
+                                        {"duration", microseconds(segment.length)}});
+            }
+            last = g.then(last, "setsar", {{"sar", ratio(outSar.num, outSar.den)}});
+            last = g.then(last, "format",
+                          {{"pix_fmts", QByteArray(av_get_pix_fmt_name(AVPixelFormat(format.pixelFormat)))}});
+            concatInputs.push_back(last);
+        }
+
+        if (format.hasAudio) {
+            AVFilterContext* last = nullptr;
+            if (source.audioDecoder) {
+                AVCodecContext* dec = source.audioDecoder.get();
+                AVStream* st = source.input->streams[source.audioStream];
+                AVFilterContext* in = g.alloc("abuffer");
+                AVBufferSrcParameters* par = av_buffersrc_parameters_alloc();
+                if (!in || !par) {
+                    av_free(par);
+                    return pipelineError(QStringLiteral("cannot make a sound input"), AVERROR(ENOMEM));
+                }
+                par->format = dec->sample_fmt;
+                par->sample_rate = dec->sample_rate;
+                par->time_base = st->time_base;
+                if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                    av_channel_layout_default(&par->ch_layout, dec->ch_layout.nb_channels);
+                else
+                    av_channel_layout_copy(&par->ch_layout, &dec->ch_layout);
+                const int rc = av_buffersrc_parameters_set(in, par);
+                av_channel_layout_uninit(&par->ch_layout);
+                av_free(par);
+                if (rc < 0)
+                    return pipelineError(QStringLiteral("cannot set up a sound input"), rc);
+                last = g.init(in, "abuffer");
+                segment.audioInput = last;
+                if (hasTrim) {
+                    const AVRational tb = st->time_base;
+                    const int64_t startPts = av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q, tb);
+                    if (std::isfinite(segment.end))
+                        last = g.then(
+                            last, "atrim",
+                            {{"start_pts", startPts},
+                             {"end_pts", av_rescale_q(microseconds(segment.end), AV_TIME_BASE_Q, tb)}});
+                    else
+                        last = g.then(last, "atrim", {{"start_pts", startPts}});
+                }
+                last = g.then(last, "asetpts", {{"expr", QByteArray("PTS-STARTPTS")}});
+                last = g.then(last, "aresample", {{"osr", int64_t(format.sampleRate)}});
+                last = g.then(
+                    last, "aformat",
+                    {{"sample_fmts", QByteArray(av_get_sample_fmt_name(AVSampleFormat(format.sampleFormat)))},
+                     {"sample_rates", num(format.sampleRate)},
+                     {"channel_layouts", QByteArray(layoutName)}});
+                const int volume = std::clamp(item.effect()->nVolume, 0, 200);
+                if (volume != 100)
+                    last = g.then(last, "volume", {{"volume", ratio(volume, 100)}});
+            } else {
+                // Silence for a source without sound, as long as the piece.
+                last = g.make("anullsrc", {{"channel_layout", QByteArray(layoutName)},
+                                           {"sample_rate", num(format.sampleRate)}});
+                last = g.then(last, "atrim", {{"duration", microseconds(segment.length)}});
+                last = g.then(
+                    last, "aformat",
+                    {{"sample_fmts", QByteArray(av_get_sample_fmt_name(AVSampleFormat(format.sampleFormat)))},
+                     {"sample_rates", num(format.sampleRate)},
+                     {"channel_layouts", QByteArray(layoutName)}});
+            }
+            concatInputs.push_back(last);
+        }
+    }
+    if (g.rcError < 0)
+        return pipelineError(QStringLiteral("cannot build the filter %1").arg(g.failedFilter), g.rcError);
+
+    AVFilterContext* concat = g.make("concat", {{"n", int64_t(m_segments.size())},
+                                                {"v", int64_t(format.hasVideo)},
+                                                {"a", int64_t(format.hasAudio)}});
+    if (!concat)
+        return pipelineError(QStringLiteral("cannot build the filter %1").arg(g.failedFilter), g.rcError);
+    for (size_t i = 0; i < concatInputs.size(); ++i) {
+        const int rc = avfilter_link(concatInputs[i], 0, concat, unsigned(i));
+        if (rc < 0)
+            return pipelineError(QStringLiteral("cannot join the pieces"), rc);
+    }
+
+    const int64_t totalMicroseconds = microseconds(m_totalSeconds);
+    unsigned outPad = 0;
+    if (format.hasVideo) {
+        AVFilterContext* last = g.make("fps", {{"fps", ratio(format.frameRateNum, format.frameRateDen)}});
+        if (last && avfilter_link(concat, outPad, last, 0) < 0)
+            last = nullptr;
+        last = g.then(last, "trim", {{"duration", totalMicroseconds}});
+        if (format.hasOverlayInput && last) {
+            AVFilterContext* in = g.alloc("buffer");
+            AVBufferSrcParameters* par = av_buffersrc_parameters_alloc();
+            if (in && par) {
+                par->format = AV_PIX_FMT_RGBA;
+                par->width = format.width;
+                par->height = format.height;
+                par->time_base = av_inv_q(AVRational{format.frameRateNum, format.frameRateDen});
+                par->sample_aspect_ratio = outSar;
+                av_buffersrc_parameters_set(in, par);
+                g.overlayInput = g.init(in, "buffer");
+            }
+            av_free(par);
+            AVFilterContext* overlay = g.make(
+                "overlay", {{"x", QByteArray("0")}, {"y", QByteArray("0")}, {"eof_action", int64_t(1)}});
+            if (overlay && g.overlayInput && avfilter_link(last, 0, overlay, 0) >= 0 &&
+                avfilter_link(g.overlayInput, 0, overlay, 1) >= 0)
+                last = overlay;
+            else
+                last = nullptr;
+        }
+        last = g.then(last, "format",
+                      {{"pix_fmts", QByteArray(av_get_pix_fmt_name(AVPixelFormat(format.pixelFormat)))}});
+        g.videoSink = g.then(last, "buffersink");
+        ++outPad;
+    }
+    if (format.hasAudio) {
+        AVFilterContext* last = g.make("atrim", {{"duration", totalMicroseconds}});
+        if (last && avfilter_link(concat, outPad, last, 0) < 0)
+            last = nullptr;
+        // The encoder takes exactly this format; filters on the way may
+        // have negotiated another.
+        last =
+            g.then(last, "aformat",
+                   {{"sample_fmts", QByteArray(av_get_sample_fmt_name(AVSampleFormat(format.sampleFormat)))},
+                    {"sample_rates", num(format.sampleRate)},
+                    {"channel_layouts", QByteArray(layoutName)}});
+        g.audioSink = g.then(last, "abuffersink");
+    }
+    if (g.rcError < 0 || (format.hasVideo && !g.videoSink) || (format.hasAudio && !g.audioSink))
+        return pipelineError(QStringLiteral("cannot build the filter %1").arg(g.failedFilter), g.rcError);
+
+    // Slice-threaded filters (yadif, eq) use the graph's threads.
+    const int rc = avfilter_graph_config(g.graph.get(), nullptr);
+    if (rc < 0)
+        return pipelineError(QStringLiteral("cannot configure the filter graph"), rc);
+
+    g.videoFinished = !g.videoSink;
+    g.audioFinished = !g.audioSink;
+    return {};
+}
+
+void EditPipeline::videoTimeBase(int& num, int& den) const
+{
+    const AVRational tb =
+        m_graph && m_graph->videoSink ? av_buffersink_get_time_base(m_graph->videoSink) : AVRational{1, 1};
+    num = tb.num;
+    den = tb.den;
+}
+
+void EditPipeline::audioTimeBase(int& num, int& den) const
+{
+    const AVRational tb =
+        m_graph && m_graph->audioSink ? av_buffersink_get_time_base(m_graph->audioSink) : AVRational{1, 1};
+    num = tb.num;
+    den = tb.den;
+}
+
+void EditPipeline::setAudioFrameSize(int samples)
+{
+    if (m_graph && m_graph->audioSink && samples > 0)
+        av_buffersink_set_frame_size(m_graph->audioSink, unsigned(samples));
+}
+
+Host::Result<void> EditPipeline::addOverlayFrame(AVFrame* frame)
+{
+    if (!m_graph || !m_graph->overlayInput)
+        return Host::makeError(kDomain, kPipelineError, QStringLiteral("the pipeline has no overlay input"));
+    const int rc = av_buffersrc_add_frame_flags(m_graph->overlayInput, frame, 0);
+    if (rc < 0)
+        return pipelineError(QStringLiteral("cannot add an overlay picture"), rc);
+    return {};
+}
+
+// Takes whatever the sinks hold now.
+Host::Result<void> EditPipeline::drain(const FrameReceiver& receive, bool& finished)
+{
+    Graph& g = *m_graph;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool isVideo = pass == 0;
+        AVFilterContext* sink = isVideo ? g.videoSink : g.audioSink;
+        bool& done = isVideo ? g.videoFinished : g.audioFinished;
+        while (sink && !done) {
+            const int rc = av_buffersink_get_frame(sink, g.frame.get());
+            if (rc == AVERROR(EAGAIN))
+                break;
+            if (rc == AVERROR_EOF) {
+                done = true;
+                break;
+            }
+            if (rc < 0)
+                return pipelineError(QStringLiteral("the filter graph failed"), rc);
+            auto result = receive(g.frame.get(), isVideo);
+            av_frame_unref(g.frame.get());
+            if (!result)
+                return result;
+        }
+    }
+    finished = g.videoFinished && g.audioFinished;
+    return {};
+}
+
+namespace {
+
+// Sends a frame with the file's start removed from its time stamp; the
+// frame's references move into the graph.
+int pushFrame(AVFilterContext* input, AVFrame* frame, int64_t startInStreamBase)
+{
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame->pts;
+    if (pts != AV_NOPTS_VALUE)
+        frame->pts = pts - startInStreamBase;
+    return av_buffersrc_add_frame_flags(input, frame, 0);
+}
+
+} // namespace
+
+Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& control,
+                                            const FrameReceiver& receive)
+{
+    Source& source = *segment.source;
+    AVFormatContext* input = source.input.get();
+    const bool feedVideo = segment.videoInput && source.videoDecoder;
+    const bool feedAudio = segment.audioInput && source.audioDecoder;
+    bool videoDone = !feedVideo;
+    bool audioDone = !feedAudio;
+    bool finished = false;
+
+    if (!videoDone || !audioDone) {
+        if (segment.start > 0.05 || source.wasRead) {
+            // Back to the key frame before the piece; the trims cut exactly.
+            const int64_t target =
+                source.startMicroseconds + microseconds(std::max(0.0, segment.start - 0.5));
+            if (av_seek_frame(input, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
+                av_seek_frame(input, -1, source.startMicroseconds, AVSEEK_FLAG_BACKWARD);
+            if (source.videoDecoder)
+                avcodec_flush_buffers(source.videoDecoder.get());
+            if (source.audioDecoder)
+                avcodec_flush_buffers(source.audioDecoder.get());
+        }
+        source.wasRead = true;
+    }
+
+    Pelliform::PacketPtr packet = Pelliform::makePacket();
+    Pelliform::FramePtr frame = Pelliform::makeFrame();
+    if (!packet || !frame)
+        return pipelineError(QStringLiteral("out of memory"), AVERROR(ENOMEM));
+
+    struct Lane
+    {
+        AVCodecContext* decoder;
+        AVFilterContext* filterInput;
+        int stream;
+        bool* done;
+    };
+    Lane lanes[2] = {{source.videoDecoder.get(), segment.videoInput, source.videoStream, &videoDone},
+                     {source.audioDecoder.get(), segment.audioInput, source.audioStream, &audioDone}};
+
+    // Receives decoded frames of one lane into the graph until the piece's end.
+    auto takeFrames = [&](Lane& lane) -> Host::Result<void> {
+        const AVRational tb = input->streams[lane.stream]->time_base;
+        const int64_t startPts = av_rescale_q(source.startMicroseconds, AV_TIME_BASE_Q, tb);
+        const int64_t endPts = std::isfinite(segment.end)
+                                   ? startPts + av_rescale_q(microseconds(segment.end), AV_TIME_BASE_Q, tb)
+                                   : std::numeric_limits<int64_t>::max();
+        while (!*lane.done) {
+            const int rc = avcodec_receive_frame(lane.decoder, frame.get());
+            if (rc == AVERROR(EAGAIN))
+                break;
+            if (rc == AVERROR_EOF) {
+                *lane.done = true;
+                break;
+            }
+            if (rc < 0)
+                return pipelineError(QStringLiteral("cannot decode %1").arg(source.path), rc);
+            const int64_t pts =
+                frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            if (pts != AV_NOPTS_VALUE && pts >= endPts) {
+                av_frame_unref(frame.get());
+                *lane.done = true;
+                break;
+            }
+            const int pushed = pushFrame(lane.filterInput, frame.get(), startPts);
+            av_frame_unref(frame.get());
+            if (pushed < 0)
+                return pipelineError(QStringLiteral("the filter graph refused a frame"), pushed);
+            auto drained = drain(receive, finished);
+            if (!drained)
+                return drained;
+        }
+        return {};
+    };
+
+    while (!videoDone || !audioDone) {
+        if (!control.checkpoint())
+            return Host::makeError(kDomain, MediaConverter::kCancelled,
+                                   QStringLiteral("the conversion was cancelled"));
+        const int rc = av_read_frame(input, packet.get());
+        if (rc < 0) {
+            if (rc != AVERROR_EOF && !avio_feof(input->pb))
+                return pipelineError(QStringLiteral("cannot read %1").arg(source.path), rc);
+            // The end of the file: drain the decoders.
+            for (Lane& lane : lanes) {
+                if (*lane.done)
+                    continue;
+                avcodec_send_packet(lane.decoder, nullptr);
+                auto taken = takeFrames(lane);
+                if (!taken)
+                    return taken;
+                *lane.done = true;
+            }
+            break;
+        }
+        for (Lane& lane : lanes) {
+            if (*lane.done || packet->stream_index != lane.stream)
+                continue;
+            const int sent = avcodec_send_packet(lane.decoder, packet.get());
+            // A damaged packet costs its frames, not the conversion.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+                return pipelineError(QStringLiteral("cannot decode %1").arg(source.path), sent);
+            auto taken = takeFrames(lane);
+            if (!taken) {
+                av_packet_unref(packet.get());
+                return taken;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+
+    for (AVFilterContext* in : {segment.videoInput, segment.audioInput}) {
+        if (!in)
+            continue;
+        const int rc = av_buffersrc_add_frame_flags(in, nullptr, 0);
+        if (rc < 0)
+            return pipelineError(QStringLiteral("cannot end a piece"), rc);
+    }
+    return drain(receive, finished);
+}
+
+Host::Result<void> EditPipeline::run(ConvertControl& control, const FrameReceiver& receive)
+{
+    if (!m_graph)
+        return Host::makeError(kDomain, kPipelineError, QStringLiteral("the pipeline was not built"));
+    for (Segment& segment : m_segments) {
+        auto result = runSegment(segment, control, receive);
+        if (!result)
+            return result;
+    }
+    // Generated pieces (black, silence) and the joined tail still flow.
+    bool finished = false;
+    while (!finished) {
+        if (!control.checkpoint())
+            return Host::makeError(kDomain, MediaConverter::kCancelled,
+                                   QStringLiteral("the conversion was cancelled"));
+        auto result = drain(receive, finished);
+        if (!result)
+            return result;
+        if (!finished && m_graph->overlayInput == nullptr) {
+            // Every input has ended, so the sinks must reach their end.
+            const int rc = avfilter_graph_request_oldest(m_graph->graph.get());
+            if (rc == AVERROR_EOF) {
+                auto last = drain(receive, finished);
+                if (!last)
+                    return last;
+                break;
+            }
+            if (rc < 0 && rc != AVERROR(EAGAIN))
+                return pipelineError(QStringLiteral("the filter graph failed"), rc);
+        }
+    }
+    return {};
+}
+
+} // namespace Tessarine

@@ -1,0 +1,127 @@
+#pragma once
+
+// The one edit pipeline: a libavfilter graph built from a media item. Every
+// kept piece (a trim section of the item, or of each merged child in turn)
+// is one graph input with its own chain (trim, deinterlace, rotation, crop,
+// picture adjustments, fit into the output frame; resampling to the output
+// rate and layout, volume); a concat joins them, and the output's frame rate
+// and pixel format follow. The sinks are the caller's: the converter
+// encodes what comes out, a player could show it.
+//
+// Filter options are set through av_opt_set* from numbers (and a few fixed
+// names); no path or user text ever reaches the graph. Sources are local
+// files only.
+//
+// Internal to Tessarine. Used by one thread at a time (the converting one).
+
+#include "Tessarine/ConvertControl.h"
+#include "Tessarine/OutputProfile.h"
+
+#include "Host/Result.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+extern "C" {
+struct AVFilterContext;
+struct AVFilterGraph;
+struct AVFrame;
+}
+
+namespace Pelliform {
+class OY_MediaItem;
+}
+
+namespace Tessarine {
+
+// What the sinks give: picture size, pixel shape, frame rate and pixel
+// format; sample rate, channels and sample format (AVPixelFormat /
+// AVSampleFormat values).
+struct PipelineFormat
+{
+    bool hasVideo = true;
+    int width = 0;
+    int height = 0;
+    int sampleAspectNum = 1;
+    int sampleAspectDen = 1;
+    int frameRateNum = 25;
+    int frameRateDen = 1;
+    int pixelFormat = 0;
+
+    bool hasAudio = true;
+    int sampleRate = 48'000;
+    int channels = 2;
+    int sampleFormat = 0;
+
+    // Adds an RGBA input of the output size laid over the picture after the
+    // frame rate conversion (watermark, subtitles). Its frames come through
+    // addOverlayFrame(); the picture waits for them, so a caller that sets
+    // this must feed it.
+    bool hasOverlayInput = false;
+};
+
+class EditPipeline
+{
+public:
+    ~EditPipeline();
+
+    // Opens the item's sources (the item's file, or each merged child's) and
+    // plans the kept pieces. Fails with a clear message for a source that
+    // cannot be read or has nothing to convert. The item must outlive the
+    // pipeline and stay unchanged while it runs.
+    static Host::Result<std::unique_ptr<EditPipeline>> open(const Pelliform::OY_MediaItem& item);
+
+    // Seconds the output lasts: the kept lengths added up.
+    double totalSeconds() const { return m_totalSeconds; }
+    bool anySourceHasVideo() const;
+    bool anySourceHasAudio() const;
+    // The first video source as it will be shown (rotation and crop
+    // applied): width, height (pixels) and display aspect; 0 without video.
+    int firstPictureWidth() const;
+    int firstPictureHeight() const;
+    double firstDisplayAspect() const;
+    // Frame rate of the first video source; 0/1 when unknown.
+    void firstFrameRate(int& num, int& den) const;
+
+    // Builds and configures the graph for the given output. `profile` gives
+    // how pictures fit the frame. Once.
+    Host::Result<void> build(const PipelineFormat& format, const OutputProfile& profile);
+
+    // Time bases of the sinks' frames (valid after build).
+    void videoTimeBase(int& num, int& den) const;
+    void audioTimeBase(int& num, int& den) const;
+    // Makes the audio sink give frames of exactly `samples` (an encoder's
+    // frame size); the last one may be shorter.
+    void setAudioFrameSize(int samples);
+
+    // Receives every frame the sinks give, in order per stream; the frame is
+    // the receiver's to take (av_frame_move_ref) or leave. An error stops
+    // the run.
+    using FrameReceiver = std::function<Host::Result<void>(AVFrame* frame, bool isVideo)>;
+
+    // Decodes every piece in turn through the graph to the end. Asks
+    // `control` between packets; a cancel answers an error with
+    // MediaConverter::kCancelled.
+    Host::Result<void> run(ConvertControl& control, const FrameReceiver& receive);
+
+    // Hands one RGBA overlay frame (output size) to the overlay input; null
+    // ends the overlay.
+    Host::Result<void> addOverlayFrame(AVFrame* frame);
+
+    struct Source;
+    struct Segment;
+
+private:
+    EditPipeline();
+    Host::Result<void> drain(const FrameReceiver& receive, bool& finished);
+    Host::Result<void> runSegment(Segment& segment, ConvertControl& control, const FrameReceiver& receive);
+
+    std::vector<std::unique_ptr<Source>> m_sources;
+    std::vector<Segment> m_segments;
+    double m_totalSeconds = 0;
+    struct Graph;
+    std::unique_ptr<Graph> m_graph;
+};
+
+} // namespace Tessarine
