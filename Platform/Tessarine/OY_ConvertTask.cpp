@@ -174,6 +174,8 @@ void OY_ConvertTask::setProgressFromSeconds(double doneSeconds, double totalSeco
         return;
     if (m_control.isPaused())
         return;
+    m_convertedSeconds = std::clamp(doneSeconds, 0.0, totalSeconds);
+    m_totalSeconds = totalSeconds;
     const int percent = static_cast<int>(std::clamp(doneSeconds / totalSeconds * 100.0, 0.0, 100.0));
     if (percent == m_percent.load())
         return;

@@ -98,6 +98,10 @@ public:
     int state() const { return m_state.load(); }
     // 0..100; 0 at the start, 100 once finished; frozen while paused.
     int progressPercent() const { return m_percent.load(); }
+    // Seconds of output converted so far and in all, as the conversion last
+    // reported them (0 before its first report).
+    double convertedLength() const { return m_convertedSeconds.load(); }
+    double totalLength() const { return m_totalSeconds.load(); }
     // True from the moment the task is taken to run until it has ended
     // (states 2, 3, 4).
     bool isActive() const;
@@ -166,6 +170,8 @@ private:
     std::atomic<bool> m_exportToiTunes{true};
     std::atomic<int> m_state{kStateReady};
     std::atomic<int> m_percent{0};
+    std::atomic<double> m_convertedSeconds{0};
+    std::atomic<double> m_totalSeconds{0};
     ConvertControl m_control;
 
     mutable std::mutex m_mutex;

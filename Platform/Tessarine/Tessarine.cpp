@@ -62,28 +62,44 @@ OY_ConvertTaskRef Tessarine::createConvertTask(const OY_MediaItemRef& item, cons
     return createConvertTask(item, outputFile, delegate);
 }
 
-OY_ConvertTaskRef Tessarine::createConvertTaskToMP3(const QString& audioPath, const QString& outputFile,
-                                                    OY_ConvertTaskDelegate* delegate)
+namespace {
+
+// A task over the first readable program of a file, or one that fails with
+// the reader's message when it runs (still with an item the caller may adjust).
+OY_ConvertTaskRef makeFileTask(const QString& path, const QString& outputFile,
+                               OY_ConvertTaskDelegate* delegate, ConvertFunction convert)
 {
-    const auto info = Pelliform::HXMediaFileInfo::initWithMediaFilePath(audioPath);
+    const auto info = Pelliform::HXMediaFileInfo::initWithMediaFilePath(path);
     for (int i = 0; i < info->childFileCount(); ++i) {
         const Pelliform::HXFileInfoRef file = info->mediafileInfoAtchildFileIndex(i);
         if (!file || file->programInfos.isEmpty())
             continue;
         if (OY_MediaItemRef item =
                 OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file))
-            return createConvertTaskToMP3(item, outputFile, delegate);
+            return makeTask(item, outputFile, delegate, convert);
     }
-
-    // Still a task with an item the caller may adjust; the failure shows when
-    // it runs, where callers look for it.
     const auto emptyBlock = std::make_unique<Pelliform::tagMediaInfo>();
     OY_MediaItemRef item = OY_MediaItem::initWithMediaInfo(emptyBlock.get());
     const QString reason =
-        info->errorString().isEmpty() ? QStringLiteral("no audio found") : info->errorString();
-    Host::Error error = Host::makeError(QStringLiteral("Tessarine"), kUnreadableSource,
-                                        QStringLiteral("Cannot read %1: %2").arg(audioPath, reason));
+        info->errorString().isEmpty() ? QStringLiteral("no stream found") : info->errorString();
+    Host::Error error = Host::makeError(QStringLiteral("Tessarine"), Tessarine::kUnreadableSource,
+                                        QStringLiteral("Cannot read %1: %2").arg(path, reason));
     return OY_ConvertTask::create(item, outputFile, failingWork(std::move(error)), delegate);
+}
+
+} // namespace
+
+OY_ConvertTaskRef Tessarine::createConvertTaskWithFile(const QString& path, const QString& outputFile,
+                                                       OY_ConvertTaskDelegate* delegate, bool useProcess)
+{
+    (void)useProcess; // in-process, as createConvertTask
+    return makeFileTask(path, outputFile, delegate, &MediaConverter::convert);
+}
+
+OY_ConvertTaskRef Tessarine::createConvertTaskToMP3(const QString& audioPath, const QString& outputFile,
+                                                    OY_ConvertTaskDelegate* delegate)
+{
+    return makeFileTask(audioPath, outputFile, delegate, &MediaConverter::convertToMP3);
 }
 
 OY_ConvertTaskRef Tessarine::createConvertTaskToMP3(const OY_MediaItemRef& item, const QString& outputFile,

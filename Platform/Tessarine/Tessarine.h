@@ -38,6 +38,13 @@ public:
                                                const QString& outputFile, OY_ConvertTaskDelegate* delegate,
                                                bool useProcess);
 
+    // A task converting a media file by the parameters of its item's encode
+    // block, which the caller writes before the task runs. The item is made
+    // from the file's first program now; an unreadable file still gives a task
+    // (with an empty item) that fails when it runs. useProcess as above.
+    static OY_ConvertTaskRef createConvertTaskWithFile(const QString& path, const QString& outputFile,
+                                                       OY_ConvertTaskDelegate* delegate, bool useProcess);
+
     // A task converting an audio file to MP3. Its mediaItem() is made from the
     // file's first program now, so that the caller can adjust the item's
     // encode and effect blocks before the task runs; a file that cannot be

@@ -1,4 +1,5 @@
 #include "Tessarine/MediaConverter.h"
+#include "Tessarine/Tessarine.h"
 
 #include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
@@ -16,6 +17,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -497,4 +501,33 @@ TEST(MediaConverter, EditsShapeThePicture)
         EXPECT_EQ(integer(p.video, "height"), c.height);
         EXPECT_NEAR(p.duration, 2.0, 0.05);
     }
+}
+
+// A task made from a file converts by the block the caller writes before it
+// runs, and reports the seconds it converted.
+TEST(MediaConverter, FileTaskUsesTheBlockWrittenBeforeItRuns)
+{
+    MediaFixtures::ToneSpec tone;
+    const QString out = outputPath(QStringLiteral("track.mp3"));
+    OY_ConvertTaskRef task =
+        Tessarine::Tessarine::createConvertTaskWithFile(MediaFixtures::tone(tone), out, nullptr, true);
+    ASSERT_TRUE(task && task->mediaItem());
+    Pelliform::tagEncodeParamEx& p = *task->mediaItem()->encodeParam();
+    p.audio.dwFourCC = fourCC("MP3 ");
+    p.audio.nSampleRate = 44'100;
+    p.audio.nChannels = 2;
+    p.audio.nBitrate = 192'000;
+    p.bVideoDisable = 1;
+    p.dwFourCC = fourCC("MP3 ");
+
+    ASSERT_TRUE(task->start());
+    const QDeadlineTimer deadline(60'000);
+    while (!task->isStop() && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(task->state(), OY_ConvertTask::kStateFinished) << task->errorMessage().toStdString();
+    EXPECT_NEAR(task->totalLength(), tone.durationSeconds, 0.05);
+    EXPECT_NEAR(task->convertedLength(), task->totalLength(), 0.05);
+    const Probe probed = probe(out);
+    EXPECT_EQ(str(probed.audio, "codec_name"), QLatin1String("mp3"));
+    EXPECT_EQ(str(probed.audio, "sample_rate"), QLatin1String("44100"));
 }
