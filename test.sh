@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite, then the
 # tests labelled "sanitize" (code reading untrusted media) again in an
-# AddressSanitizer build (build-asan/).
+# AddressSanitizer build (build-asan/) and those labelled "threads" in a
+# ThreadSanitizer build (build-tsan/).
 # Extra arguments go to the main ctest run (for example: -LE e2e).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,5 +19,14 @@ if [ -z "${BRENNOW_SKIP_ASAN:-}" ]; then
   fi
   cmake --build build-asan -j "$(nproc)" --target sanitize-tests
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" -L sanitize) || status=$?
+fi
+
+if [ -z "${BRENNOW_SKIP_TSAN:-}" ]; then
+  if [ ! -f build-tsan/build.ninja ]; then
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENNOW_SANITIZE=thread >/dev/null
+  fi
+  cmake --build build-tsan -j "$(nproc)" --target thread-tests
+  (cd build-tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1 \
+    ctest --output-on-failure -j "$(nproc)" -L threads) || status=$?
 fi
 exit $status

@@ -555,6 +555,10 @@ private:
 
 TEST_F(TaskManagerTest, TaskDelegateHearsOnTheMainThread)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Qt's event queue is not built for ThreadSanitizer, which cannot see its locks.
+    GTEST_SKIP() << "main-thread delivery goes through Qt's event queue";
+#endif
     // Alone, with progress.
     TaskRecorder alone;
     auto task = OY_ConvertTask::create(nullptr, outputPath("alone.mp4"),
