@@ -1,0 +1,1 @@
+#include "Lumivane/BackgroundMedia.h"

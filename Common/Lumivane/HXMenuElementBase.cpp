@@ -1,0 +1,7 @@
+#include "Lumivane/HXMenuElementBase.h"
+
+namespace Lumivane {
+
+HXMenuElementBase::~HXMenuElementBase() = default;
+
+} // namespace Lumivane

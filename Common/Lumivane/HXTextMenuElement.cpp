@@ -1,0 +1,1 @@
+#include "Lumivane/HXTextMenuElement.h"

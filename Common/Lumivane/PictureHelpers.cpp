@@ -1,0 +1,1 @@
+#include "Lumivane/PictureHelpers.h"
