@@ -543,6 +543,27 @@ Result<void> ChildProcess::start(const QString& program, const QStringList& argu
             StartFailed,
             QStringLiteral("%1: %2 failed: %3").arg(program, QLatin1String(what), systemError(errno)));
     };
+    if (options.standardInput && !options.standardInputFile.isEmpty())
+        return makeChildError(
+            InvalidArgument,
+            QStringLiteral("%1: standard input given both as bytes and as a file").arg(program));
+    UniqueFd inputFile, outputFile;
+    if (!options.standardInputFile.isEmpty()) {
+        inputFile =
+            UniqueFd(::open(QFile::encodeName(options.standardInputFile).constData(), O_RDONLY | O_CLOEXEC));
+        if (!inputFile)
+            return makeChildError(InvalidArgument,
+                                  QStringLiteral("%1: cannot read %2: %3")
+                                      .arg(program, options.standardInputFile, systemError(errno)));
+    }
+    if (!options.standardOutputFile.isEmpty()) {
+        outputFile = UniqueFd(::open(QFile::encodeName(options.standardOutputFile).constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!outputFile)
+            return makeChildError(InvalidArgument,
+                                  QStringLiteral("%1: cannot write %2: %3")
+                                      .arg(program, options.standardOutputFile, systemError(errno)));
+    }
     UniqueFd outputRead, outputWrite, errorRead, errorWrite, inputRead, inputWrite;
     if (!makePipe(outputRead, outputWrite) || !makePipe(errorRead, errorWrite) ||
         (options.standardInput && !makePipe(inputRead, inputWrite)))
@@ -555,9 +576,12 @@ Result<void> ChildProcess::start(const QString& program, const QStringList& argu
     posix_spawn_file_actions_init(&actions);
     if (inputRead)
         posix_spawn_file_actions_adddup2(&actions, inputRead.get(), STDIN_FILENO);
+    else if (inputFile)
+        posix_spawn_file_actions_adddup2(&actions, inputFile.get(), STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFile ? outputFile.get() : outputWrite.get(),
+                                     STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errorWrite.get(), STDERR_FILENO);
     if (!workingFolder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData());
@@ -587,6 +611,8 @@ Result<void> ChildProcess::start(const QString& program, const QStringList& argu
                               QStringLiteral("cannot start %1: %2").arg(program, systemError(spawnError)));
 
     // ---- the child runs
+    inputFile.reset();
+    outputFile.reset();
     outputWrite.reset();
     errorWrite.reset();
     inputRead.reset();

@@ -38,6 +38,12 @@ struct ChildProcessOptions
     // Written to the child's standard input, which is then closed. Without
     // it standard input is /dev/null.
     std::optional<QByteArray> standardInput;
+    // A file read as the child's standard input (instead of standardInput),
+    // and a file (created or truncated) that receives its standard output,
+    // for tools that stream binary data through them; such output is then
+    // not handed to the line callbacks.
+    QString standardInputFile;
+    QString standardOutputFile;
     qsizetype keptBytes = 64 * 1024; // per stream, for outputTail() / errorTail()
 };
 

@@ -263,6 +263,38 @@ TEST(ChildProcess, WorkingFolderEnvironmentAndStandardInput)
     EXPECT_EQ(ignoresInput->exitCode, 0);
 }
 
+// Tools that stream binary data through standard input and output.
+TEST(ChildProcess, StreamsFilesThroughStandardInputAndOutput)
+{
+    const QString folder = TestEnvironment::makeScratchDir("child");
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.append(char(i * 7 % 256)); // NULs, \r and \n included
+    QFile in(folder + "/in.bin");
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(bytes);
+    in.close();
+
+    ChildProcess::Options options;
+    options.standardInputFile = folder + "/in.bin";
+    options.standardOutputFile = folder + "/out.bin";
+    Result<ChildProcess::RunResult> copied = ChildProcess::run("/usr/bin/cat", {}, options);
+    ASSERT_TRUE(copied) << qPrintable(copied.error().toString());
+    EXPECT_EQ(copied->exitCode, 0);
+    EXPECT_TRUE(copied->output.isEmpty());
+    QFile out(folder + "/out.bin");
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), bytes);
+
+    options.standardInput = QByteArray("both");
+    EXPECT_FALSE(ChildProcess::run("/usr/bin/cat", {}, options));
+    options.standardInput.reset();
+    options.standardInputFile = folder + "/missing.bin";
+    const Result<ChildProcess::RunResult> missing = ChildProcess::run("/usr/bin/cat", {}, options);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().message.contains("missing.bin"));
+}
+
 TEST(ChildProcess, KeepsOnlyTheTailAndLeaksNoDescriptors)
 {
     // A descriptor opened without close-on-exec stays out of the child.

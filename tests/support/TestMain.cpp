@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#if defined(BRENNOW_TEST_GUI)
+#include <QGuiApplication>
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -21,7 +24,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+#if defined(BRENNOW_TEST_GUI)
+    QGuiApplication app(argc, argv); // fonts and text drawing need it
+#else
     QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
