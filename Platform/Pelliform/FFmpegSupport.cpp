@@ -25,6 +25,15 @@ void FormatContextClose::operator()(AVFormatContext* ctx) const
     avformat_close_input(&ctx);
 }
 
+void OutputContextClose::operator()(AVFormatContext* ctx) const
+{
+    if (!ctx)
+        return;
+    if (ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&ctx->pb);
+    avformat_free_context(ctx);
+}
+
 void CodecContextFree::operator()(AVCodecContext* ctx) const
 {
     avcodec_free_context(&ctx);
@@ -110,8 +119,9 @@ Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, in
     const AVCodecParameters* par = input->streams[stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec)
-        return Host::makeError(kDomain, 5,
-                               QStringLiteral("no decoder for %1").arg(QString::fromUtf8(avcodec_get_name(par->codec_id))));
+        return Host::makeError(
+            kDomain, 5,
+            QStringLiteral("no decoder for %1").arg(QString::fromUtf8(avcodec_get_name(par->codec_id))));
     CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx)
         return Host::makeError(kDomain, 6, QStringLiteral("out of memory"));

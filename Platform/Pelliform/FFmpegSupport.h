@@ -29,6 +29,11 @@ struct CodecContextFree
 {
     void operator()(AVCodecContext* ctx) const;
 };
+// An output (muxing) context: its file is closed when it was opened.
+struct OutputContextClose
+{
+    void operator()(AVFormatContext* ctx) const;
+};
 struct FrameFree
 {
     void operator()(AVFrame* frame) const;
@@ -47,6 +52,7 @@ struct SwrFree
 };
 
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextClose>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextClose>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;

@@ -31,19 +31,6 @@ Host::Error ffError(int code, const QString& what, int rc)
     return Host::makeError(kDomain, code, QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
 }
 
-struct OutputContextFree
-{
-    void operator()(AVFormatContext* ctx) const
-    {
-        if (!ctx)
-            return;
-        if (ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&ctx->pb);
-        avformat_free_context(ctx);
-    }
-};
-using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextFree>;
-
 // One encoder and the stream it writes.
 struct EncodedStream
 {
@@ -76,7 +63,7 @@ private:
     Host::Result<void> encode(EncodedStream& s, AVFrame* frame);
 
     QString m_outputFile;
-    OutputContextPtr m_output;
+    Pelliform::OutputContextPtr m_output;
     std::unique_ptr<EditPipeline> m_pipeline;
     EncodedStream m_video;
     EncodedStream m_audio;
