@@ -1,0 +1,76 @@
+#pragma once
+
+// What KJBuilderHelp hands to the tools: the titles and menu commands made
+// from the pages, the dvdauthor XML, the spumux XML and the button pictures.
+//
+// Layout of a disc with menus: page 0 is the one VMGM menu (the title menu),
+// pages 1.. are the menus of titleset 1 (page 1 its root menu), all titles
+// are in titleset 1 in the order their paths first appear. Buttons are named
+// b1, b2, ... in element order in both XML files.
+//
+// Thread-safe (pure functions); the pictures need only Qt Gui, no display.
+
+#include "Host/Result.h"
+#include "Joriant/KJMenuPage.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Joriant {
+
+struct DiscSettings
+{
+    int32_t tvStandard = 1;    // 1 NTSC, 2 PAL
+    int32_t discAspect = 2;    // 2 = 4:3, 3 = 16:9
+    bool noMenu = false;       // titles only, chained
+    bool firstPlayMenu = true; // the disc starts in the menu (else with title 1)
+    bool returnToMenu = false; // see titlePostCommand()
+    bool loopAllTitles = false;
+};
+
+struct MenuPlan
+{
+    QStringList buttonCommands; // one per element of the page, in order
+};
+
+struct DiscPlan
+{
+    QStringList titlePaths; // distinct title files in disc order (title 1 first)
+    QList<MenuPlan> menus;  // one per page; empty for a disc without menus
+};
+
+// The titles and button commands of the pages. Needs at least one title.
+Host::Result<DiscPlan> planDisc(const QList<KJMenuPage>& pages, const DiscSettings& settings);
+
+// The command after title number title (1-based) of count ends:
+//   neither flag:      next title, after the last one the disc stops
+//   return to menu:    the main menu after every title
+//   loop all titles:   next title, after the last one title 1 again
+//   both:              next title, after the last one the main menu
+// A disc without menus ignores "return to menu".
+QString titlePostCommand(int title, int count, const DiscSettings& settings);
+
+// The names of the files as dvdauthor reads them (relative to its working
+// folder, which holds links to the real files).
+struct DiscFiles
+{
+    QStringList titleFiles; // one per DiscPlan::titlePaths
+    QStringList menuFiles;  // one per page (spumux output)
+    QStringList preFiles;   // one per page, empty when the page has none
+};
+
+QString dvdauthorXml(const DiscPlan& plan, const DiscFiles& files, const DiscSettings& settings);
+
+// spumux's description of one menu: the pictures' file names and the areas
+// (already normalised, see ButtonAreas.h).
+QString spumuxXml(const QList<tagRECT>& areas, const QString& highlightFile, const QString& selectFile,
+                  int32_t tvStandard);
+
+// A 720 x pictureHeight picture, transparent but for a frame of colour
+// around each area: two colours in all, no blending, as spumux needs.
+QImage drawButtonPicture(const QList<tagRECT>& areas, int pictureHeight, const QColor& color);
+
+} // namespace Joriant

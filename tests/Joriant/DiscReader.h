@@ -1,0 +1,46 @@
+#pragma once
+
+// What libdvdread reads back from a VIDEO_TS folder: the menus of the VMGM
+// and of titleset 1 with the buttons of their navigation packets, and the
+// titles with their lengths and end commands.
+
+#include <QList>
+#include <QString>
+
+namespace DiscReader {
+
+struct Button
+{
+    int left = 0; // as stored: first and last column and line, inclusive
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+struct Menu
+{
+    int cellCount = 0;
+    QList<Button> buttons; // from the first navigation packet of the last cell
+};
+
+struct Title
+{
+    double seconds = 0;
+    int postCommandCount = 0;
+};
+
+struct Disc
+{
+    bool opened = false;
+    QString error;
+    int titleSetCount = 0;
+    QList<Menu> vmgmMenus; // menus with cells (not dvdauthor's empty helpers)
+    QList<Menu> vtsmMenus; // titleset 1
+    QList<Title> titles;   // titleset 1, in title order
+    int vtsHeight = 0;     // picture height of titleset 1's titles
+    bool vtsWide = false;  // 16:9
+};
+
+Disc read(const QString& folder);
+
+} // namespace DiscReader
