@@ -1,0 +1,1 @@
+#include "Trennic/MediaDVDCommon.h"
