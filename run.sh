@@ -9,5 +9,5 @@ cd "$(dirname "$0")"
 if [ -x build/bin/Brennow ]; then
   exec build/bin/Brennow "$@"
 fi
-echo "The application (Brennow) is not built yet: this tree holds the foundation libraries"
-echo "and their tests so far. ./test.sh builds and tests them."
+echo "The application (Brennow) is not built yet: this tree holds its libraries and their"
+echo "tests so far. ./test.sh builds and tests them."
