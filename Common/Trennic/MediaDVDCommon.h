@@ -1,1 +1,137 @@
 #pragma once
+
+// Stateless utilities of the authoring engine: volume free space, the size of
+// a DVD folder, resource paths and the geometry of menu layouts.
+//
+// Rectangles are in the model's coordinates (origin at the bottom left, y
+// growing upwards) unless a function says otherwise. Layout dictionaries hold
+// the arrays "frames", "texts" and "btns" of rectangle texts
+// (Host::stringFromRect; read back with Host::rectFromString).
+//
+// Every function may be called from any thread; the file-system reads block.
+
+#include "Host/Value.h"
+#include "Pelliform/MediaRecords.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace Trennic {
+
+// Proportions of one menu template: frame width and height as fractions of
+// the page width and height, the vertical gap as a fraction of the page
+// height, the horizontal gap as a fraction of the page width, and one value
+// the layouts do not read.
+struct TemplateRateValue
+{
+    double frameWidth = 0;
+    double frameHeight = 0;
+    double verticalGap = 0;
+    double horizontalGap = 0;
+    double unused = 0;
+};
+
+class MediaDVDCommon
+{
+public:
+    MediaDVDCommon() = delete;
+
+    // --- Volumes and files ---
+
+    // Free megabytes (2^20 bytes, whole) of the volume holding path, for an
+    // unprivileged user; 0 when the volume cannot be read (a missing path too).
+    static float getLocalSize(const QString& path);
+    // The same free space in bytes (64-bit); 0 when it cannot be read.
+    static uint64_t localFreeBytes(const QString& path);
+    // Whole megabytes of blockSize x freeBlocks, computed in 64 bits so that
+    // volumes above 4 GiB and blocks below 1 KiB come out right.
+    static uint64_t freeMegabytesFromBlocks(uint64_t blockSize, uint64_t freeBlocks);
+
+    // Megabytes of a DVD folder's files: the folder itself when it holds
+    // VIDEO_TS.IFO, else its VIDEO_TS subfolder. The sizes of the folder's
+    // direct entries are added, divided by 2^20 and capped at 7885 (the
+    // capacity of a dual-layer disc). A missing folder gives 0.
+    static float getDiscSize(const QString& folderPath);
+
+    // The resource of that name (any type) in the application's resources,
+    // or, when there is none, the name inside the executable's folder.
+    static QString bundleResourcePath(const QString& name);
+
+    // --- Geometry ---
+
+    // Flips a bottom-left-origin rectangle into the DVD builder's top-left
+    // RECT in a picture of the given height: left = x, top = height - y - h,
+    // right = x + w, bottom = height - y, each truncated toward zero.
+    static Pelliform::tagRECT nsRectToRECT(const QRectF& rect, int height);
+
+    // A fully transparent ARGB picture of the size (rounded to whole pixels);
+    // an empty size gives a null picture.
+    static QImage createEmptyImg(const QSizeF& size);
+
+    // Fills template type 0 and template type 1.
+    static void initTemplateRateInfo(std::array<TemplateRateValue, 2>& rates);
+
+    // Rows (width) and columns (height) of the frame grid for a frame count:
+    // template type 1 is one column of six rows; otherwise 1..6 frames give
+    // 1x1, 1x2, 1x3, 2x2, 2x3, 2x3 and any other count (0, 0).
+    static QSizeF calcMatrixRanksWithVideo(int videoCount, int templateType);
+
+    // Layout of a page's elements: "frames" = each frame's memn_frameRect,
+    // "texts" = each text's menu_textRect, "btns" = the menu_buttonRect of the
+    // play, previous and next buttons in this order. A missing rectangle or
+    // button gives the zero rectangle.
+    static Host::Dictionary getElementsRectWithPage(const Host::Array& frames, const Host::Array& texts,
+                                                    const Host::Dictionary& btnPlay,
+                                                    const Host::Dictionary& btnPre,
+                                                    const Host::Dictionary& btnNext);
+    // The same for a menu page (anything with frames(), texts(), btnPlay(),
+    // btnPre() and btnNext() answering the page's containers).
+    template <class Page> static Host::Dictionary getElementsRectWithPage(const Page& page)
+    {
+        return getElementsRectWithPage(page.frames(), page.texts(), page.btnPlay(), page.btnPre(),
+                                       page.btnNext());
+    }
+
+    // The frame grid of a template inside a page rectangle: "frames", "texts"
+    // and three "btns" of btnSize. More than four frames give a null dictionary.
+    static Host::Dictionary getFramesRectInOnePageWithPageRect(const QRectF& pageRect, int videoCount,
+                                                               int templateType, const QSizeF& btnSize);
+
+    // The hot areas of the frame grid on a DVD menu picture, with the pixel
+    // corrections of each TV standard (0 NTSC, 1 PAL), aspect ratio (0 16:9,
+    // anything else 4:3) and template position (0, 1 or other): "frames"
+    // and three "btns".
+    static Host::Dictionary getDVDMenuHotAreaFromRect(const QRectF& rect, int videoCount, int tvType,
+                                                      int templateType, int aspectRatio, int templatePos,
+                                                      const QSizeF& btnSize);
+
+    // Rescales the "btns" and "frames" of a layout dictionary in place from
+    // the size of sourceRect to the size of destRect, with the vertical button
+    // factor of the TV standard and aspect ratio. Entries that are not
+    // rectangle texts read as the zero rectangle. A null dictionary is left
+    // alone.
+    static void convertSourceRectDic(Host::Dictionary& layout, int tvType, int aspectRatio,
+                                     const QRectF& sourceRect, const QRectF& destRect);
+
+    // The transparent border of a frame mask, measured along the middle row
+    // and the middle column: (transparent pixels of the row / 2, transparent
+    // pixels of the column / 2, other pixels of the row, other pixels of the
+    // column). A pixel is transparent when its alpha is 0. A null picture
+    // gives the zero rectangle.
+    static QRectF getInsetRectFromMaskImage(const QImage& mask);
+
+    // Grows a video rectangle by a mask's border: with s = video size / inset
+    // size per axis (32-bit floats; 0 on an axis of zero inset size) and
+    // d = (s.x * inset x, s.y * inset y), gives (video x - d.x + 2,
+    // video y - d.y + 2, video width + 2 d.x, video height + d.y). The source
+    // size is not used.
+    static QRectF convertRectWithSourceSize(const QSizeF& sourceSize, const QRectF& insetRect,
+                                            const QRectF& videoRect);
+};
+
+} // namespace Trennic

@@ -1,0 +1,116 @@
+#include "Trennic/ShellServices.h"
+
+#include "Host/Geometry.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <cmath>
+
+namespace Trennic {
+
+QImage ToolFunction::createEmptyImg(const QSizeF& size)
+{
+    const int width = static_cast<int>(std::lround(size.width()));
+    const int height = static_cast<int>(std::lround(size.height()));
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull())
+        image.fill(Qt::transparent);
+    return image;
+}
+
+QRectF ToolFunction::imageRectFromImgSize(double width, double height, double maxW, double maxH)
+{
+    if (width <= maxW && height <= maxH)
+        return QRectF((maxW - width) * 0.5, (maxH - height) * 0.5, width, height);
+    // Only a picture that does not fit is scaled; a zero side cannot be.
+    if (width <= 0 || height <= 0)
+        return {};
+    if (maxH / height > maxW / width) {
+        const double scaledHeight = maxW / width * height;
+        return QRectF(0, (maxH - scaledHeight) * 0.5, maxW, scaledHeight);
+    }
+    const double scaledWidth = maxH / height * width;
+    return QRectF((maxW - scaledWidth) * 0.5, 0, scaledWidth, maxH);
+}
+
+QImage ToolFunction::nsImageFromCIImage(const QImage& image, const QSizeF& size)
+{
+    const int width = static_cast<int>(std::lround(size.width()));
+    const int height = static_cast<int>(std::lround(size.height()));
+    if (image.isNull() || width <= 0 || height <= 0)
+        return {};
+    const QImage converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (converted.width() == width && converted.height() == height)
+        return converted;
+    return converted.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ToolFunction::nsImageToCIImage(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QString ToolFunction::timeFormat(int32_t seconds)
+{
+    const auto part = [](int32_t value) {
+        return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value);
+    };
+    return part(seconds / 3600) + QLatin1Char(':') + part((seconds % 3600) / 60) + QLatin1Char(':') +
+           part(seconds % 60);
+}
+
+QImage FashionAnimation::imgByMaskFilter(const QImage& picture, const QImage& mask)
+{
+    if (mask.isNull())
+        return {};
+    const QImage maskImage = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(maskImage.size(), QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(Qt::black);
+    if (!picture.isNull()) {
+        const QRectF rect = ToolFunction::imageRectFromImgSize(picture.width(), picture.height(),
+                                                               canvas.width(), canvas.height());
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(Host::flipRect(rect, canvas.height()), picture);
+    }
+    // Blend with the mask over a transparent background: every premultiplied
+    // channel scaled by the mask's green.
+    for (int y = 0; y < canvas.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(maskImage.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            const int m = qGreen(in[x]);
+            const QRgb p = out[x];
+            const auto scale = [m](int channel) { return (channel * m + 127) / 255; };
+            out[x] = qRgba(scale(qRed(p)), scale(qGreen(p)), scale(qBlue(p)), scale(qAlpha(p)));
+        }
+    }
+    return canvas;
+}
+
+QRectF MenuPreviewGeometry::rectExchangeWithSrcRect(const QRectF& rect, const QSizeF& srcSize,
+                                                    const QSizeF& dstSize)
+{
+    return Host::scaleRect(rect, srcSize, dstSize, true);
+}
+
+bool IsDVDFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const auto holdsIfo = [](const QString& folder) {
+        const QFileInfo ifo(folder + QStringLiteral("/VIDEO_TS.IFO"));
+        return QFileInfo(folder).isDir() && ifo.exists() && ifo.isFile();
+    };
+    return holdsIfo(path) || holdsIfo(path + QStringLiteral("/VIDEO_TS"));
+}
+
+} // namespace Trennic
