@@ -1,0 +1,325 @@
+#include "Trennic/MediaDVDCreater.h"
+
+#include "Trennic/MenuPage.h"
+
+#include "Pelliform/HXMediaFileInfo.h"
+#include "Pelliform/OY_MediaItem.h"
+#include "Quillon/QuillonUtilities.h"
+#include "Tessarine/Tessarine.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace Trennic {
+
+using Pelliform::OY_MediaItem;
+using Pelliform::OY_MediaItemRef;
+using Pelliform::tagEncodeParamEx;
+using Quillon::fourCC;
+
+namespace {
+
+constexpr int32_t kMaxDVDBitrate = 9'800'000;
+
+// A deep copy of the model: new pages and dictionaries, the same media items.
+DVDMenuInfoRef deepCopyMenuInfo(const DVDMenuInfo& source)
+{
+    DVDMenuInfoRef copy = DVDMenuInfo::make();
+    copy->setTemplateName(source.templateName());
+    copy->setRatioType(source.ratioType());
+    if (source.mainPage())
+        copy->setMainPage(std::dynamic_pointer_cast<MenuPage>(source.mainPage()->copy()));
+    copy->setBMainPageValid(source.bMainPageValid());
+    if (source.titlePages())
+        copy->setTitlePages(source.titlePages().deepCopy());
+    copy->setBNoMenu(source.bNoMenu());
+    return copy;
+}
+
+} // namespace
+
+// ---- EncodeParamCache ----------------------------------------------------------------
+
+EncodeParamCache::EncodeParamCache() : m_param(std::make_unique<tagEncodeParamEx>())
+{
+    m_param->clear();
+}
+
+EncodeParamCache::~EncodeParamCache() = default;
+
+void EncodeParamCache::setEncodeParam(const tagEncodeParamEx& param)
+{
+    *m_param = param;
+}
+
+// ---- ConvertTaskFactory --------------------------------------------------------------
+
+ConvertTaskFactory::~ConvertTaskFactory() = default;
+
+Tessarine::OY_ConvertTaskManagerRef
+ConvertTaskFactory::createConvertTaskManager(Tessarine::OY_ConvertTaskManagerDelegate* delegate)
+{
+    return Tessarine::Tessarine::createConvertTaskManager(delegate);
+}
+
+OY_MediaItemRef ConvertTaskFactory::mediaItemWithFile(const QString& path)
+{
+    const auto info = Pelliform::HXMediaFileInfo::initWithMediaFilePath(path);
+    for (int i = info->childFileCount() - 1; i >= 0; --i) {
+        const Pelliform::HXFileInfoRef file = info->mediafileInfoAtchildFileIndex(i);
+        if (file && !file->programInfos.isEmpty())
+            return OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
+    }
+    return nullptr;
+}
+
+Tessarine::OY_ConvertTaskRef ConvertTaskFactory::createConvertTask(const OY_MediaItemRef& item,
+                                                                   const QString& outputFile)
+{
+    return Tessarine::Tessarine::createConvertTask(item, outputFile, nullptr);
+}
+
+Tessarine::OY_ConvertTaskRef ConvertTaskFactory::createConvertTaskToMP3(const OY_MediaItemRef& item,
+                                                                        const QString& outputFile)
+{
+    return Tessarine::Tessarine::createConvertTaskToMP3(item, outputFile, nullptr);
+}
+
+// ---- MediaDVDCreater: life -------------------------------------------------------------
+
+MediaDVDCreater::MediaDVDCreater(std::shared_ptr<ConvertTaskFactory> factory)
+    : m_factory(factory ? std::move(factory) : std::make_shared<ConvertTaskFactory>()),
+      m_paramEncode(std::make_unique<tagEncodeParamEx>())
+{
+    m_mgrConvert = m_factory->createConvertTaskManager(this);
+    if (m_mgrConvert)
+        m_mgrConvert->setMaxNumOfConvTasks(1);
+    initEncParam();
+}
+
+MediaDVDCreater::~MediaDVDCreater()
+{
+    if (m_mgrConvert) {
+        // The items must not be written back while a task still reads them.
+        m_mgrConvert->setDelegate(nullptr);
+        m_mgrConvert->syncCancel();
+    }
+    restoreEncodeParams();
+}
+
+void MediaDVDCreater::setupDVDMenuinfo(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options)
+{
+    m_dvdMenuInfo = menuInfo ? deepCopyMenuInfo(*menuInfo) : DVDMenuInfo::make();
+    m_dicCreatorOptions = options ? options : Host::Dictionary::make();
+    m_eumRatio = qint32(m_dicCreatorOptions.integer(QStringLiteral("ratioType"), 0));
+    m_eumMenuType = m_dvdMenuInfo->bNoMenu() ? MenuTypeNoMenu : MenuTypeMenus;
+    m_convertTaskIsPause = false;
+    m_createMenuTaskIsPause = false;
+    m_isCancelCreateMenu = false;
+    m_bPrepareVideoFinished = false;
+    setupEncodeParam();
+    if (m_mgrConvert)
+        m_mgrConvert->clear();
+    m_convertPercent = 0;
+    m_createMenuPercent = 0;
+}
+
+// ---- parameter blocks ------------------------------------------------------------------
+
+void MediaDVDCreater::initEncParam()
+{
+    tagEncodeParamEx& p = *m_paramEncode;
+    p.clear();
+    p.video.dwFourCC = fourCC("mp2v");
+    p.video.nWidth = 720;
+    p.video.nHeight = 480;
+    p.video.dFrameRate = 30000.0 / 1001.0;
+    p.video.nBitrate = 5'000'000;
+    p.video.bIsVBR = 0;
+    p.video.nMaxBitrate = 6'000'000;
+    p.video.nResizeStyle = 2;
+    p.video.nInterpolation = 2;
+    p.video.dwCompression = fourCC("YV12");
+    p.video.nBitsDepth = 12;
+    p.video.dwFormat = 8;
+    p.video.dwNorm = 2;
+    p.video.dwAspect = 1;
+    p.audio.dwFourCC = fourCC("MP2A");
+    p.audio.nSampleRate = 48'000;
+    p.audio.nChannels = 2;
+    p.audio.nBitrate = 320'000;
+    p.audio.nBitsPerSample = 16;
+    p.bVideoDisable = 0;
+    p.bAudioDisable = 0;
+    p.dwFourCC = fourCC("mpg2");
+}
+
+void MediaDVDCreater::setupEncodeParam()
+{
+    tagEncodeParamEx& p = *m_paramEncode;
+    if (m_eumRatio == Ratio16x9)
+        p.video.nResizeStyle = 2;
+    else if (m_eumRatio == Ratio4x3)
+        p.video.nResizeStyle = 3;
+
+    const qint64 tvType = m_dicCreatorOptions.integer(QStringLiteral("tvType"), -1);
+    if (tvType == 0) {
+        p.video.nWidth = 720;
+        p.video.nHeight = 480;
+        p.video.dFrameRate = 30000.0 / 1001.0;
+        p.video.dwNorm = 2;
+    } else if (tvType == 1) {
+        p.video.nWidth = 720;
+        p.video.nHeight = 576;
+        p.video.dFrameRate = 25.0;
+        p.video.dwNorm = 1;
+    }
+
+    // Small values are quality steps, larger ones a bit rate; the options
+    // hold a 32-bit value compared as unsigned.
+    const uint32_t quality = uint32_t(m_dicCreatorOptions.integer(QStringLiteral("qualityType"), 0));
+    const uint64_t rate = quality < 3 ? 4'000'000ull + 2'000'000ull * quality : uint64_t(quality);
+    p.video.nBitrate = rate > uint64_t(kMaxDVDBitrate) ? kMaxDVDBitrate : int32_t(rate);
+    const uint64_t maxRate = uint64_t(std::trunc(double(rate) * 1.2 + 0.5));
+    p.video.nMaxBitrate = maxRate > uint64_t(kMaxDVDBitrate) ? kMaxDVDBitrate : int32_t(maxRate);
+}
+
+void MediaDVDCreater::initDVDMenuTempVideoEncodeParam(tagEncodeParamEx* param)
+{
+    if (!param)
+        return;
+    tagEncodeParamEx& p = *param;
+    p.clear();
+    p.video.dwFourCC = fourCC("H264");
+    p.video.nWidth = 140;
+    p.video.nHeight = 80;
+    p.video.dFrameRate = 24.0;
+    p.video.nBitrate = 1'500'000;
+    p.video.bIsVBR = 0;
+    p.video.nMaxBitrate = 6'000'000;
+    p.video.nResizeStyle = 1;
+    p.video.nInterpolation = 0;
+    p.video.dwCompression = fourCC("YV12");
+    p.video.nBitsDepth = 12;
+    p.audio.dwFourCC = fourCC("AAC ");
+    p.audio.nSampleRate = 22'050;
+    p.audio.nChannels = 2;
+    p.audio.nBitrate = 320'000;
+    p.audio.nBitsPerSample = 16;
+    p.bVideoDisable = 0;
+    p.bAudioDisable = 1;
+    p.dwFourCC = fourCC("MOV ");
+}
+
+void MediaDVDCreater::setupTempMovieEncodeParam(tagEncodeParamEx* param, double width, double height,
+                                                bool customMedia)
+{
+    if (!param)
+        return;
+    initDVDMenuTempVideoEncodeParam(param);
+    const double w = std::isfinite(width) && width > 0 ? width : 0;
+    const double h = std::isfinite(height) && height > 0 ? height : 0;
+    const int32_t heightQuads = int32_t(std::trunc(std::min(h, 1e6) / 4 + 0.5));
+    param->video.nWidth = 4 * int32_t(std::trunc(std::min(w, 1e6) / 4 + 0.5));
+    param->video.nHeight = 4 * heightQuads;
+    if (customMedia && heightQuads >= 76)
+        param->video.nBitrate = 5'000'000;
+}
+
+void MediaDVDCreater::setupEncodeParam1(tagEncodeParamEx* param) const
+{
+    if (!param)
+        return;
+    if (m_eumRatio == Ratio16x9)
+        param->video.nResizeStyle = 2;
+    else if (m_eumRatio == Ratio4x3)
+        param->video.nResizeStyle = 3;
+    const qint64 tvType =
+        m_dicCreatorOptions ? m_dicCreatorOptions.integer(QStringLiteral("tvType"), -1) : -1;
+    if (tvType == 0 || tvType == 1) {
+        param->video.nWidth = 720;
+        param->video.nHeight = tvType == 0 ? 480 : 576;
+    }
+}
+
+void MediaDVDCreater::initDVDMenuTempMediaInfo(Pelliform::tagMediaInfo* info)
+{
+    if (!info)
+        return;
+    info->clear();
+    info->video.width = 140;
+    info->video.height = 80;
+    info->video.dFrameRate = 24.0;
+    info->video.dwCompression = fourCC("YV12");
+    info->bHasVideo = 1;
+    info->dDuration = kDefaultPageLength;
+}
+
+// ---- lists -------------------------------------------------------------------------------
+
+QList<int> MediaDVDCreater::pagePrepareVideoCounts() const
+{
+    std::lock_guard lock(m_listMutex);
+    return m_pagePrepareVideoCounts;
+}
+
+QList<bool> MediaDVDCreater::pageVideoIsReadyList() const
+{
+    std::lock_guard lock(m_listMutex);
+    return m_pageVideoIsReadyList;
+}
+
+QList<bool> MediaDVDCreater::pageMovIsReadyList() const
+{
+    std::lock_guard lock(m_listMutex);
+    return m_pageMovIsReadyList;
+}
+
+QList<double> MediaDVDCreater::convertVideoLengthList() const
+{
+    std::lock_guard lock(m_listMutex);
+    return m_convertVideoLengthList;
+}
+
+QList<double> MediaDVDCreater::composePageLengthList() const
+{
+    std::lock_guard lock(m_listMutex);
+    return m_composePageLengthList;
+}
+
+int MediaDVDCreater::encodeParamCacheCount() const
+{
+    std::lock_guard lock(m_listMutex);
+    return int(m_encodeParamCacheList.size());
+}
+
+void MediaDVDCreater::saveEncodeParam(const OY_MediaItemRef& item)
+{
+    if (!item)
+        return;
+    std::lock_guard lock(m_listMutex);
+    // Once per item: a second save would keep the engine's own block.
+    for (const auto& cache : m_encodeParamCacheList) {
+        if (cache->mediaItem() == item)
+            return;
+    }
+    auto cache = std::make_shared<EncodeParamCache>();
+    cache->setMediaItem(item);
+    cache->setEncodeParam(*item->encodeParam());
+    m_encodeParamCacheList.append(cache);
+}
+
+void MediaDVDCreater::restoreEncodeParams()
+{
+    QList<std::shared_ptr<EncodeParamCache>> caches;
+    {
+        std::lock_guard lock(m_listMutex);
+        caches.swap(m_encodeParamCacheList);
+    }
+    for (const auto& cache : caches) {
+        if (cache->mediaItem())
+            cache->mediaItem()->setEncodeParam(cache->getEncodeParam());
+    }
+}
+
+} // namespace Trennic

@@ -1,0 +1,262 @@
+#pragma once
+
+// The authoring engine: turns a menu model and the job's options into the
+// conversions, menu movies and structure of a DVD-Video. One engine serves one
+// job (the controller makes a new one per job).
+//
+// What lives here so far: the engine's state, its encoding parameter blocks
+// (the DVD block for titles, pre-movies and menu movies, the temporary-movie
+// block for frame videos and custom backgrounds) and the conversion planning
+// that turns every title and menu asset of the job into a queued task.
+//
+// Threads: the engine is made, set up and planned on the main thread. The
+// page and length lists and the saved parameter blocks are guarded by one
+// private mutex (the task callbacks and the composition thread read them);
+// every accessor of them may be called from any thread.
+//
+// Ownership: the engine works on its own deep copy of the menu model (its
+// dictionaries are never the project's), but the media items are the user's:
+// the engine writes its blocks into them, saves each item's own block once
+// before the first overwrite and gives every one back in
+// restoreEncodeParams() (called at the latest when the engine is destroyed,
+// after its conversions have stopped).
+
+#include "Trennic/DVDMenuInfo.h"
+
+#include "Host/Value.h"
+#include "Pelliform/MediaRecords.h"
+#include "Tessarine/OY_ConvertTask.h"
+#include "Tessarine/OY_ConvertTaskManager.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace Pelliform {
+class OY_MediaItem;
+}
+
+namespace Trennic {
+
+// A media item and a copy of its parameter block, kept while the engine has
+// written its own block into the item. Not thread-safe.
+class EncodeParamCache
+{
+public:
+    EncodeParamCache();
+    ~EncodeParamCache();
+
+    std::shared_ptr<Pelliform::OY_MediaItem> mediaItem() const { return m_mediaItem; }
+    void setMediaItem(const std::shared_ptr<Pelliform::OY_MediaItem>& item) { m_mediaItem = item; }
+    // Copies the whole block in.
+    void setEncodeParam(const Pelliform::tagEncodeParamEx& param);
+    // The held copy; valid while this cache lives.
+    const Pelliform::tagEncodeParamEx* getEncodeParam() const { return m_param.get(); }
+
+private:
+    std::shared_ptr<Pelliform::OY_MediaItem> m_mediaItem;
+    std::unique_ptr<Pelliform::tagEncodeParamEx> m_param; // never null
+};
+
+// What the engine tells its controller. Progress, stage ends and composition
+// reports come with the job's later stages; nothing is called yet. Not owned
+// by the engine.
+class MediaDVDCreaterDelegate
+{
+public:
+    virtual ~MediaDVDCreaterDelegate() = default;
+};
+
+// Where the engine gets its task manager, its tasks and the items of files it
+// converts. The default binds the conversion engine (Tessarine) and probes
+// files; tests substitute their own to record the plan without converting.
+// Called on the thread that plans (the main thread).
+class ConvertTaskFactory
+{
+public:
+    virtual ~ConvertTaskFactory();
+    virtual Tessarine::OY_ConvertTaskManagerRef
+    createConvertTaskManager(Tessarine::OY_ConvertTaskManagerDelegate* delegate);
+    // An item of the first program of the last child file that has programs;
+    // null when the file cannot be read (its task then fails when it runs).
+    virtual std::shared_ptr<Pelliform::OY_MediaItem> mediaItemWithFile(const QString& path);
+    // A conversion of the item, as trimmed and with its block as it is when
+    // the task runs. A null item gives a task that fails when it runs.
+    virtual Tessarine::OY_ConvertTaskRef
+    createConvertTask(const std::shared_ptr<Pelliform::OY_MediaItem>& item, const QString& outputFile);
+    // An MP3 conversion of the item; the caller adjusts the task's item.
+    virtual Tessarine::OY_ConvertTaskRef
+    createConvertTaskToMP3(const std::shared_ptr<Pelliform::OY_MediaItem>& item, const QString& outputFile);
+};
+
+class MediaDVDCreater : public Tessarine::OY_ConvertTaskManagerDelegate
+{
+public:
+    // Values of ratio().
+    enum RatioType : qint32 { Ratio16x9 = 0, Ratio4x3 = 1 };
+    // Values of menuType().
+    enum MenuType : qint32 { MenuTypeMenus = 0, MenuTypeNoMenu = 2 };
+
+    // Seconds of a menu page without longer music, and of the blank menu.
+    static constexpr double kDefaultPageLength = 15.0;
+
+    // init: the task manager (the engine its delegate, one task at a time),
+    // empty lists and the DVD block's NTSC defaults. A null factory means the
+    // default one.
+    explicit MediaDVDCreater(std::shared_ptr<ConvertTaskFactory> factory = {});
+    // Cancels the conversions, waits for them and gives the items their
+    // blocks back.
+    ~MediaDVDCreater() override;
+    MediaDVDCreater(const MediaDVDCreater&) = delete;
+    MediaDVDCreater& operator=(const MediaDVDCreater&) = delete;
+
+    // ---- job set-up (main thread) ----------------------------------------------
+
+    // Prepares the engine for one job: keeps a deep copy of the menu model
+    // (the project's dictionaries never see the engine's writes) and the
+    // options, reads "ratioType", sets the menu type, clears the pause and
+    // cancel flags, applies the options to the DVD block and clears the task
+    // manager. A null model counts as a model with menus and no pages.
+    void setupDVDMenuinfo(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options);
+
+    // The controller; not owned, may be null. (The name is the API.)
+    void setDeleate(MediaDVDCreaterDelegate* delegate) { m_delegate = delegate; }
+    MediaDVDCreaterDelegate* delegate() const { return m_delegate; }
+
+    // The job's temporary folder; every intermediate file is written into it.
+    QString dvdTempPath() const { return m_dvdTempPath; }
+    void setDvdTempPath(const QString& path) { m_dvdTempPath = path; }
+
+    // ---- parameter blocks --------------------------------------------------------
+
+    // The DVD block's defaults (NTSC, 16:9 resize style, 5 / 6 Mbit/s).
+    void initEncParam();
+    // Applies "tvType", "qualityType" and the ratio to the DVD block.
+    void setupEncodeParam();
+    // Clears the block and fills the temporary-movie defaults (140 x 80 H.264
+    // in MOV, no audio). A null block is ignored.
+    static void initDVDMenuTempVideoEncodeParam(Pelliform::tagEncodeParamEx* param);
+    // The temporary-movie block for an area of width x height: each side
+    // rounded to a multiple of 4; with customMedia (custom backgrounds and
+    // custom frame videos) the bit rate becomes 5,000,000 from a rounded
+    // height of 304 on.
+    static void setupTempMovieEncodeParam(Pelliform::tagEncodeParamEx* param, double width, double height,
+                                          bool customMedia);
+    // Applies the ratio's resize style and, for "tvType" 0 or 1, the DVD
+    // picture size to the given block. A null block is ignored.
+    void setupEncodeParam1(Pelliform::tagEncodeParamEx* param) const;
+    // Clears the record and describes a 140 x 80, 24 fps, YV12, 15-second
+    // movie. A null record is ignored.
+    static void initDVDMenuTempMediaInfo(Pelliform::tagMediaInfo* info);
+
+    // ---- state -----------------------------------------------------------------
+
+    const Pelliform::tagEncodeParamEx& encodeParam() const { return *m_paramEncode; }
+    qint32 ratio() const { return m_eumRatio; }
+    qint32 menuType() const { return m_eumMenuType; }
+    // The job's own copy of the menu model (menu_itemLink is written here).
+    DVDMenuInfoRef dvdMenuInfo() const { return m_dvdMenuInfo; }
+    Host::Dictionary creatorOptions() const { return m_dicCreatorOptions; }
+    Tessarine::OY_ConvertTaskManagerRef convertTaskManager() const { return m_mgrConvert; }
+    bool isPrepareVideoFinished() const { return m_bPrepareVideoFinished; }
+    bool isCancelCreateMenu() const { return m_isCancelCreateMenu; }
+    bool convertTaskIsPause() const { return m_convertTaskIsPause; }
+    bool createMenuTaskIsPause() const { return m_createMenuTaskIsPause; }
+    int convertPercent() const { return m_convertPercent; }
+    int createMenuPercent() const { return m_createMenuPercent; }
+    int idxCurEncoding() const { return m_idxCurEncoding; }
+
+    // Snapshots of the lists (any thread).
+    QList<int> pagePrepareVideoCounts() const;
+    QList<bool> pageVideoIsReadyList() const;
+    QList<bool> pageMovIsReadyList() const;
+    QList<double> convertVideoLengthList() const;
+    QList<double> composePageLengthList() const;
+    int encodeParamCacheCount() const;
+
+    // Gives every saved item its own block back and forgets them. Safe to
+    // call repeatedly; call it when the job has ended, failed or was
+    // cancelled and no conversion of the job runs any more.
+    void restoreEncodeParams();
+
+    // ---- planning (main thread) ------------------------------------------------
+
+    // Plans the whole job: the pages' music, custom backgrounds and frame
+    // videos, the pre-movies and one MPEG-2 file per title, and starts the
+    // manager.
+    void prepareDVDVideos();
+    void prepareMainPageVideoToConvertTasks();
+    void prepareTitlePageVideoToConvertTasks();
+    // Adds a DVD conversion of a file (trimmed when begin or length is above
+    // 0.01 s) and returns its weight in seconds.
+    double addConverTaskWithInputFile(const QString& inputFile, const QString& outputFile, float trimBegin,
+                                      float trimLength);
+    // Adds a temporary-movie conversion of a file for an area of the given
+    // size (trimmed when the length is above 0.1 s); returns its weight.
+    double addTmpMovConverTaskWithInputFile(const QString& inputFile, const QString& outputFile,
+                                            const QSizeF& size, float trimBegin, float trimLength);
+    // A new item playing `length` seconds from `begin` of the item's kept
+    // timeline (its sections, or its children's). Null for a null item, an
+    // item without program, or a window that holds less than 0.1 s of it.
+    // (The name is the API.)
+    static std::shared_ptr<Pelliform::OY_MediaItem>
+    newTirmMediaItemWithOrgItem(const std::shared_ptr<Pelliform::OY_MediaItem>& item, double trimBegin,
+                                double trimLength);
+    // A new item made from the first item's program with every item of the
+    // array (OY_MediaItem objects) as its children in order; null when the
+    // array holds none.
+    static std::shared_ptr<Pelliform::OY_MediaItem> newMergeMediaItemWithArray(const Host::Array& items);
+
+    // A page's length in seconds: 15, or its music's trim length when a music
+    // file is set and the trim length is longer.
+    static double pageLength(const MenuPage& page);
+    // Seconds an item stands for in the progress: its kept length when above
+    // `threshold`, else its file's length, else its program's; the sum over
+    // the children of a merged item.
+    static double mediaItemLength(const Pelliform::OY_MediaItem& item, double threshold);
+
+private:
+    void planPage(const MenuPageRef& page, int pageNumber, bool isMainPage);
+    void planTitles();
+    void planTitleElement(const Host::Dictionary& element, int pageIndex, int elementIndex, bool isFrame);
+    void startWhenIdle();
+    void queueConvertTask(const std::shared_ptr<Pelliform::OY_MediaItem>& item, const QString& outputFile);
+    void saveEncodeParam(const std::shared_ptr<Pelliform::OY_MediaItem>& item);
+    void appendWeight(double seconds);
+    QString tempFile(const QString& name) const;
+    // The menu composition thread; composition comes with the menu stage.
+    void startComposeThreadIfNeeded();
+
+    std::shared_ptr<ConvertTaskFactory> m_factory;
+
+    Host::Dictionary m_dicCreatorOptions;
+    qint32 m_eumRatio = Ratio16x9;
+    qint32 m_eumMenuType = MenuTypeMenus;
+    Tessarine::OY_ConvertTaskManagerRef m_mgrConvert;
+    std::unique_ptr<Pelliform::tagEncodeParamEx> m_paramEncode; // the DVD block; never null
+    MediaDVDCreaterDelegate* m_delegate = nullptr;
+    bool m_bPrepareVideoFinished = false;
+    QString m_dvdTempPath;
+    bool m_isCancelCreateMenu = false;
+    int m_convertPercent = 0;
+    int m_createMenuPercent = 0;
+    bool m_convertTaskIsPause = false;
+    bool m_createMenuTaskIsPause = false;
+    DVDMenuInfoRef m_dvdMenuInfo;
+    bool m_bStartComposeThread = false;
+    int m_idxCurEncoding = 0;
+    double m_totalLength = 0;
+
+    mutable std::mutex m_listMutex;
+    QList<int> m_pagePrepareVideoCounts;                             // guarded by m_listMutex
+    QList<bool> m_pageVideoIsReadyList;                              // guarded by m_listMutex
+    QList<bool> m_pageMovIsReadyList;                                // guarded by m_listMutex
+    QList<double> m_convertVideoLengthList;                          // guarded by m_listMutex
+    QList<double> m_composePageLengthList;                           // guarded by m_listMutex
+    QList<std::shared_ptr<EncodeParamCache>> m_encodeParamCacheList; // guarded by m_listMutex
+};
+
+} // namespace Trennic
