@@ -31,7 +31,6 @@ constexpr double kMinWindowSeconds = 0.1;
 // Small temporary movies convert faster than their length says.
 constexpr double kSmallMovieWeight = 0.4;
 constexpr double kSmallMovieHeight = 300;
-constexpr double kMenuCanvasHeight = 576;
 
 double programLength(const OY_MediaItem& item)
 {
@@ -237,12 +236,6 @@ void MediaDVDCreater::startWhenIdle()
         m_mgrConvert->start();
 }
 
-void MediaDVDCreater::startComposeThreadIfNeeded()
-{
-    // The menu stage starts its composition thread here; until then a ready
-    // page simply stays marked ready.
-}
-
 // ---- file conversions -----------------------------------------------------------------------
 
 // Every planned conversion goes the same way: chapters and music-library
@@ -358,7 +351,8 @@ void MediaDVDCreater::prepareDVDVideos()
     m_paramEncode->bAudioDisable = 0;
     planTitles();
     startWhenIdle();
-    // A disc without menus gets its blank menu movie from the menu stage.
+    if (m_eumMenuType == MenuTypeNoMenu)
+        startBlankMenuThread();
 }
 
 void MediaDVDCreater::prepareMainPageVideoToConvertTasks()
@@ -528,7 +522,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
             ready = true;
         }
     }
-    if (ready && !m_bStartComposeThread)
+    if (ready)
         startComposeThreadIfNeeded();
 }
 

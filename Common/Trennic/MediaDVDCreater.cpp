@@ -99,6 +99,8 @@ MediaDVDCreater::MediaDVDCreater(std::shared_ptr<ConvertTaskFactory> factory)
 
 MediaDVDCreater::~MediaDVDCreater()
 {
+    // The menu threads add conversions and call back into the engine.
+    stopMenuThreads();
     if (m_mgrConvert) {
         // The items must not be written back while a task still reads them.
         m_mgrConvert->setDelegate(nullptr);

@@ -12,7 +12,10 @@
 // Threads: the engine is made, set up and planned on the main thread. The
 // page and length lists and the saved parameter blocks are guarded by one
 // private mutex (the task callbacks and the composition thread read them);
-// every accessor of them may be called from any thread.
+// every accessor of them may be called from any thread. Menu movies are
+// rendered one page at a time on a composition thread of the engine (the
+// blank menu of a disc without menus on a thread of its own); the renderer
+// reports on its render thread.
 //
 // Ownership: the engine works on its own deep copy of the menu model (its
 // dictionaries are never the project's), but the media items are the user's:
@@ -23,7 +26,9 @@
 
 #include "Trennic/DVDMenuInfo.h"
 
+#include "Host/Result.h"
 #include "Host/Value.h"
+#include "Lumivane/Lumivane.h"
 #include "Pelliform/MediaRecords.h"
 #include "Tessarine/OY_ConvertTask.h"
 #include "Tessarine/OY_ConvertTaskManager.h"
@@ -32,8 +37,11 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace Pelliform {
 class OY_MediaItem;
@@ -61,13 +69,22 @@ private:
     std::unique_ptr<Pelliform::tagEncodeParamEx> m_param; // never null
 };
 
-// What the engine tells its controller. Progress, stage ends and composition
-// reports come with the job's later stages; nothing is called yet. Not owned
-// by the engine.
+// What the engine tells its controller. Progress and stage ends come with the
+// job's later stages. Not owned by the engine.
 class MediaDVDCreaterDelegate
 {
 public:
     virtual ~MediaDVDCreaterDelegate() = default;
+    // A menu movie could not be made: the renderer could not be created or
+    // started, or its run failed. pageIndex is the page's number, -1 for the
+    // blank menu of a disc without menus. Called on the composition (or blank
+    // menu) thread; by then the engine has set isCancelCreateMenu() and
+    // composes nothing more in this job, so the job cannot finish its menus.
+    virtual void mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error)
+    {
+        (void)pageIndex;
+        (void)error;
+    }
 };
 
 // Where the engine gets its task manager, its tasks and the items of files it
@@ -92,7 +109,7 @@ public:
     createConvertTaskToMP3(const std::shared_ptr<Pelliform::OY_MediaItem>& item, const QString& outputFile);
 };
 
-class MediaDVDCreater : public Tessarine::OY_ConvertTaskManagerDelegate
+class MediaDVDCreater : public Tessarine::OY_ConvertTaskManagerDelegate, public Lumivane::LumivaneDelegate
 {
 public:
     // Values of ratio().
@@ -107,8 +124,8 @@ public:
     // empty lists and the DVD block's NTSC defaults. A null factory means the
     // default one.
     explicit MediaDVDCreater(std::shared_ptr<ConvertTaskFactory> factory = {});
-    // Cancels the conversions, waits for them and gives the items their
-    // blocks back.
+    // Cancels the menu composition and the conversions, waits for them and
+    // gives the items their blocks back.
     ~MediaDVDCreater() override;
     MediaDVDCreater(const MediaDVDCreater&) = delete;
     MediaDVDCreater& operator=(const MediaDVDCreater&) = delete;
@@ -218,7 +235,53 @@ public:
     // the children of a merged item.
     static double mediaItemLength(const Pelliform::OY_MediaItem& item, double threshold);
 
+    // ---- menu composition ------------------------------------------------------
+
+    // Menu movies are (768 or 1024) x 576 at 24 frames per second.
+    static constexpr double kMenuCanvasHeight = 576;
+    static constexpr float kMenuFrameRate = 24;
+
+    // Marks a page whose source conversions are all done as video-ready and
+    // starts the composition thread unless it runs. What the task callbacks
+    // call when a page's last conversion ends; any thread. Pages out of range
+    // are ignored.
+    void setPageVideoReady(int pageIndex);
+    // Ends the menu stage: sets isCancelCreateMenu(), cancels a running
+    // render and wakes the waiting thread, which then ends without composing
+    // or converting anything more. Any thread.
+    void cancelCreateMenu();
+    // Waits until no composition or blank menu thread runs any more; false
+    // when that did not happen within the time. Any thread but those two.
+    bool waitForMenuThreads(int timeoutMs);
+
+    // A new picture of `size` (whole pixels) with the part `fromRect` (picture
+    // coordinates, origin at the bottom left) of the picture drawn stretched
+    // over all of it; a zero rectangle stands for the whole picture. Null for
+    // a null picture or an empty size.
+    static QImage clipImage(const QImage& picture, const QRectF& fromRect, const QSizeF& toSize);
+
+    // Lumivane::LumivaneDelegate, on the render thread.
+    void didComposite(qint64 done, qint64 total) override;
+    void videoCreatorDidFinish(Lumivane::Lumivane* renderer) override;
+
 private:
+    enum class RenderOutcome { Finished, Cancelled, Failed };
+
+    // Bodies of the composition thread and the blank menu thread.
+    void composeMenuMovies();
+    void createEmptyMenu();
+    void startBlankMenuThread();
+    // Describes page p to a new renderer; null with `error` set on failure.
+    std::unique_ptr<Lumivane::Lumivane> makePageRenderer(int p, Host::Error& error);
+    // Starts the renderer (held as the current one), waits for its finish and
+    // releases it.
+    RenderOutcome runRenderer(std::unique_ptr<Lumivane::Lumivane> renderer, const QString& outputPath,
+                              Host::Error& error);
+    void reportMenuFailure(int pageIndex, const Host::Error& error);
+    void menuThreadEnded();
+    void stopMenuThreads();
+    double menuCanvasWidth() const { return m_eumRatio == Ratio4x3 ? 768 : 1024; }
+
     void planPage(const MenuPageRef& page, int pageNumber, bool isMainPage);
     void planTitles();
     void planTitleElement(const Host::Dictionary& element, int pageIndex, int elementIndex, bool isFrame);
@@ -227,7 +290,8 @@ private:
     void saveEncodeParam(const std::shared_ptr<Pelliform::OY_MediaItem>& item);
     void appendWeight(double seconds);
     QString tempFile(const QString& name) const;
-    // The menu composition thread; composition comes with the menu stage.
+    // Starts the composition thread unless it runs (tested and set under the
+    // list mutex).
     void startComposeThreadIfNeeded();
 
     std::shared_ptr<ConvertTaskFactory> m_factory;
@@ -240,13 +304,13 @@ private:
     MediaDVDCreaterDelegate* m_delegate = nullptr;
     bool m_bPrepareVideoFinished = false;
     QString m_dvdTempPath;
-    bool m_isCancelCreateMenu = false;
+    std::atomic<bool> m_isCancelCreateMenu{false};
     int m_convertPercent = 0;
-    int m_createMenuPercent = 0;
+    std::atomic<int> m_createMenuPercent{0};
     bool m_convertTaskIsPause = false;
-    bool m_createMenuTaskIsPause = false;
+    std::atomic<bool> m_createMenuTaskIsPause{false};
     DVDMenuInfoRef m_dvdMenuInfo;
-    bool m_bStartComposeThread = false;
+    bool m_bStartComposeThread = false; // guarded by m_listMutex
     int m_idxCurEncoding = 0;
     double m_totalLength = 0;
 
@@ -257,6 +321,19 @@ private:
     QList<double> m_convertVideoLengthList;                          // guarded by m_listMutex
     QList<double> m_composePageLengthList;                           // guarded by m_listMutex
     QList<std::shared_ptr<EncodeParamCache>> m_encodeParamCacheList; // guarded by m_listMutex
+
+    // The renderer of the current menu movie and its finish flag.
+    std::mutex m_renderMutex;
+    std::condition_variable m_renderChanged;
+    std::unique_ptr<Lumivane::Lumivane> m_dvdmenucreator; // guarded by m_renderMutex
+    std::atomic<bool> m_isCreateMpgFinish{false};
+
+    // The composition and blank menu threads.
+    std::mutex m_threadMutex;
+    std::condition_variable m_threadsChanged;
+    std::thread m_composeThread;   // guarded by m_threadMutex
+    std::thread m_blankMenuThread; // guarded by m_threadMutex
+    int m_menuThreadsRunning = 0;  // guarded by m_threadMutex
 };
 
 } // namespace Trennic

@@ -9,6 +9,8 @@
 #include "Pelliform/TrimSection.h"
 #include "Quillon/QuillonUtilities.h"
 
+#include "EngineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -27,22 +29,7 @@ namespace {
 
 OY_MediaItemRef makeItem(const QString& path, double seconds)
 {
-    auto video = std::make_shared<Pelliform::HXVideoStreamInfo>();
-    video->width = 720;
-    video->height = 480;
-    video->frameRate = 25;
-    video->mediaLength = seconds;
-    video->fourCC = Quillon::fourCC("H264");
-    video->codecName = QStringLiteral("h264");
-    auto program = std::make_shared<Pelliform::HXProgramInfo>();
-    program->mediaLength = seconds;
-    program->videoStreamInfos = {video};
-    auto file = std::make_shared<Pelliform::HXFileInfo>();
-    file->mediaFilePath = path;
-    file->mediaFileName = path.section(QLatin1Char('/'), -1);
-    file->mediaLength = seconds;
-    file->programInfos = {program};
-    return OY_MediaItem::initMediaItemWithProgramInfo(program, file);
+    return EngineTestSupport::makeVideoItem(path, seconds);
 }
 
 // Files by name with their lengths; tasks that convert nothing.
