@@ -4,6 +4,8 @@
 
 #include "Trennic/MediaDVDCreater.h"
 
+#include "Host/DispatchQueue.h"
+
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 #include "Trennic/ShellServices.h"
@@ -156,6 +158,15 @@ void MediaDVDCreater::didComposite(qint64 done, qint64 total)
             m_dvdmenucreator->pause();
     }
     m_createMenuPercent = total > 0 ? int(done * 100 / total) : 0;
+    if (m_isCancelCreateMenu)
+        return;
+    // The job percent is reported from the main thread, as the conversion
+    // side's is; a released engine is not called.
+    const std::weak_ptr<int> alive = m_lifeToken;
+    Host::dispatchAsyncMain([alive, this] {
+        if (alive.lock())
+            updateCreateMenuProgress();
+    });
 }
 
 void MediaDVDCreater::videoCreatorDidFinish(Lumivane::Lumivane* renderer)

@@ -28,6 +28,7 @@
 
 #include "Host/Result.h"
 #include "Host/Value.h"
+#include "Joriant/KJBuilderHelp.h"
 #include "Lumivane/Lumivane.h"
 #include "Pelliform/MediaRecords.h"
 #include "Tessarine/OY_ConvertTask.h"
@@ -84,6 +85,30 @@ public:
     {
         (void)pageIndex;
         (void)error;
+    }
+    // Percent (0..100) of the conversion stage, menu renders included. On the
+    // conversion engine's threads, or on the main thread after a menu frame
+    // (updateCreateMenuProgress()).
+    virtual void mediaDVDPrepareVideosProgress(int percent) { (void)percent; }
+    // Every conversion of the job is done; the structure can be built. On the
+    // conversion engine's run thread.
+    virtual void mediaDVDPrepareVideoDidFinished() {}
+    // A conversion failed: the others and the menu stage are cancelled and
+    // the items have their blocks back. On the failed task's worker thread.
+    virtual void mediaDVDEncodeVideoDidFailed() {}
+    // Progress of the structure build: menus multiplexed and the authoring
+    // percent. Main thread.
+    virtual void mediaDVDCreateTSFolderProgress(int spumuxCount, int progress)
+    {
+        (void)spumuxCount;
+        (void)progress;
+    }
+    // The structure build ended with a Joriant::KJBuildResult: 6 done, 7
+    // failed (message says why), 8 stopped. Main thread, once per build.
+    virtual void mediaDVDCreateTSFolderDidFinish(int result, const QString& message)
+    {
+        (void)result;
+        (void)message;
     }
 };
 
@@ -264,7 +289,59 @@ public:
     void didComposite(qint64 done, qint64 total) override;
     void videoCreatorDidFinish(Lumivane::Lumivane* renderer) override;
 
+    // ---- conversion progress and control ------------------------------------------
+
+    // Progress weights: the planned weights plus nine times the page lengths
+    // (recomputed on each call; the lists only grow while planning).
+    double totalLength();
+    // The stage percent for the running task's percent and the menu render's
+    // percent. (The name is the API.)
+    int caculatePercentWithConvertPercent(int convertPercent, int renderPercent);
+    // Reports the stage percent after a rendered menu frame. Main thread.
+    void updateCreateMenuProgress();
+    // The number of tasks the manager holds once every conversion of the job
+    // (menu movies included) has been added.
+    int expectedConvertTaskCount() const;
+    // Pause and resume the conversions and the menu render. Any thread.
+    void pauseEncoding();
+    void resumeEncoding();
+    // Cancels the conversions (waiting for them unless called from one of
+    // their reports) and the menu render, and gives the items their blocks
+    // back. No finish report follows.
+    void stopEncoding();
+    // restoreEncodeParams() under its historical name.
+    void resetEncodeParam() { restoreEncodeParams(); }
+
+    // Tessarine::OY_ConvertTaskManagerDelegate, on the manager's threads.
+    void mediaConvertMgrStartTask(Tessarine::OY_ConvertTaskManager* manager,
+                                  Tessarine::OY_ConvertTask* task) override;
+    void mediaConvertMgrProgressTask(Tessarine::OY_ConvertTaskManager* manager,
+                                     Tessarine::OY_ConvertTask* task) override;
+    void mediaConvertMgrEndTask(Tessarine::OY_ConvertTaskManager* manager,
+                                Tessarine::OY_ConvertTask* task) override;
+    void mediaConvertMgrEndAllTasks(Tessarine::OY_ConvertTaskManager* manager) override;
+
+    // ---- structure build (main thread) -------------------------------------------
+
+    // Describes the disc to a new builder and starts building the VIDEO_TS
+    // structure into folder; returns at once. Progress and the end are
+    // reported to the delegate and posted as "TSFolderMakeProgressNotification"
+    // (userInfo "Spumux", "progress", "Result"). An error when the folder is
+    // empty or the build cannot start.
+    Host::Result<void> createDVDTSFold(const QString& folder);
+    // Stops a running build (its end is reported with result 8).
+    void stopDVDAuthoring();
+    // Waits for the running build; its result (6 done, 7 failed, 8 stopped),
+    // 1 when it still runs after timeoutMs (negative: no limit), 0 when none
+    // was started.
+    int waitForDVDAuthoring(int timeoutMs);
+    // The builder's progress callback (context: the engine), on its thread.
+    static void tsFolderCallback(void* context);
+
 private:
+    void addPageToBuilder(const MenuPageRef& page, int q, bool isMainPage, int height);
+    void addBlankPageToBuilder(int height);
+
     enum class RenderOutcome { Finished, Cancelled, Failed };
 
     // Bodies of the composition thread and the blank menu thread.
@@ -302,17 +379,17 @@ private:
     Tessarine::OY_ConvertTaskManagerRef m_mgrConvert;
     std::unique_ptr<Pelliform::tagEncodeParamEx> m_paramEncode; // the DVD block; never null
     MediaDVDCreaterDelegate* m_delegate = nullptr;
-    bool m_bPrepareVideoFinished = false;
+    std::atomic<bool> m_bPrepareVideoFinished{false};
     QString m_dvdTempPath;
     std::atomic<bool> m_isCancelCreateMenu{false};
-    int m_convertPercent = 0;
+    std::atomic<int> m_convertPercent{0};
     std::atomic<int> m_createMenuPercent{0};
-    bool m_convertTaskIsPause = false;
+    std::atomic<bool> m_convertTaskIsPause{false};
     std::atomic<bool> m_createMenuTaskIsPause{false};
     DVDMenuInfoRef m_dvdMenuInfo;
     bool m_bStartComposeThread = false; // guarded by m_listMutex
-    int m_idxCurEncoding = 0;
-    double m_totalLength = 0;
+    std::atomic<int> m_idxCurEncoding{0};
+    std::atomic<double> m_totalLength{0};
 
     mutable std::mutex m_listMutex;
     QList<int> m_pagePrepareVideoCounts;                             // guarded by m_listMutex
@@ -334,6 +411,16 @@ private:
     std::thread m_composeThread;   // guarded by m_threadMutex
     std::thread m_blankMenuThread; // guarded by m_threadMutex
     int m_menuThreadsRunning = 0;  // guarded by m_threadMutex
+
+    // Main-thread reports of a build check it is still alive (weakly held).
+    std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
+    bool m_buildEnded = false; // main thread
+    int m_buildResult = 0;     // main thread
+    // The structure builder of the last build; destroyed (stopping it) first.
+    std::unique_ptr<Joriant::KJBuilderHelp> m_builderHelp;
+    // The same builder for its own callback thread (m_builderHelp is not
+    // read there); stays valid while the builder's destructor stops it.
+    std::atomic<Joriant::KJBuilderHelp*> m_callbackBuilder{nullptr};
 };
 
 } // namespace Trennic

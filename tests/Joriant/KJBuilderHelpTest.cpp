@@ -189,15 +189,7 @@ class JoriantBuild : public testing::Test
 protected:
     static QString movie(bool pal, double seconds, QString* error = nullptr)
     {
-        MediaFixtures::VideoSpec spec;
-        spec.width = 720;
-        spec.height = pal ? 576 : 480;
-        spec.frameRate = pal ? QStringLiteral("25") : QStringLiteral("30000/1001");
-        spec.durationSeconds = seconds;
-        spec.videoCodec = QStringLiteral("mpeg2video");
-        spec.audioCodec = QStringLiteral("mp2");
-        spec.extension = QStringLiteral("mpg");
-        spec.muxer = QStringLiteral("dvd");
+        const MediaFixtures::VideoSpec spec = MediaFixtures::dvdVideoSpec(pal, seconds);
         return MediaFixtures::video(spec, error);
     }
 

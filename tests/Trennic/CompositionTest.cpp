@@ -164,11 +164,6 @@ struct Job
         engine->setupDVDMenuinfo(menu, options);
         engine->prepareDVDVideos();
     }
-    bool conversionsDone(int tasks) const
-    {
-        const auto manager = engine->convertTaskManager();
-        return manager->count() == tasks && !manager->isRunning();
-    }
 };
 
 void expectMovie(const QString& path, const QString& codec, int width, int height, double seconds)
@@ -227,17 +222,12 @@ TEST(MenuComposition, PageBecomesMenuMovieAndMpegMenuFile)
     job.menu->setBMainPageValid(true);
     job.plan(1); // PAL
 
-    // The frame videos first; the page is composed once they are ready.
-    ASSERT_TRUE(waitUntil([&] { return job.conversionsDone(2); }, 30'000));
+    // The frame videos first; the engine composes the page once they are
+    // converted, then converts its menu movie.
+    ASSERT_TRUE(waitUntil([&] { return job.engine->isPrepareVideoFinished(); }, 180'000));
     EXPECT_TRUE(QFile::exists(job.temp(QStringLiteral("menu0_1.mov"))));
-    EXPECT_EQ(job.engine->pageMovIsReadyList(), QList<bool>{false});
-    job.engine->setPageVideoReady(0);
-
-    ASSERT_TRUE(job.engine->waitForMenuThreads(120'000));
     EXPECT_EQ(job.engine->pageMovIsReadyList(), QList<bool>{true});
     EXPECT_EQ(job.delegate.failures, 0);
-    ASSERT_TRUE(waitUntil([&] { return job.conversionsDone(3); }, 120'000));
-    EXPECT_EQ(job.engine->convertTaskManager()->taskAtIndex(2)->outputFile(), job.temp("menu0.mpg"));
 
     expectMovie(job.temp(QStringLiteral("menu0.mov")), QStringLiteral("h264"), 1024, 576, 15);
     expectMovie(job.temp(QStringLiteral("menu0.mpg")), QStringLiteral("mpeg2video"), 720, 576, 15);
@@ -252,7 +242,7 @@ TEST(MenuComposition, DiscWithoutMenusGetsBlankMenu)
     EXPECT_EQ(job.delegate.failures, 0);
     EXPECT_EQ(QImage(job.temp(QStringLiteral("blank.bmp"))).size(), QSize(720, 480));
     expectMovie(job.temp(QStringLiteral("blank.mov")), QStringLiteral("h264"), 1024, 576, 1);
-    ASSERT_TRUE(waitUntil([&] { return job.conversionsDone(1); }, 60'000));
+    ASSERT_TRUE(waitUntil([&] { return job.engine->isPrepareVideoFinished(); }, 60'000));
     expectMovie(job.temp(QStringLiteral("blank.mpg")), QStringLiteral("mpeg2video"), 720, 480, 1);
 }
 

@@ -62,15 +62,7 @@ QString makeDVDFolder(const QString& name)
 {
     static QString authored;
     if (authored.isEmpty()) {
-        MediaFixtures::VideoSpec spec;
-        spec.width = 720;
-        spec.height = 480;
-        spec.frameRate = QStringLiteral("30000/1001");
-        spec.durationSeconds = 1.5;
-        spec.videoCodec = QStringLiteral("mpeg2video");
-        spec.audioCodec = QStringLiteral("mp2");
-        spec.extension = QStringLiteral("mpg");
-        spec.muxer = QStringLiteral("dvd");
+        const MediaFixtures::VideoSpec spec = MediaFixtures::dvdVideoSpec(false, 1.5);
         const QString clip = MediaFixtures::video(spec);
         if (clip.isEmpty())
             return {};

@@ -116,6 +116,9 @@ struct Job
         Dictionary options = Dictionary::make();
         options.setValue(QStringLiteral("ratioType"), ratio);
         engine->setupDVDMenuinfo(menu, options);
+        // The engine answers its manager's reports: held tasks keep the plan
+        // as it was made (the fake tasks would otherwise end at once).
+        engine->convertTaskManager()->pause();
         engine->prepareDVDVideos();
     }
     QStringList outputs() const
