@@ -1,5 +1,7 @@
 #include "Trennic/ShellServices.h"
 
+#include "Lumivane/PictureHelpers.h"
+
 #include "Host/Geometry.h"
 
 #include <QFileInfo>
@@ -23,17 +25,7 @@ QImage ToolFunction::createEmptyImg(const QSizeF& size)
 
 QRectF ToolFunction::imageRectFromImgSize(double width, double height, double maxW, double maxH)
 {
-    if (width <= maxW && height <= maxH)
-        return QRectF((maxW - width) * 0.5, (maxH - height) * 0.5, width, height);
-    // Only a picture that does not fit is scaled; a zero side cannot be.
-    if (width <= 0 || height <= 0)
-        return {};
-    if (maxH / height > maxW / width) {
-        const double scaledHeight = maxW / width * height;
-        return QRectF(0, (maxH - scaledHeight) * 0.5, maxW, scaledHeight);
-    }
-    const double scaledWidth = maxH / height * width;
-    return QRectF((maxW - scaledWidth) * 0.5, 0, scaledWidth, maxH);
+    return Lumivane::imageRectFromImgSize(QSizeF(width, height), maxW, maxH);
 }
 
 QImage ToolFunction::nsImageFromCIImage(const QImage& image, const QSizeF& size)

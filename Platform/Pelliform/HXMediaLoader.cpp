@@ -16,21 +16,16 @@ namespace Pelliform {
 
 using namespace MediaLoaderKeys;
 
-QString HXMediaLoaderDelegate::mediaLoaderLoadPathForFile(HXMediaLoader*, const QVariant& file,
-                                                          const QVariantMap&)
+namespace {
+
+// The path of a file entry: a path text, or the "path" of a dictionary.
+QString entryPath(const QVariant& file)
 {
     if (file.typeId() == QMetaType::QString)
         return file.toString();
     if (file.typeId() == qMetaTypeId<Host::Dictionary>())
         return file.value<Host::Dictionary>().string(QStringLiteral("path"));
     return file.toMap().value(QStringLiteral("path")).toString();
-}
-
-namespace {
-
-QString entryPath(const QVariant& file)
-{
-    return HXMediaLoaderDelegate().mediaLoaderLoadPathForFile(nullptr, file, {});
 }
 
 QString entryName(const QVariant& file)
@@ -70,6 +65,12 @@ Host::Array makeItems(const QString& path)
 }
 
 } // namespace
+
+QString HXMediaLoaderDelegate::mediaLoaderLoadPathForFile(HXMediaLoader*, const QVariant& file,
+                                                          const QVariantMap&)
+{
+    return entryPath(file);
+}
 
 struct HXMediaLoader::Impl
 {
