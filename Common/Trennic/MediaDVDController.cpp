@@ -1,0 +1,772 @@
+#include "Trennic/MediaDVDController.h"
+
+#include "Host/TemporaryFolders.h"
+#include "Joriant/KJBuilderHelp.h"
+#include "Quillon/OY_Logger.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace Trennic {
+
+namespace {
+
+const QString kDVDFolderName = QStringLiteral("DVDTempFolder");
+const QString kWorkFolderName = QStringLiteral("DVDTempVideo");
+
+std::atomic<int> g_treeCounter{0};
+
+// Serialises the making of ISO makers, as one process-wide lock.
+std::mutex& isoMakerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+Host::Result<void> copyTree(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return Host::makeError(QStringLiteral("MediaDVDController"), 1,
+                               QStringLiteral("Cannot create %1").arg(to));
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = QDir(to).filePath(info.fileName());
+        if (info.isDir() && !info.isSymLink()) {
+            if (auto copied = copyTree(source, target); !copied)
+                return copied;
+        } else if (!QFile::copy(source, target)) {
+            return Host::makeError(QStringLiteral("MediaDVDController"), 1,
+                                   QStringLiteral("Cannot copy %1 to %2").arg(source, target));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString MediaDVDControlError::description() const
+{
+    for (const char* key : {"ErrorInfo", "errorInfo", "info"}) {
+        const QString text = userInfo.value(QString::fromLatin1(key)).toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+// ---- creation and release ---------------------------------------------------------
+
+std::shared_ptr<MediaDVDController> MediaDVDController::create()
+{
+    mediaCopyQueue(); // the queue exists before the first job
+    return std::make_shared<MediaDVDController>(PrivateTag{});
+}
+
+MediaDVDController::MediaDVDController(PrivateTag)
+{}
+
+MediaDVDController::~MediaDVDController()
+{
+    m_isOperateCanceled = true;
+    wakeWaiters();
+    // The engine stops and joins its conversions, renders and build; its
+    // reports during that still find this controller whole.
+    m_dvdCreater.reset();
+    cancelIsoMaker();
+    removeTemporaryTree();
+}
+
+Host::DispatchQueue& MediaDVDController::mediaCopyQueue()
+{
+    // Never destroyed: a job still queued at exit must not block the exit.
+    static auto* queue = new Host::DispatchQueue(QStringLiteral("com.quorvel.MediaDVDCopyer"));
+    return *queue;
+}
+
+// ---- delegate and state -------------------------------------------------------------
+
+void MediaDVDController::setDeleate(std::shared_ptr<MediaDVDControlDelegate> delegate)
+{
+    std::shared_ptr<MediaDVDControlDelegate> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        previous.swap(m_ctrlDelegate);
+        m_ctrlDelegate = std::move(delegate);
+    }
+    // `previous` is let go here, outside the lock.
+}
+
+std::shared_ptr<MediaDVDControlDelegate> MediaDVDController::delegate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ctrlDelegate;
+}
+
+QString MediaDVDController::curDVDStateInfo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_curDVDStateInfo;
+}
+
+void MediaDVDController::setCurDVDStateInfo(const QString& info)
+{
+    std::lock_guard lock(m_mutex);
+    m_curDVDStateInfo = info;
+}
+
+double MediaDVDController::curProPercent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_curProPercent;
+}
+
+std::pair<quint64, quint64> MediaDVDController::progressWindow() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_rgLocation, m_rgLength};
+}
+
+QString MediaDVDController::strTmpPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_strTmpPath;
+}
+
+void MediaDVDController::setStrTmpPath(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_strTmpPath = path;
+}
+
+QString MediaDVDController::strDVDTempPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_strDVDTempPath;
+}
+
+void MediaDVDController::setStrDVDTempPath(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_strDVDTempPath = path;
+}
+
+void MediaDVDController::initDVDState()
+{
+    m_isOperateCanceled = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_curProPercent = 0;
+        m_lastReported = -1;
+    }
+    m_curDVDStatus = StatusInitial;
+}
+
+Host::Result<void> MediaDVDController::initDVDTempDir()
+{
+    QString tmp;
+    QString dvd;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_treeName.isEmpty() || m_strTmpPath.isEmpty())
+            m_treeName = QStringLiteral("HXTempDir%1").arg(g_treeCounter.fetch_add(1) + 1);
+    }
+    // A new, empty 0700 folder of a name no other controller uses.
+    const Host::Result<QString> made = Host::TemporaryFolders::makeJobFolder(m_treeName);
+    if (!made) {
+        OY_Logger::share().logError(QStringLiteral("Cannot make the temporary folder: %@"),
+                                    made.error().message);
+        return made.error();
+    }
+    tmp = *made;
+    dvd = QDir(tmp).filePath(kDVDFolderName);
+    if (!QDir().mkpath(dvd))
+        return Host::makeError(QString::fromLatin1(errorDomain), StatusInitial,
+                               QStringLiteral("Cannot create %1").arg(dvd));
+    std::lock_guard lock(m_mutex);
+    m_strTmpPath = tmp;
+    m_strDVDTempPath = dvd;
+    return {};
+}
+
+QString MediaDVDController::isoTempPath(const QString& discName)
+{
+    // A slash in a disc name must not lead the image out of the tree.
+    QString name = discName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    std::lock_guard lock(m_mutex);
+    m_strISOTempPath = QStringLiteral("%1/%2.iso").arg(m_strTmpPath, name);
+    return m_strISOTempPath;
+}
+
+QString MediaDVDController::getTempISOFilePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_strISOTempPath;
+}
+
+std::shared_ptr<MediaISOMaker> MediaDVDController::isoMaker()
+{
+    std::lock_guard lock(isoMakerLock());
+    if (!m_isoMaker) {
+        m_isoMaker = MediaISOMaker::create(this);
+        if (!m_isoToolForTesting.isEmpty())
+            m_isoMaker->setToolForTesting(m_isoToolForTesting, m_isoToolSuccessForTesting);
+    }
+    return m_isoMaker;
+}
+
+void MediaDVDController::setISOToolForTesting(const QString& program, int successStatus)
+{
+    std::lock_guard lock(isoMakerLock());
+    m_isoToolForTesting = program;
+    m_isoToolSuccessForTesting = successStatus;
+}
+
+void MediaDVDController::setConvertTaskFactoryForTesting(std::shared_ptr<ConvertTaskFactory> factory)
+{
+    m_factoryForTesting = std::move(factory);
+}
+
+// ---- preparation and start ------------------------------------------------------------
+
+void MediaDVDController::prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo,
+                                               const Host::Dictionary& options, double totalSize,
+                                               int burnSpeed)
+{
+    if (!menuInfo || !options) {
+        OY_Logger::share().logError(QStringLiteral("prepareDVDCreateParam menuinfo or aOptionDic is nil."));
+        return;
+    }
+    m_iBurnSpeed = burnSpeed;
+    m_fTotalMediaSize = totalSize;
+    m_iCreatorSteps = 0;
+    initDVDState();
+    m_treeReady = bool(initDVDTempDir());
+
+    m_dvdCreater.reset();
+    m_dvdCreater = std::make_unique<MediaDVDCreater>(m_factoryForTesting);
+    m_dvdCreater->setDeleate(this);
+    const QString work = QDir(strTmpPath()).filePath(kWorkFolderName);
+    m_dvdCreater->setDvdTempPath(work);
+    if (m_treeReady)
+        QDir().mkpath(work);
+    m_dvdCreater->setupDVDMenuinfo(menuInfo, options);
+    setCurDVDStateInfo(QStringLiteral("Creating DVD"));
+}
+
+bool MediaDVDController::needsBuildDetour(const QString& path)
+{
+    return std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+}
+
+QString MediaDVDController::volumeNameForImage(const QString& isoPath)
+{
+    QString name = QFileInfo(isoPath).completeBaseName();
+    if (isoPath.endsWith(QLatin1Char('/')) || name.isEmpty())
+        name = QFileInfo(isoPath).fileName();
+    return MediaISOMaker::volumeNameForTool(name);
+}
+
+void MediaDVDController::createDVDFolder(const QString& folder)
+{
+    if (folder.isEmpty() || !m_dvdCreater) {
+        OY_Logger::share().logError(QStringLiteral("createDVDFolder dvdCreater or folderDir is nil."));
+        return;
+    }
+    QString buildFolder = folder;
+    if (needsBuildDetour(folder)) {
+        std::lock_guard lock(m_mutex);
+        if (m_strDVDTempPath.isEmpty())
+            m_strDVDTempPath = QDir(QFileInfo(m_strTmpPath).path()).filePath(kDVDFolderName);
+        buildFolder = m_strDVDTempPath;
+        m_strDestDVDPath = folder;
+    } else {
+        std::lock_guard lock(m_mutex);
+        m_strDestDVDPath.clear();
+    }
+    m_iCreatorSteps = 1;
+    createTSFolder(buildFolder, QString());
+    if (const auto delegate = this->delegate())
+        delegate->dvdControlDidStart(this);
+}
+
+void MediaDVDController::createDVDISO(const QString& isoPath)
+{
+    if (isoPath.isEmpty() || !m_dvdCreater) {
+        OY_Logger::share().logError(QStringLiteral("createDVDISO dvdCreater or isoPath is nil."));
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_strDestDVDPath.clear();
+    }
+    m_iCreatorSteps = 2;
+    createTSFolder(strDVDTempPath(), isoPath);
+    if (const auto delegate = this->delegate())
+        delegate->dvdControlDidStart(this);
+}
+
+void MediaDVDController::createTSFolder(const QString& buildFolder, const QString& isoPath)
+{
+    // Everything of an earlier run goes; the tree is made again, private.
+    m_treeReady = bool(initDVDTempDir());
+    if (m_treeReady && m_dvdCreater)
+        m_treeReady = QDir().mkpath(m_dvdCreater->dvdTempPath());
+    setWindow(0, quint64(100 - 20 * m_iCreatorSteps));
+    m_isPrepareVideoFinished = false;
+    m_jobActive = true;
+    auto self = shared_from_this();
+    mediaCopyQueue().async([self, buildFolder, isoPath] { self->runPipeline(buildFolder, isoPath); });
+}
+
+// ---- the pipeline (job queue) ----------------------------------------------------------
+
+void MediaDVDController::runPipeline(const QString& buildFolder, const QString& isoPath)
+{
+    if (!m_treeReady) {
+        controlDidFinish(
+            QVariantMap{{QStringLiteral("info"), QStringLiteral("Cannot create the temporary folder.")}});
+        m_isOperateCanceled = true;
+    }
+    // A job stopped while it waited in the queue never starts its engine.
+    if (m_isOperateCanceled) {
+        postStop();
+        endAfterFailure();
+        return;
+    }
+
+    Host::dispatchSyncMain([this] {
+        OY_Logger::share().logInfo(QStringLiteral("Brennow prepareDVDVideos"));
+        if (m_dvdCreater && !m_isOperateCanceled)
+            m_dvdCreater->prepareDVDVideos();
+    });
+    if (!waitTaskDone(m_isPrepareVideoFinished)) {
+        endAfterFailure();
+        return;
+    }
+
+    m_isMakeTSFolderFinished = false;
+    QDir().mkpath(buildFolder);
+    advanceWindow(20);
+    Host::dispatchSyncMain([this, buildFolder] {
+        OY_Logger::share().logInfo(QStringLiteral("Begining create TSFolder"));
+        if (!m_dvdCreater || m_isOperateCanceled)
+            return;
+        if (const Host::Result<void> started = m_dvdCreater->createDVDTSFold(buildFolder); !started) {
+            m_curDVDStatus = StatusMakingFolder;
+            controlDidFinish(
+                QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to create the DVD folder.")},
+                            {QStringLiteral("detail"), started.error().message}});
+            cancel();
+        }
+    });
+    if (!waitTaskDone(m_isMakeTSFolderFinished)) {
+        endAfterFailure();
+        return;
+    }
+
+    if (m_dvdCreater)
+        QDir(m_dvdCreater->dvdTempPath()).removeRecursively();
+    if (--m_iCreatorSteps > 0) {
+        advanceWindow(20);
+        m_isTranslateISOFinished = false;
+        OY_Logger::share().logInfo(QStringLiteral("Brennow Begining convert iso"));
+        translateFolderPathToISO(strDVDTempPath(), isoPath);
+        if (!waitTranslateISOTaskDone()) {
+            endAfterFailure();
+            return;
+        }
+        --m_iCreatorSteps;
+    }
+
+    m_jobActive = false;
+    auto self = shared_from_this();
+    Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
+}
+
+void MediaDVDController::endAfterFailure()
+{
+    // Nothing of the job may still write into the tree when it goes.
+    if (m_dvdCreater) {
+        m_dvdCreater->stopEncoding();
+        m_dvdCreater->stopDVDAuthoring();
+        m_dvdCreater->waitForDVDAuthoring(30000);
+        m_dvdCreater->waitForMenuThreads(30000);
+    }
+    cancelIsoMaker();
+    removeTemporaryTree();
+    m_jobActive = false;
+}
+
+bool MediaDVDController::waitTaskDone(const std::atomic<bool>& flag)
+{
+    std::unique_lock lock(m_waitMutex);
+    for (;;) {
+        // Cancel first: a stage that ends and cancels at once ends with a stop.
+        if (m_isOperateCanceled) {
+            lock.unlock();
+            postStop();
+            return false;
+        }
+        if (flag)
+            return true;
+        m_waitChanged.wait_for(lock, std::chrono::seconds(1));
+    }
+}
+
+void MediaDVDController::postStop()
+{
+    auto self = shared_from_this();
+    Host::dispatchAsyncMain([self] { self->controlDidStop(); });
+}
+
+void MediaDVDController::wakeWaiters()
+{
+    std::lock_guard lock(m_waitMutex);
+    m_waitChanged.notify_all();
+}
+
+void MediaDVDController::cancel()
+{
+    m_isOperateCanceled = true;
+    wakeWaiters();
+}
+
+void MediaDVDController::removeTemporaryTree()
+{
+    const QString tmp = strTmpPath();
+    if (!tmp.isEmpty())
+        Host::TemporaryFolders::removeTree(tmp);
+}
+
+// ---- progress ------------------------------------------------------------------------------
+
+void MediaDVDController::setWindow(quint64 location, quint64 length)
+{
+    std::lock_guard lock(m_mutex);
+    m_rgLocation = location;
+    m_rgLength = length;
+}
+
+void MediaDVDController::advanceWindow(quint64 length)
+{
+    std::lock_guard lock(m_mutex);
+    m_rgLocation += m_rgLength;
+    m_rgLength = length;
+}
+
+void MediaDVDController::reportStagePercent(double stagePercent)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const double percent = double(m_rgLocation) + stagePercent * double(m_rgLength) / 100.0;
+        // Reports of one stage come from several threads; the job's
+        // percentage never goes back.
+        m_curProPercent = std::max(m_curProPercent, percent);
+    }
+    controlDidProgress();
+}
+
+void MediaDVDController::finishStage()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_curProPercent = double(m_rgLocation + m_rgLength);
+    }
+    controlDidProgress();
+}
+
+void MediaDVDController::controlDidProgress()
+{
+    const auto delegate = this->delegate();
+    if (!delegate)
+        return;
+    // One report at a time, each above the last, whatever thread reports.
+    std::lock_guard report(m_reportMutex);
+    double percent = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        percent = m_curProPercent;
+        if (percent <= m_lastReported && percent != 0)
+            return;
+        m_lastReported = percent;
+    }
+    delegate->dvdControlDidRecieveProgress(this, percent);
+}
+
+void MediaDVDController::controlDidFinish(const std::optional<QVariantMap>& userInfo)
+{
+    const auto delegate = this->delegate();
+    if (!delegate)
+        return;
+    if (!userInfo) {
+        delegate->dvdControlDidFinish(this, std::nullopt);
+        return;
+    }
+    MediaDVDControlError error;
+    error.code = m_curDVDStatus;
+    error.userInfo = *userInfo;
+    delegate->dvdControlDidFinish(this, error);
+}
+
+void MediaDVDController::controlDidStop()
+{
+    if (const auto delegate = this->delegate())
+        delegate->dvdControlDidStop(this);
+}
+
+void MediaDVDController::controlAllFinish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_curProPercent = 0;
+        m_lastReported = -1;
+    }
+    if (const auto delegate = this->delegate())
+        delegate->dvdControlAllFinish(this);
+}
+
+// ---- stop, pause, resume --------------------------------------------------------------------
+
+void MediaDVDController::stopEncoding()
+{
+    if (m_dvdCreater)
+        m_dvdCreater->stopEncoding();
+    cancel();
+    controlDidStop();
+}
+
+void MediaDVDController::stopDVDAuthoring()
+{
+    if (m_dvdCreater)
+        m_dvdCreater->stopDVDAuthoring();
+    cancel();
+    controlDidStop();
+}
+
+void MediaDVDController::pauseEncoding()
+{
+    if (m_dvdCreater)
+        m_dvdCreater->pauseEncoding();
+}
+
+void MediaDVDController::resumeEncoding()
+{
+    if (m_dvdCreater)
+        m_dvdCreater->resumeEncoding();
+}
+
+// ---- engine reports ----------------------------------------------------------------------------
+
+bool MediaDVDController::takesReports() const
+{
+    return m_jobActive && !m_isOperateCanceled;
+}
+
+void MediaDVDController::mediaDVDPrepareVideosProgress(int percent)
+{
+    if (!takesReports())
+        return;
+    m_curDVDStatus = StatusConverting;
+    if (percent != 0) {
+        reportStagePercent(percent);
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_curProPercent < 0.1)
+            m_curProPercent = 0;
+    }
+    controlDidProgress();
+}
+
+void MediaDVDController::mediaDVDPrepareVideoDidFinished()
+{
+    if (!takesReports())
+        return;
+    m_curDVDStatus = StatusConversionDone;
+    m_isPrepareVideoFinished = true;
+    finishStage();
+    wakeWaiters();
+    OY_Logger::share().logDebug(QStringLiteral("TSFolder Prepare Video Did Finished!!"));
+}
+
+void MediaDVDController::mediaDVDEncodeVideoDidFailed()
+{
+    if (!takesReports())
+        return;
+    m_curDVDStatus = StatusConverting;
+    controlDidFinish(QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to burn video to DVD!")}});
+    cancel();
+}
+
+void MediaDVDController::mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error)
+{
+    if (!takesReports())
+        return;
+    OY_Logger::share().logError(QStringLiteral("Menu %d failed: %@"), pageIndex, error.message);
+    m_curDVDStatus = StatusConverting;
+    controlDidFinish(QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to burn video to DVD!")},
+                                 {QStringLiteral("detail"), error.message}});
+    cancel();
+}
+
+void MediaDVDController::mediaDVDCreateTSFolderProgress(int spumuxCount, int progress)
+{
+    makeTSFolderProgress(spumuxCount, progress, Joriant::KJResultBuilding);
+}
+
+void MediaDVDController::mediaDVDCreateTSFolderDidFinish(int result, const QString& message)
+{
+    makeTSFolderProgress(0, 100, result, message);
+}
+
+void MediaDVDController::makeTSFolderProgress(int spumuxCount, int progress, int result,
+                                              const QString& message)
+{
+    (void)spumuxCount;
+    if (!takesReports())
+        return;
+    m_curDVDStatus = StatusMakingFolder;
+    if (progress <= 98)
+        reportStagePercent(progress);
+
+    if (result == Joriant::KJResultDone) {
+        QString dest;
+        {
+            std::lock_guard lock(m_mutex);
+            dest.swap(m_strDestDVDPath);
+        }
+        if (!dest.isEmpty()) {
+            if (const Host::Result<void> moved = moveBuiltFolder(strDVDTempPath(), dest); !moved) {
+                controlDidFinish(QVariantMap{
+                    {QStringLiteral("info"), QStringLiteral("Failed to move the DVD folder to its place.")},
+                    {QStringLiteral("detail"), moved.error().message}});
+                cancel();
+                setCurDVDStateInfo(QStringLiteral("making DVD folder..."));
+                return;
+            }
+        }
+        m_isMakeTSFolderFinished = true;
+        m_curDVDStatus = StatusFolderDone;
+        finishStage();
+        controlDidFinish(std::nullopt);
+        wakeWaiters();
+    } else if (result == Joriant::KJResultFailed) {
+        controlDidFinish(
+            QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to create the DVD folder.")},
+                        {QStringLiteral("detail"), message}});
+        cancel();
+    } else if (result == Joriant::KJResultStopped) {
+        // Stopped by someone else than our stop operations: the job ends too.
+        cancel();
+    }
+    setCurDVDStateInfo(QStringLiteral("making DVD folder..."));
+}
+
+Host::Result<void> MediaDVDController::moveBuiltFolder(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return Host::makeError(QString::fromLatin1(errorDomain), StatusMakingFolder,
+                               QStringLiteral("Cannot create %1").arg(to));
+    for (const QString& name : {QStringLiteral("VIDEO_TS"), QStringLiteral("AUDIO_TS")}) {
+        const QString source = QDir(from).filePath(name);
+        if (!QFileInfo(source).isDir())
+            continue;
+        const QString target = QDir(to).filePath(name);
+        // The new disc replaces an older one in the same place, as a direct build does.
+        if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
+            return Host::makeError(QString::fromLatin1(errorDomain), StatusMakingFolder,
+                                   QStringLiteral("Cannot replace %1").arg(target));
+        if (QDir().rename(source, target))
+            continue;
+        // Another file system: copy, then let go of the source.
+        if (const Host::Result<void> copied = copyTree(source, target); !copied) {
+            QDir(target).removeRecursively();
+            return copied;
+        }
+        QDir(source).removeRecursively();
+    }
+    return {};
+}
+
+// ---- ISO stage --------------------------------------------------------------------------------
+
+void MediaDVDController::translateFolderPathToISO(const QString& dvdFolder, const QString& isoPath)
+{
+    OY_Logger::share().logInfo(QStringLiteral("translating folder to iso Source path:%@,isoPath:%@"),
+                               dvdFolder, isoPath);
+    const QFileInfo image(isoPath);
+    QDir().mkpath(image.path());
+    const QString volume = volumeNameForImage(isoPath);
+    OY_Logger::share().logInfo(QStringLiteral("translating folder to iso Source path:%@"), volume);
+    m_curDVDStatus = StatusMakingISO;
+    isoMaker()->makeDVDToISO(dvdFolder, image.path(), image.fileName(), volume);
+}
+
+void MediaDVDController::make(MediaISOMaker* maker, float percent)
+{
+    (void)maker;
+    if (!takesReports())
+        return;
+    m_curDVDStatus = StatusMakingISO;
+    reportStagePercent(percent);
+}
+
+void MediaDVDController::makeDidFinish(MediaISOMaker* maker, const std::optional<Host::Error>& error)
+{
+    (void)maker;
+    if (!error) {
+        if (m_isOperateCanceled)
+            return;
+        m_curDVDStatus = StatusInitial;
+        finishStage();
+        m_isTranslateISOFinished = true;
+        OY_Logger::share().logInfo(QStringLiteral("Make ISO Finished!!"));
+        wakeWaiters();
+        return;
+    }
+    OY_Logger::share().logError(QStringLiteral("make iso failed: %@"), error->toString());
+    if (!m_isOperateCanceled) {
+        m_curDVDStatus = StatusMakingISO;
+        controlDidFinish(QVariantMap{{QStringLiteral("errorInfo"), QStringLiteral("make iso failed")},
+                                     {QStringLiteral("detail"), error->message}});
+        m_isTranslateISOFinished = true;
+    }
+    cancel();
+}
+
+bool MediaDVDController::waitTranslateISOTaskDone()
+{
+    const bool done = waitTaskDone(m_isTranslateISOFinished);
+    // Each ISO stage gets a maker of its own; a stopped one takes its tool with it.
+    cancelIsoMaker();
+    return done;
+}
+
+void MediaDVDController::cancelIsoMaker()
+{
+    std::shared_ptr<MediaISOMaker> maker;
+    {
+        std::lock_guard lock(isoMakerLock());
+        maker.swap(m_isoMaker);
+    }
+    if (!maker)
+        return;
+    maker->setDelegate(nullptr);
+    maker->cancel();
+    // The tool is terminated (SIGKILL after a grace time) and reaped by the
+    // maker's waiter; do not leave before that, so no tool outlives the job.
+    for (int i = 0; i < 200 && maker->isRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+} // namespace Trennic

@@ -1,0 +1,319 @@
+#pragma once
+
+// The one class of the authoring engine that the application drives. A
+// controller runs one job at a time for one delegate: author a DVD into a
+// folder or an ISO image (disc jobs come with disc recording).
+//
+// A job is a pipeline of stages on the shared serial job queue
+// (mediaCopyQueue(): the jobs of all controllers run one after the other):
+// conversion and menu composition by the engine, the VIDEO_TS build, the ISO
+// image. Each stage is started on the main thread and awaited on the queue.
+// The job's percentage moves through one window per stage (folder: 0-80
+// conversion, 80-100 build; image: 0-60, 60-80, 80-100).
+//
+// Threads and ownership
+// - Made with create() and held by shared_ptr; a queued job holds its
+//   controller, so releasing it during a job is safe (stop it first).
+// - Preparation, the create operations, stop, pause and resume are called on
+//   the main thread. Reports reach the delegate on the thread of the report
+//   (engine threads, the main thread, the ISO tool's threads); only
+//   dvdControlAllFinish() and the stop that ends a wait are guaranteed to come
+//   on the main thread.
+// - The delegate is held (shared) until it is replaced or cleared.
+// - The temporary tree is private (mode 0700, unique name inside the user's
+//   private temporary folder) and removed when the controller is destroyed.
+
+#include "Trennic/DVDMenuInfo.h"
+#include "Trennic/MediaDVDCreater.h"
+#include "Trennic/MediaISOMaker.h"
+
+#include "Host/DispatchQueue.h"
+#include "Host/Value.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace Trennic {
+
+class MediaDVDController;
+
+// An error the controller reports: domain "MediaDVDController", the status at
+// the moment of the report as code, and the reporter's user information.
+struct MediaDVDControlError
+{
+    QString domain = QStringLiteral("MediaDVDController");
+    qint64 code = 0;
+    QVariantMap userInfo;
+
+    // The first of "ErrorInfo", "errorInfo" and "info" found in userInfo.
+    QString description() const;
+};
+
+// Receiver of a controller's reports. Every method is optional: the defaults
+// do nothing, and a question answered with std::nullopt counts as a delegate
+// that does not implement it.
+class MediaDVDControlDelegate
+{
+public:
+    virtual ~MediaDVDControlDelegate() = default;
+
+    // An authoring job was queued; the caller's thread.
+    virtual void dvdControlDidStart(MediaDVDController* control) { (void)control; }
+    // The job's percentage, 0 to 100.
+    virtual void dvdControlDidRecieveProgress(MediaDVDController* control, double percent)
+    {
+        (void)control;
+        (void)percent;
+    }
+    // No error when a stage ends well (DVD folder done); an error on failure.
+    virtual void dvdControlDidFinish(MediaDVDController* control,
+                                     const std::optional<MediaDVDControlError>& error)
+    {
+        (void)control;
+        (void)error;
+    }
+    // Readiness questions of disc jobs, asked on the job queue.
+    virtual std::optional<bool> dvdControlNoMediaReady(MediaDVDController* control)
+    {
+        (void)control;
+        return std::nullopt;
+    }
+    virtual std::optional<bool> dvdControlNoSpace(MediaDVDController* control)
+    {
+        (void)control;
+        return std::nullopt;
+    }
+    virtual std::optional<int> dvdControlEraseDisc(MediaDVDController* control)
+    {
+        (void)control;
+        return std::nullopt;
+    }
+    virtual std::optional<bool> dvdControlNoBlankDisc(MediaDVDController* control)
+    {
+        (void)control;
+        return std::nullopt;
+    }
+    virtual std::optional<bool> dvdControlAllReadyToBurn(MediaDVDController* control)
+    {
+        (void)control;
+        return std::nullopt;
+    }
+    // A job stopped: sent by the stop operations (caller's thread) and once
+    // more by the wait that the stop ended (main thread).
+    virtual void dvdControlDidStop(MediaDVDController* control) { (void)control; }
+    // The whole job ended well; main thread.
+    virtual void dvdControlAllFinish(MediaDVDController* control) { (void)control; }
+    // A disc came in (1) or went out (0) while the controller listens.
+    virtual void dvdControlDvdInOut(MediaDVDController* control, int inOut, const QString& stateInfo)
+    {
+        (void)control;
+        (void)inOut;
+        (void)stateInfo;
+    }
+};
+
+class MediaDVDController : public std::enable_shared_from_this<MediaDVDController>,
+                           public MediaDVDCreaterDelegate,
+                           public MediaISOMakeDelegate
+{
+    struct PrivateTag
+    {
+    };
+
+public:
+    // curDVDStatus(), also the code of every error the controller reports.
+    enum Status : qint64 {
+        StatusConverting = 0,
+        StatusMakingFolder = 1,
+        StatusMakingISO = 2,
+        StatusCopying = 3,
+        StatusBurning = 4,
+        StatusWaitingBlankDisc = 5,
+        StatusNoValidDisc = 6,
+        StatusSameDriveBurnStarted = 7,
+        StatusBurnImageStarted = 8,
+        StatusCopyDone = 9,
+        StatusBurnDone = 10,
+        StatusConversionDone = 11,
+        StatusFolderDone = 12,
+        StatusInitial = 13, // also: ISO image done
+    };
+
+    static constexpr const char* errorDomain = "MediaDVDController";
+
+    static std::shared_ptr<MediaDVDController> create();
+    explicit MediaDVDController(PrivateTag);
+    // Stops what still runs of the job, removes the temporary tree.
+    ~MediaDVDController() override;
+    MediaDVDController(const MediaDVDController&) = delete;
+    MediaDVDController& operator=(const MediaDVDController&) = delete;
+
+    // The serial job queue all controllers share ("com.quorvel.MediaDVDCopyer").
+    static Host::DispatchQueue& mediaCopyQueue();
+
+    // ---- delegate and state -----------------------------------------------------
+
+    // (The name is the API.) Null clears the delegate.
+    void setDeleate(std::shared_ptr<MediaDVDControlDelegate> delegate);
+    std::shared_ptr<MediaDVDControlDelegate> delegate() const;
+
+    qint64 curDVDStatus() const { return m_curDVDStatus; }
+    void setCurDVDStatus(qint64 status) { m_curDVDStatus = status; }
+    QString curDVDStateInfo() const;
+    void setCurDVDStateInfo(const QString& info);
+    // The job's percentage and the running stage's window (location, length).
+    double curProPercent() const;
+    std::pair<quint64, quint64> progressWindow() const;
+
+    QString strTmpPath() const;
+    void setStrTmpPath(const QString& path);
+    QString strDVDTempPath() const;
+    void setStrDVDTempPath(const QString& path);
+
+    // The engine of the prepared job; null before preparation.
+    MediaDVDCreater* dvdCreater() const { return m_dvdCreater.get(); }
+
+    // Clears the cancel flag, the percentage (0) and sets StatusInitial.
+    void initDVDState();
+    // Makes the private temporary tree (a new one on first use, emptied
+    // otherwise) with its DVD folder "DVDTempFolder".
+    Host::Result<void> initDVDTempDir();
+    // <temporary tree>/<discName>.iso, remembered for getTempISOFilePath().
+    QString isoTempPath(const QString& discName);
+    QString getTempISOFilePath() const;
+    void setKeepTempISOFile(bool keep) { m_keepTmpISOFile = keep; }
+    bool keepTempISOFile() const { return m_keepTmpISOFile; }
+
+    // The ISO maker of the running ISO stage, made on demand.
+    std::shared_ptr<MediaISOMaker> isoMaker();
+
+    // ---- authoring (main thread) ------------------------------------------------
+
+    // Prepares one job from a copy of the menu model and the options
+    // ("ratioType", "tvType", "qualityType", "DVDPlaybackMode",
+    // "DVDFirstPlayMenu"). Either missing: logged, nothing else.
+    void prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options,
+                               double totalSize, int burnSpeed);
+    // Authors into folder (its VIDEO_TS). Refused (logged) without a prepared
+    // engine or with an empty path.
+    void createDVDFolder(const QString& folder);
+    // Authors an ISO image at isoPath; the volume name is its file name
+    // without extension, cut to 32 bytes of UTF-8.
+    void createDVDISO(const QString& isoPath);
+
+    // Stop the conversions and menus, or the structure build; both set the
+    // cancel flag (every wait then ends with a stop) and report a stop.
+    void stopEncoding();
+    void stopDVDAuthoring();
+    void pauseEncoding();
+    void resumeEncoding();
+    bool isCancelled() const { return m_isOperateCanceled; }
+
+    // The volume name of an image file: its base name cut to 32 bytes of
+    // UTF-8 on whole characters.
+    static QString volumeNameForImage(const QString& isoPath);
+    // Whether a path holds characters no one-byte encoding holds (the
+    // folder job then builds in the temporary tree and moves the result).
+    static bool needsBuildDetour(const QString& path);
+
+    // ---- engine and ISO maker reports (their threads) ----------------------------
+
+    void mediaDVDPrepareVideosProgress(int percent) override;
+    void mediaDVDPrepareVideoDidFinished() override;
+    void mediaDVDEncodeVideoDidFailed() override;
+    void mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error) override;
+    void mediaDVDCreateTSFolderProgress(int spumuxCount, int progress) override;
+    void mediaDVDCreateTSFolderDidFinish(int result, const QString& message) override;
+    // A report of the structure build: progress of 98 or less moves the
+    // percentage, result 6 ends the stage, 7 and 8 end the job.
+    void makeTSFolderProgress(int spumuxCount, int progress, int result, const QString& message = {});
+
+    void make(MediaISOMaker* maker, float percent) override;
+    void makeDidFinish(MediaISOMaker* maker, const std::optional<Host::Error>& error) override;
+
+    // ---- reports to the delegate ----------------------------------------------------
+
+    void controlDidProgress();
+    void controlDidFinish(const std::optional<QVariantMap>& userInfo);
+    void controlDidStop();
+    void controlAllFinish();
+
+    // Waits on the job queue until the flag is set (true) or the job is
+    // cancelled (false; a stop is then posted to the main thread).
+    bool waitTaskDone(const std::atomic<bool>& flag);
+
+    // ---- for tests ----------------------------------------------------------------------
+
+    // The program the ISO stage runs and its good exit status.
+    void setISOToolForTesting(const QString& program, int successStatus);
+    // Where engines of later preparations get their tasks (null: the real ones).
+    void setConvertTaskFactoryForTesting(std::shared_ptr<ConvertTaskFactory> factory);
+
+private:
+    void createTSFolder(const QString& buildFolder, const QString& isoPath);
+    void runPipeline(const QString& buildFolder, const QString& isoPath);
+    void endAfterFailure();
+    void translateFolderPathToISO(const QString& dvdFolder, const QString& isoPath);
+    bool waitTranslateISOTaskDone();
+    void cancelIsoMaker();
+    void cancel();
+    void postStop();
+    // Engine and maker reports count only while a job runs and is not stopped.
+    bool takesReports() const;
+    // Sets the percentage to location + stagePercent x length / 100 (or to
+    // exactly `percent` with setPercent) and reports it.
+    void reportStagePercent(double stagePercent);
+    void setPercentAndReport(double percent);
+    void finishStage();
+    void advanceWindow(quint64 length);
+    void setWindow(quint64 location, quint64 length);
+    void wakeWaiters();
+    void removeTemporaryTree();
+    Host::Result<void> moveBuiltFolder(const QString& from, const QString& to);
+
+    std::atomic<bool> m_isOperateCanceled{false};
+    std::atomic<bool> m_isTranslateISOFinished{false};
+    std::atomic<bool> m_isPrepareVideoFinished{false};
+    std::atomic<bool> m_isMakeTSFolderFinished{false};
+
+    mutable std::mutex m_mutex;
+    quint64 m_rgLocation = 0;                                // guarded by m_mutex
+    quint64 m_rgLength = 0;                                  // guarded by m_mutex
+    double m_curProPercent = 0;                              // guarded by m_mutex
+    double m_lastReported = -1;                              // guarded by m_mutex
+    QString m_treeName;                                      // guarded by m_mutex
+    QString m_curDVDStateInfo;                               // guarded by m_mutex
+    QString m_strTmpPath;                                    // guarded by m_mutex
+    QString m_strDVDTempPath;                                // guarded by m_mutex
+    QString m_strISOTempPath;                                // guarded by m_mutex
+    QString m_strDestDVDPath;                                // guarded by m_mutex
+    std::shared_ptr<MediaDVDControlDelegate> m_ctrlDelegate; // guarded by m_mutex
+
+    std::atomic<qint64> m_curDVDStatus{StatusInitial};
+    std::atomic<int> m_iBurnSpeed{0};
+    std::atomic<int> m_iCreatorSteps{0};
+    double m_fTotalMediaSize = 0;
+    bool m_keepTmpISOFile = false;
+
+    std::unique_ptr<MediaDVDCreater> m_dvdCreater;
+    std::shared_ptr<MediaISOMaker> m_isoMaker; // guarded by the "isoMaker" lock
+
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitChanged;
+    // Held while a progress report is delivered (recursive: a delegate may report again).
+    std::recursive_mutex m_reportMutex;
+
+    std::atomic<bool> m_jobActive{false};
+    std::atomic<bool> m_treeReady{false};
+    QString m_isoToolForTesting;        // guarded by the "isoMaker" lock
+    int m_isoToolSuccessForTesting = 0; // guarded by the "isoMaker" lock
+    std::shared_ptr<ConvertTaskFactory> m_factoryForTesting;
+};
+
+} // namespace Trennic
