@@ -467,7 +467,9 @@ void MediaDVDController::reportStagePercent(double stagePercent)
 {
     {
         std::lock_guard lock(m_mutex);
-        const double percent = double(m_rgLocation) + stagePercent * double(m_rgLength) / 100.0;
+        // The engine's percent can pass 100 (a page render counted on top).
+        const double stage = std::clamp(stagePercent, 0.0, 100.0);
+        const double percent = double(m_rgLocation) + stage * double(m_rgLength) / 100.0;
         // Reports of one stage come from several threads; the job's
         // percentage never goes back.
         m_curProPercent = std::max(m_curProPercent, percent);
@@ -573,7 +575,8 @@ bool MediaDVDController::takesReports() const
 
 void MediaDVDController::mediaDVDPrepareVideosProgress(int percent)
 {
-    if (!takesReports())
+    // A menu frame's report hopped to the main thread can come after the end.
+    if (!takesReports() || m_isPrepareVideoFinished)
         return;
     m_curDVDStatus = StatusConverting;
     if (percent != 0) {

@@ -331,7 +331,8 @@ std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Hos
 
         // A frame without a readable mask shows its content unmasked.
         QImage mask;
-        const QImage maskPicture(frame.string(menu_frameMaskFile));
+        const QString maskFile = frame.string(menu_frameMaskFile);
+        const QImage maskPicture = maskFile.isEmpty() ? QImage() : QImage(maskFile);
         if (!maskPicture.isNull()) {
             if (frame.contains(menu_frameMaskArea))
                 mask = clipImage(maskPicture, frame.rect(menu_frameMaskArea), videoArea.size());
@@ -430,6 +431,8 @@ void MediaDVDCreater::composeMenuMovies()
         {
             std::lock_guard lock(m_listMutex);
             m_pageMovIsReadyList[p] = true;
+            // The page now counts as composed; its render must not count twice.
+            m_createMenuPercent = 0;
         }
         const QString name = QString::asprintf("menu%d.mpg", p);
         OY_Logger::share().logInfo(QStringLiteral("Add ComposeMenu %@ to Vob"), name);
@@ -464,6 +467,12 @@ void MediaDVDCreater::createEmptyMenu()
     if (outcome == RenderOutcome::Failed) {
         reportMenuFailure(-1, error);
     } else if (outcome == RenderOutcome::Finished) {
+        {
+            std::lock_guard lock(m_listMutex);
+            if (!m_pageMovIsReadyList.isEmpty())
+                m_pageMovIsReadyList[0] = true;
+            m_createMenuPercent = 0;
+        }
         const OY_MediaItemRef item = m_factory->mediaItemWithFile(movie);
         if (item)
             item->setEncodeParam(m_paramEncode.get());

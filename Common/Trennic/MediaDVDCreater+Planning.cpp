@@ -305,6 +305,8 @@ void MediaDVDCreater::prepareDVDVideos()
     if (m_eumMenuType == MenuTypeNoMenu) {
         std::lock_guard lock(m_listMutex);
         m_composePageLengthList.append(kDefaultPageLength);
+        // The blank menu weighs as a page: its render, then its movie.
+        m_pageMovIsReadyList = {false};
     } else {
         {
             std::lock_guard lock(m_listMutex);

@@ -58,7 +58,17 @@ struct KJBuilderHelp::Impl
     DiscSettings settings;
     ProgressCallback callback = nullptr;
     void* context = nullptr;
-    std::thread worker;
+    // Joined under joinMutex: the owner's thread and a thread waiting for the
+    // build may both want to join it.
+    std::mutex joinMutex;
+    std::thread worker; // guarded by joinMutex
+
+    void joinWorker()
+    {
+        std::lock_guard lock(joinMutex);
+        if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+            worker.join();
+    }
 
     std::atomic<int32_t> spumuxCount{0};
     std::atomic<int32_t> progress{0};
@@ -329,8 +339,7 @@ KJBuilderHelp::KJBuilderHelp() : d(std::make_shared<Impl>())
 KJBuilderHelp::~KJBuilderHelp()
 {
     StopBuild();
-    if (d->worker.joinable())
-        d->worker.join();
+    d->joinWorker();
 }
 
 void KJBuilderHelp::AddMenuPage(const KJMenuPage& page)
@@ -381,8 +390,7 @@ int32_t KJBuilderHelp::BuildVideoTS(const char* utf8Folder, int32_t flags)
         d->error.clear();
         d->log.clear();
     }
-    if (d->worker.joinable())
-        d->worker.join();
+    d->joinWorker();
     d->spumuxCount = 0;
     d->progress = 0;
     d->stopRequested = false;
@@ -392,6 +400,7 @@ int32_t KJBuilderHelp::BuildVideoTS(const char* utf8Folder, int32_t flags)
     OY_Logger::share().logInfo(QStringLiteral("DVD build into %@: %d pages, no menu %d, standard %d"),
                                job.folder, int(job.pages.size()), int(job.settings.noMenu),
                                job.settings.tvStandard);
+    std::lock_guard joinLock(d->joinMutex);
     d->worker = std::thread([impl = d, job = std::move(job)]() mutable { impl->run(std::move(job)); });
     return 0;
 }
@@ -405,8 +414,7 @@ bool KJBuilderHelp::waitForBuild(int timeoutMs)
                                             [this] { return !d->running; }))
         return false;
     lock.unlock();
-    if (d->worker.joinable() && d->worker.get_id() != std::this_thread::get_id())
-        d->worker.join();
+    d->joinWorker();
     return true;
 }
 
@@ -420,7 +428,12 @@ void KJBuilderHelp::StopBuild()
         if (d->currentTool)
             d->currentTool->terminate();
     }
-    if (d->worker.joinable() && d->worker.get_id() != std::this_thread::get_id())
+    bool onWorker = false;
+    {
+        std::lock_guard lock(d->joinMutex);
+        onWorker = d->worker.get_id() == std::this_thread::get_id();
+    }
+    if (!onWorker)
         waitForBuild(-1);
 }
 

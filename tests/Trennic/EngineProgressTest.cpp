@@ -29,6 +29,8 @@ using Host::Array;
 using Host::Dictionary;
 using Pelliform::OY_MediaItemRef;
 
+using EngineTestSupport::GateFactory;
+
 namespace {
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -43,37 +45,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
-
-// Tasks that convert nothing: they report progress and hold until released;
-// a task whose output is named in `failing` fails at once.
-class GateFactory : public ConvertTaskFactory
-{
-public:
-    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
-    QString failing;
-
-    Tessarine::OY_ConvertTaskRef createConvertTask(const OY_MediaItemRef& item, const QString& out) override
-    {
-        auto released = this->released;
-        const bool fail = !failing.isEmpty() && out.endsWith(failing);
-        return Tessarine::OY_ConvertTask::create(
-            item, out,
-            [released, fail](Tessarine::ConvertControl& control,
-                             const Tessarine::ProgressCallback& progress) {
-                if (fail)
-                    return Host::Result<void>(
-                        Host::makeError(QStringLiteral("test"), 1, QStringLiteral("bad")));
-                while (!*released) {
-                    if (!control.checkpoint())
-                        return Host::Result<void>(
-                            Host::makeError(QStringLiteral("test"), 2, QStringLiteral("x")));
-                    progress(5, 10);
-                    QThread::msleep(10);
-                }
-                return Host::Result<void>();
-            });
-    }
-};
 
 class RecordingDelegate : public MediaDVDCreaterDelegate
 {
@@ -158,6 +129,15 @@ TEST(EngineProgress, WeightedPercentOfTheStage)
     EXPECT_EQ(job.engine->caculatePercentWithConvertPercent(50, 0), 12);
     EXPECT_EQ(job.engine->caculatePercentWithConvertPercent(0, 0), 6);
     EXPECT_EQ(job.engine->expectedConvertTaskCount(), 3);
+
+    // Once the blank menu is rendered its movie counts as composed (8 x 15)
+    // and its conversion, the third task, by the page's length: at 40
+    // percent (6 + 30 + 120) / 165.
+    ASSERT_TRUE(waitUntil([&] { return manager->count() == 3; }, 60'000));
+    EXPECT_EQ(job.engine->pageMovIsReadyList(), QList<bool>{true});
+    EXPECT_EQ(job.engine->createMenuPercent(), 0) << "a rendered page does not count twice";
+    job.engine->mediaConvertMgrStartTask(manager.get(), manager->taskAtIndex(2).get());
+    EXPECT_EQ(job.engine->caculatePercentWithConvertPercent(40, 0), 94);
 }
 
 TEST(EngineProgress, FailedTaskEndsTheJobAndRestoresBlocks)

@@ -2,10 +2,15 @@
 
 // Items for the engine tests that describe a video without reading a file.
 
+#include "Trennic/MediaDVDCreater.h"
+
 #include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
 #include "Quillon/QuillonUtilities.h"
 
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 
 namespace EngineTestSupport {
@@ -31,5 +36,37 @@ inline Pelliform::OY_MediaItemRef makeVideoItem(const QString& path, double seco
     file->programInfos = {program};
     return Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(program, file);
 }
+
+// Tasks that convert nothing: they report progress and hold until released;
+// a task whose output is named in `failing` fails at once.
+class GateFactory : public Trennic::ConvertTaskFactory
+{
+public:
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+    QString failing;
+
+    Tessarine::OY_ConvertTaskRef createConvertTask(const Pelliform::OY_MediaItemRef& item,
+                                                   const QString& out) override
+    {
+        auto released = this->released;
+        const bool fail = !failing.isEmpty() && out.endsWith(failing);
+        return Tessarine::OY_ConvertTask::create(
+            item, out,
+            [released, fail](Tessarine::ConvertControl& control,
+                             const Tessarine::ProgressCallback& progress) {
+                if (fail)
+                    return Host::Result<void>(
+                        Host::makeError(QStringLiteral("test"), 1, QStringLiteral("bad")));
+                while (!*released) {
+                    if (!control.checkpoint())
+                        return Host::Result<void>(
+                            Host::makeError(QStringLiteral("test"), 2, QStringLiteral("x")));
+                    progress(5, 10);
+                    QThread::msleep(10);
+                }
+                return Host::Result<void>();
+            });
+    }
+};
 
 } // namespace EngineTestSupport

@@ -1,0 +1,416 @@
+// End to end: author-job authors real clips of differing sources into DVD
+// folders and images, and outside readers (lsdvd, libdvdread, mpv, isoinfo)
+// check what it made.
+
+#include "Joriant/DiscReader.h"
+#include "fixtures/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kJobTimeoutMs = 600'000;
+const QString kMpv = QStringLiteral("/usr/bin/mpv");
+
+QString authorJobProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/author-job"));
+}
+
+// Three titles of differing sources: size, rate, container and audio layout.
+struct Clips
+{
+    QString hd;  // 1280x720 30 fps H.264, stereo AAC, MP4
+    QString vga; // 640x480 25 fps H.264, mono MP3 44.1 kHz, Matroska
+    QString pal; // 720x576 25 fps MPEG-2, 5.1 AC-3, MPEG-PS
+};
+
+const Clips& clips()
+{
+    static const Clips made = [] {
+        MediaFixtures::VideoSpec hd;
+        hd.width = 1280;
+        hd.height = 720;
+        hd.frameRate = QStringLiteral("30");
+        hd.durationSeconds = 3;
+
+        MediaFixtures::VideoSpec vga;
+        vga.width = 640;
+        vga.height = 480;
+        vga.durationSeconds = 3;
+        vga.audioCodec = QStringLiteral("libmp3lame");
+        vga.channels = 1;
+        vga.sampleRate = 44100;
+        vga.extension = QStringLiteral("mkv");
+
+        MediaFixtures::VideoSpec pal;
+        pal.width = 720;
+        pal.height = 576;
+        pal.durationSeconds = 3;
+        pal.videoCodec = QStringLiteral("mpeg2video");
+        pal.audioCodec = QStringLiteral("ac3");
+        pal.channels = 6;
+        pal.extension = QStringLiteral("mpg");
+
+        return Clips{MediaFixtures::video(hd), MediaFixtures::video(vga), MediaFixtures::video(pal)};
+    }();
+    return made;
+}
+
+struct JobRun
+{
+    int exitCode = -1;
+    QStringList lines; // stdout
+    QString errors;    // stderr
+    double seconds = 0;
+};
+
+JobRun runJobText(const QByteArray& text, const QString& folder)
+{
+    const QString jobFile = QDir(folder).filePath(QStringLiteral("JOB.json"));
+    QFile file(jobFile);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    JobRun run;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(authorJobProgram(), {jobFile});
+    if (!process.waitForStarted(10'000) || !process.waitForFinished(kJobTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "author-job did not run to its end: " << process.errorString().toStdString();
+        return run;
+    }
+    run.seconds = timer.elapsed() / 1000.0;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+JobRun runJob(const QJsonObject& job, const QString& folder)
+{
+    return runJobText(QJsonDocument(job).toJson(), folder);
+}
+
+QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(120'000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+// Title lengths in seconds as lsdvd lists them.
+QList<double> lsdvdLengths(const QString& disc)
+{
+    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {disc});
+    static const QRegularExpression length(QStringLiteral(R"(^Title: \d+, Length: (\d+):(\d+):(\d+\.\d+))"),
+                                           QRegularExpression::MultilineOption);
+    QList<double> seconds;
+    for (auto it = length.globalMatch(listing); it.hasNext();) {
+        const auto match = it.next();
+        seconds.append(match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
+                       match.captured(3).toDouble());
+    }
+    return seconds;
+}
+
+// Progress only grows, stays within 0..100 and, while titles and menus
+// convert, inside the conversion window of the job (0-80 folder, 0-60 image).
+void expectOrderlyReports(const JobRun& run, bool toImage)
+{
+    const double conversionEnd = toImage ? 60 : 80;
+    double last = -1;
+    int stage = -1;
+    for (const QString& line : run.lines) {
+        if (line.startsWith(QLatin1String("stage "))) {
+            stage = line.mid(6).toInt();
+        } else if (line.startsWith(QLatin1String("progress "))) {
+            const double percent = line.mid(9).toDouble();
+            EXPECT_GE(percent, last) << line.toStdString();
+            EXPECT_LE(percent, 100.0) << line.toStdString();
+            if (stage == 0) {
+                EXPECT_LE(percent, conversionEnd) << "converting, yet " << line.toStdString();
+            }
+            last = percent;
+        }
+    }
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_EQ(run.lines.last(), QStringLiteral("done")) << run.errors.toStdString();
+}
+
+struct Case
+{
+    const char* name;
+    bool toImage;
+    const char* tv;
+    const char* ratio;
+    bool basicMenu;
+    QJsonArray titles;
+    QList<double> expectedSeconds;
+    QString imageName; // for images
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AuthorJobE2E : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(AuthorJobE2E, AuthorsAPlayableDisc)
+{
+    const Case& c = GetParam();
+    const Clips& media = clips();
+    ASSERT_FALSE(media.hd.isEmpty() || media.vga.isEmpty() || media.pal.isEmpty());
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString out = c.toImage ? scratch.filePath(c.imageName) : scratch.filePath(QStringLiteral("disc"));
+
+    QJsonArray titles;
+    for (const QJsonValue& title : c.titles) {
+        // Placeholders "hd", "vga", "pal" stand for the clips.
+        const auto clip = [&](const QString& key) {
+            return key == QLatin1String("hd")    ? media.hd
+                   : key == QLatin1String("vga") ? media.vga
+                                                 : media.pal;
+        };
+        if (title.isString()) {
+            titles.append(clip(title.toString()));
+        } else if (title.toObject().contains(QStringLiteral("group"))) {
+            QJsonArray members;
+            for (const QJsonValue& member : title.toObject().value(QStringLiteral("group")).toArray())
+                members.append(clip(member.toString()));
+            titles.append(QJsonObject{{QStringLiteral("group"), members}});
+        } else {
+            QJsonObject trimmed = title.toObject();
+            trimmed.insert(QStringLiteral("path"), clip(trimmed.value(QStringLiteral("path")).toString()));
+            titles.append(trimmed);
+        }
+    }
+    const QJsonObject job{
+        {QStringLiteral("output"), c.toImage ? QStringLiteral("iso") : QStringLiteral("folder")},
+        {QStringLiteral("path"), out},
+        {QStringLiteral("tv"), QString::fromLatin1(c.tv)},
+        {QStringLiteral("ratio"), QString::fromLatin1(c.ratio)},
+        {QStringLiteral("quality"), 1},
+        {QStringLiteral("menu"), c.basicMenu ? QStringLiteral("basic") : QStringLiteral("none")},
+        {QStringLiteral("titles"), titles},
+    };
+    const JobRun run = runJob(job, scratch.path());
+    std::printf("[ author-job ] %s: %.1f s\n", c.name, run.seconds);
+    ASSERT_EQ(run.exitCode, 0) << run.lines.join(QLatin1Char('\n')).toStdString() << run.errors.toStdString();
+    expectOrderlyReports(run, c.toImage);
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("left behind"))) << run.errors.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(out));
+
+    // Titles and their lengths, trims and groups included.
+    const QList<double> lengths = lsdvdLengths(out);
+    ASSERT_EQ(lengths.size(), c.expectedSeconds.size());
+    for (int i = 0; i < lengths.size(); ++i)
+        EXPECT_NEAR(lengths[i], c.expectedSeconds[i], 1.0) << "title " << i + 1;
+
+    // The structure as libdvdread reads it.
+    const DiscReader::Disc disc = DiscReader::read(out);
+    ASSERT_TRUE(disc.opened) << disc.error.toStdString();
+    EXPECT_EQ(disc.vtsHeight, QLatin1String(c.tv) == QLatin1String("PAL") ? 576 : 480);
+    EXPECT_EQ(disc.vtsWide, QLatin1String(c.ratio) == QLatin1String("16:9"));
+    QList<int> buttonCounts;
+    for (const auto& menus : {disc.vmgmMenus, disc.vtsmMenus}) {
+        for (const DiscReader::Menu& menu : menus) {
+            if (!menu.buttons.isEmpty())
+                buttonCounts.append(int(menu.buttons.size()));
+        }
+    }
+    if (c.basicMenu) {
+        // The main page (Play, Scenes) and one page per four titles, each
+        // with its frames, the play button and the page buttons.
+        const int titlePages = int((c.expectedSeconds.size() + 3) / 4);
+        ASSERT_EQ(buttonCounts.size(), 1 + titlePages);
+        EXPECT_TRUE(buttonCounts.contains(2));
+        int titleButtons = 0;
+        for (int count : buttonCounts)
+            titleButtons += count;
+        const int navigation = titlePages > 1 ? 2 * (titlePages - 1) : 0;
+        EXPECT_EQ(titleButtons, 2 + int(c.expectedSeconds.size()) + titlePages + navigation);
+    } else {
+        EXPECT_TRUE(buttonCounts.isEmpty());
+    }
+
+    if (c.toImage) {
+        const QString info =
+            runTool(QStringLiteral("/usr/bin/isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), out});
+        const QString volume = QFileInfo(c.imageName).completeBaseName().left(32);
+        EXPECT_TRUE(info.contains(QStringLiteral("Volume id: ") + volume + QLatin1Char('\n')))
+            << info.toStdString();
+    }
+
+    if (!QFileInfo::exists(kMpv)) {
+        std::printf("[ skipped    ] mpv is not installed: playback not checked\n");
+        return;
+    }
+    int mpvExit = -1;
+    const QString playback = runTool(kMpv,
+                                     {QStringLiteral("--no-config"), QStringLiteral("--vo=null"),
+                                      QStringLiteral("--ao=null"), QStringLiteral("--frames=30"),
+                                      QStringLiteral("--dvd-device=") + out, QStringLiteral("dvd://")},
+                                     &mpvExit);
+    EXPECT_EQ(mpvExit, 0) << playback.toStdString();
+    EXPECT_TRUE(playback.contains(QStringLiteral("VO: [null]"))) << playback.toStdString();
+}
+
+QJsonArray array(std::initializer_list<QJsonValue> values)
+{
+    return QJsonArray(values);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, AuthorJobE2E,
+    ::testing::Values(
+        //   name                  image  tv      ratio   menu   titles                          seconds
+        Case{"FolderWithoutMenuNTSC", false, "NTSC", "16:9", false, array({"hd", "vga", "pal"}), {3, 3, 3}, {}},
+        Case{"ImageWithMenuPAL",      true,  "PAL",  "16:9", true,  array({"hd", "vga", "pal"}), {3, 3, 3},
+             QStringLiteral("basic menu.iso")},
+        // Five titles: two title pages with next and previous buttons.
+        Case{"FolderWithMenuNTSC4x3", false, "NTSC", "4:3",  true,  array({"hd", "vga", "pal", "vga", "hd"}),
+             {3, 3, 3, 3, 3}, {}},
+        // A title of two kept parts (1 s of 3), a group of two clips, and an
+        // image name longer than a volume name may be.
+        Case{"ImageWithoutMenuPALTrimAndGroup", true, "PAL", "16:9", false,
+             array({QJsonObject{{"path", "hd"}, {"trims", array({array({0.5, 0.5}), array({2.0, 0.5})})}},
+                    QJsonObject{{"group", array({"vga", "pal"})}},
+                    "pal"}),
+             {1, 6, 3}, QStringLiteral("an image name longer than thirty-two bytes.iso")}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Jobs the driver refuses before authoring: exit 2 with a message that
+// names the problem.
+TEST(AuthorJobE2EErrors, BadJobsAreRefused)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString clip = clips().vga;
+    const QString notMedia = MediaFixtures::badMedia(MediaFixtures::BadMedia::Text);
+    const QString missing = scratch.filePath(QStringLiteral("missing-title.mp4"));
+    const auto job = [&](const QJsonArray& titles) {
+        return QJsonDocument(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
+                                         {QStringLiteral("path"), scratch.filePath(QStringLiteral("out"))},
+                                         {QStringLiteral("titles"), titles}})
+            .toJson();
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"not JSON", "{\"output\": \"folder\",", QStringLiteral("not valid JSON")},
+        {"no titles", R"({"output": "folder", "path": "out"})", QStringLiteral("\"titles\"")},
+        {"bad output", R"({"output": "dvd", "path": "out", "titles": ["a.mp4"]})",
+         QStringLiteral("\"output\"")},
+        {"missing title", job({missing}), missing},
+        {"title not media", job({notMedia}), notMedia},
+        {"trim past the end", job({QJsonObject{{"path", clip}, {"trims", array({array({10.0, 1.0})})}}}),
+         QStringLiteral("past the end")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JobRun run = runJobText(c.text, scratch.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.errors.contains(c.message)) << run.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("out"))));
+    }
+}
+
+// SIGTERM while the titles convert stops the job: "stopped", exit 3, and no
+// output.
+TEST(AuthorJobE2EStop, TerminateStopsTheJob)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString out = scratch.filePath(QStringLiteral("disc"));
+    const QString jobFile = scratch.filePath(QStringLiteral("JOB.json"));
+    QFile file(jobFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
+                                         {QStringLiteral("path"), out},
+                                         {QStringLiteral("menu"), QStringLiteral("basic")},
+                                         {QStringLiteral("titles"), QJsonArray{clips().hd, clips().pal}}})
+                   .toJson());
+    file.close();
+
+    QProcess process;
+    process.start(authorJobProgram(), {jobFile});
+    ASSERT_TRUE(process.waitForStarted(10'000));
+    QByteArray output;
+    while (!output.contains("progress ") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << output.toStdString();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    output += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3) << output.toStdString();
+    EXPECT_TRUE(output.endsWith("stopped\n")) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QStringLiteral("left behind"))) << errors.toStdString();
+}
+
+// Outputs that cannot be written fail the job with the controller's error;
+// nothing is reported finished.
+TEST(AuthorJobE2EErrors, UnwritableOutputFails)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString blocker = scratch.filePath(QStringLiteral("a-file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const char* output : {"folder", "iso"}) {
+        SCOPED_TRACE(output);
+        const QJsonObject job{{QStringLiteral("output"), QString::fromLatin1(output)},
+                              {QStringLiteral("path"), blocker + QStringLiteral("/out.iso")},
+                              {QStringLiteral("titles"), QJsonArray{clips().vga}}};
+        const JobRun run = runJob(job, scratch.path());
+        EXPECT_EQ(run.exitCode, 1) << run.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(run.lines.contains(QStringLiteral("done")));
+        EXPECT_EQ(
+            run.lines.filter(QRegularExpression(QStringLiteral("^error: MediaDVDController \\d+: "))).size(),
+            1)
+            << run.lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+} // namespace

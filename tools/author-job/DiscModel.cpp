@@ -1,0 +1,305 @@
+#include "DiscModel.h"
+
+#include "Trennic/MenuPage.h"
+#include "Trennic/MenuPageKeys.h"
+
+#include "Lumivane/TextAttributes.h"
+#include "Pelliform/HXDecoderMgr.h"
+#include "Pelliform/OY_MediaItem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace AuthorJob {
+
+using Pelliform::OY_MediaItemRef;
+using Trennic::MenuPage;
+using Trennic::MenuPageRef;
+
+namespace {
+
+// The page space of every menu page: the background picture's size. The
+// model's frame grid and button places are laid out for it.
+const QSize kPageSize(720, 480);
+constexpr int kFramesPerPage = 4;
+constexpr int kButtonSide = 50;
+
+Host::Error modelError(const QString& message)
+{
+    return Host::makeError(QStringLiteral("author-job"), 2, message);
+}
+
+// One title of the disc: a single item, or the members of a group.
+struct Title
+{
+    OY_MediaItemRef item;
+    Host::Array group;
+    OY_MediaItemRef firstItem() const { return item ? item : group.objectAt<Pelliform::OY_MediaItem>(0); }
+};
+
+Host::Result<OY_MediaItemRef> loadItem(const QString& path, const QString& where)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return modelError(QStringLiteral("%1: %2 does not exist").arg(where, path));
+    if (!info.isFile() || !info.isReadable())
+        return modelError(QStringLiteral("%1: %2 is not a readable file").arg(where, path));
+    QString probeError;
+    const Pelliform::HXFileInfoRef file = Pelliform::HXDecoderMgr::defaultHXDecoderMgr().getMediaInfo(
+        path, Pelliform::HXDecoderMgr::currentDecodeMode(), &probeError);
+    if (!file || file->programInfos.isEmpty())
+        return modelError(
+            QStringLiteral("%1: %2 is not a media file that can be read (%3)")
+                .arg(where, path, probeError.isEmpty() ? QStringLiteral("no streams") : probeError));
+    const OY_MediaItemRef item =
+        Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
+    if (!item)
+        return modelError(QStringLiteral("%1: %2 has no program to author").arg(where, path));
+    if (!item->hasVideo())
+        return modelError(QStringLiteral("%1: %2 has no picture").arg(where, path));
+    return item;
+}
+
+Host::Result<Title> loadTitle(const TitleSpec& spec, int index)
+{
+    const QString where = QStringLiteral("titles[%1]").arg(index);
+    Title title;
+    if (spec.isGroup) {
+        title.group = Host::Array::make();
+        for (const QString& path : spec.paths) {
+            auto item = loadItem(path, where);
+            if (!item)
+                return item.error();
+            title.group.append(Host::fromObject(*item));
+        }
+        return title;
+    }
+    auto item = loadItem(spec.paths.first(), where);
+    if (!item)
+        return item.error();
+    title.item = *item;
+    const double length = title.item->length();
+    for (const auto& [start, seconds] : spec.trims) {
+        if (length > 0 && start >= length)
+            return modelError(QStringLiteral("%1: a trim starts at %2 s, past the end of %3 (%4 s)")
+                                  .arg(where)
+                                  .arg(start)
+                                  .arg(spec.paths.first())
+                                  .arg(length));
+        title.item->addTrimSectionStart(start, seconds);
+    }
+    return title;
+}
+
+// A frame standing for the title: the model's own frame, turned into a
+// merged title for a group.
+void linkFrame(Host::Dictionary frame, const Title& title)
+{
+    if (title.group) {
+        frame.remove(Trennic::menu_itemVideo);
+        frame.setValue(Trennic::menu_itemMergeArray, QVariant::fromValue(title.group));
+    }
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+
+Host::Result<QString> savePicture(const QImage& picture, const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name);
+    if (!picture.save(path, "PNG"))
+        return modelError(QStringLiteral("cannot write the menu picture %1").arg(path));
+    return path;
+}
+
+QImage backgroundPicture(bool mainPage)
+{
+    QImage picture(kPageSize, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, kPageSize.height());
+    gradient.setColorAt(0, mainPage ? QColor(24, 40, 72) : QColor(30, 30, 36));
+    gradient.setColorAt(1, mainPage ? QColor(8, 12, 24) : QColor(12, 12, 16));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(QPen(QColor(255, 255, 255, 60), 2));
+    painter.drawRect(picture.rect().adjusted(16, 16, -17, -17));
+    return picture;
+}
+
+enum class Glyph { Play, Next, Previous };
+
+QImage buttonPicture(Glyph glyph)
+{
+    QImage picture(kButtonSide, kButtonSide, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 200));
+    painter.drawEllipse(QRectF(2, 2, kButtonSide - 4, kButtonSide - 4));
+    QPolygonF arrow;
+    switch (glyph) {
+    case Glyph::Play:
+    case Glyph::Next:
+        arrow << QPointF(19, 14) << QPointF(36, 25) << QPointF(19, 36);
+        break;
+    case Glyph::Previous:
+        arrow << QPointF(31, 14) << QPointF(14, 25) << QPointF(31, 36);
+        break;
+    }
+    painter.setBrush(glyph == Glyph::Play ? QColor(200, 40, 40) : QColor(40, 40, 48));
+    painter.drawPolygon(arrow);
+    if (glyph != Glyph::Play)
+        painter.drawRect(QRectF(glyph == Glyph::Next ? 36 : 11, 14, 3, 22));
+    return picture;
+}
+
+struct Pictures
+{
+    QString mainBackground;
+    QString titleBackground;
+    QString play;
+    QString next;
+    QString previous;
+};
+
+Host::Result<Pictures> drawPictures(const QString& folder)
+{
+    Pictures pictures;
+    const std::pair<QString*, std::pair<QImage, QString>> files[] = {
+        {&pictures.mainBackground, {backgroundPicture(true), QStringLiteral("main-background.png")}},
+        {&pictures.titleBackground, {backgroundPicture(false), QStringLiteral("title-background.png")}},
+        {&pictures.play, {buttonPicture(Glyph::Play), QStringLiteral("button-play.png")}},
+        {&pictures.next, {buttonPicture(Glyph::Next), QStringLiteral("button-next.png")}},
+        {&pictures.previous, {buttonPicture(Glyph::Previous), QStringLiteral("button-previous.png")}},
+    };
+    for (const auto& [target, picture] : files) {
+        auto path = savePicture(picture.first, folder, picture.second);
+        if (!path)
+            return path.error();
+        *target = *path;
+    }
+    return pictures;
+}
+
+// ---- pages ---------------------------------------------------------------------------------
+
+void setPictureBackground(MenuPage& page, const QString& picture)
+{
+    page.setBgMediaPath(picture);
+    page.setBgMediaType(1);
+    page.setBgMediaSize(QSizeF(kPageSize));
+    page.setUiSize(QSizeF(kPageSize));
+}
+
+Host::Dictionary textButton(const QString& text, const QRectF& rect)
+{
+    Host::Dictionary dictionary = Host::Dictionary::make();
+    dictionary.setValue(Trennic::menu_text, text);
+    dictionary.setValue(Trennic::menu_textRect, rect);
+    dictionary.setValue(Trennic::menu_textHotRect, rect);
+    const Lumivane::TextAttributes attributes(Lumivane::TextAttributes::kFallbackFamily, 36, Qt::white);
+    dictionary.setValue(Trennic::menu_textAttribute, QVariant::fromValue(attributes.toDictionary()));
+    dictionary.setValue(Trennic::menu_textfontname, Lumivane::TextAttributes::kFallbackFamily);
+    return dictionary;
+}
+
+MenuPageRef mainPage(const Pictures& pictures)
+{
+    MenuPageRef page = MenuPage::make();
+    setPictureBackground(*page, pictures.mainBackground);
+    // Rectangles have their origin at the lower left of the page.
+    page->setTxtPlay(textButton(QStringLiteral("Play"), QRectF(260, 230, 200, 56)));
+    page->setTxtScenes(textButton(QStringLiteral("Scenes"), QRectF(260, 150, 200, 56)));
+    return page;
+}
+
+void setButtonPicture(const Host::Dictionary& button, const QString& picture)
+{
+    if (button) {
+        Host::Dictionary mutableButton = button;
+        mutableButton.setValue(Trennic::menu_buttonImage, picture);
+    }
+}
+
+MenuPageRef titlePage(const QList<Title>& titles, int pageIndex, int pageCount, const Pictures& pictures)
+{
+    MenuPageRef page = MenuPage::make();
+    setPictureBackground(*page, pictures.titleBackground);
+    for (const Title& title : titles)
+        linkFrame(page->addFrameWithItem(title.firstItem()), title);
+    int type = MenuPage::Middle;
+    if (pageCount == 1)
+        type = MenuPage::Only;
+    else if (pageIndex == 0)
+        type = MenuPage::FirstOfSeveral;
+    else if (pageIndex == pageCount - 1)
+        type = MenuPage::Last;
+    page->setMenuPageType(type);
+    setButtonPicture(page->btnPlay(), pictures.play);
+    setButtonPicture(page->btnNext(), pictures.next);
+    setButtonPicture(page->btnPre(), pictures.previous);
+    return page;
+}
+
+} // namespace
+
+Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder)
+{
+    QList<Title> titles;
+    for (int i = 0; i < spec.titles.size(); ++i) {
+        auto title = loadTitle(spec.titles[i], i);
+        if (!title)
+            return title.error();
+        titles.append(*title);
+    }
+
+    Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    menu->setRatioType(spec.ratioType);
+    Host::Array pages = Host::Array::make();
+
+    if (!spec.basicMenu) {
+        // One page whose frames carry only the titles, in order.
+        MenuPageRef page = MenuPage::make();
+        Host::Array frames = Host::Array::make();
+        for (const Title& title : titles) {
+            Host::Dictionary frame = Host::Dictionary::make();
+            if (title.item)
+                frame.setValue(Trennic::menu_itemVideo, Host::fromObject(title.item));
+            else
+                frame.setValue(Trennic::menu_itemMergeArray, QVariant::fromValue(title.group));
+            frames.append(QVariant::fromValue(frame));
+        }
+        page->setFrames(frames);
+        pages.append(Host::fromObject(page));
+        menu->setTitlePages(pages);
+        menu->setBNoMenu(true);
+        return menu;
+    }
+
+    auto pictures = drawPictures(pictureFolder);
+    if (!pictures)
+        return pictures.error();
+    const int pageCount = int((titles.size() + kFramesPerPage - 1) / kFramesPerPage);
+    for (int p = 0; p < pageCount; ++p)
+        pages.append(Host::fromObject(
+            titlePage(titles.mid(p * kFramesPerPage, kFramesPerPage), p, pageCount, *pictures)));
+    menu->setTitlePages(pages);
+    menu->setMainPage(mainPage(*pictures));
+    menu->setBMainPageValid(true);
+    return menu;
+}
+
+Host::Dictionary authoringOptions(const JobSpec& spec)
+{
+    Host::Dictionary options = Host::Dictionary::make();
+    options.setValue(QStringLiteral("ratioType"), qint64(spec.ratioType));
+    options.setValue(QStringLiteral("tvType"), qint64(spec.tvType));
+    options.setValue(QStringLiteral("qualityType"), spec.qualityType);
+    return options;
+}
+
+} // namespace AuthorJob

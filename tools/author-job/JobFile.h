@@ -1,0 +1,54 @@
+#pragma once
+
+// The job description author-job reads: a JSON object
+//
+//   {"output": "folder" | "iso",      required
+//    "path": "<folder or image>",      required; relative to the job file's folder
+//    "tv": "NTSC" | "PAL",             default NTSC
+//    "ratio": "16:9" | "4:3",          default 16:9
+//    "quality": 1 | 2 | <kbit/s>,      default 1 (standard); kbit/s from 500 to 9800
+//    "menu": "none" | "basic",         default none
+//    "titles": [ "<file>"                              a whole file
+//              | {"path": "<file>", "trims": [[start, length], ...]}   kept parts, seconds
+//              | {"group": ["<file>", ...]} ]          files merged into one title
+//   }
+//
+// Relative title paths are taken from the job file's folder too. Unknown keys
+// are refused, so a misspelt key does not silently fall back to a default.
+
+#include "Host/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace AuthorJob {
+
+struct TitleSpec
+{
+    QStringList paths; // one file, or the members of a group in order
+    bool isGroup = false;
+    QList<std::pair<double, double>> trims; // (start, length) in seconds; empty = whole file
+};
+
+struct JobSpec
+{
+    bool toImage = false;
+    QString outputPath; // absolute
+    int tvType = 0;     // 0 NTSC, 1 PAL
+    int ratioType = 0;  // 0 16:9, 1 4:3
+    qint64 qualityType = 1;
+    bool basicMenu = false;
+    QList<TitleSpec> titles;
+};
+
+// Reads and checks the job file's form (not the title files themselves).
+// Errors have domain "author-job" and a message naming the offending key.
+Host::Result<JobSpec> readJobFile(const QString& path);
+
+// Parses job text; relative paths are resolved against baseFolder.
+Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder);
+
+} // namespace AuthorJob
