@@ -23,9 +23,10 @@ using Trennic::MenuPageRef;
 
 namespace {
 
-// The page space of every menu page: the background picture's size. The
-// model's frame grid and button places are laid out for it.
-const QSize kPageSize(720, 480);
+// The page space of every menu page: the background picture's size, in the
+// disc's shape (the menu movie shows the page whole, so a page of another
+// shape would get black bars). Set once per run from the job's ratio.
+QSize kPageSize(854, 480);
 constexpr int kFramesPerPage = 4;
 constexpr int kButtonSide = 50;
 
@@ -257,6 +258,7 @@ Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const 
         titles.append(*title);
     }
 
+    kPageSize = spec.ratioType == 1 ? QSize(640, 480) : QSize(854, 480);
     Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
     menu->setRatioType(spec.ratioType);
     Host::Array pages = Host::Array::make();
