@@ -2,6 +2,7 @@
 
 #include "Trennic/ShellServices.h"
 
+#include "DiscRecording/DiscRecording.h"
 #include "Host/Bundle.h"
 #include "Host/PropertyList.h"
 #include "Quillon/OY_Logger.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Trennic {
 
@@ -136,6 +138,96 @@ QString MediaDVDCommon::bundleResourcePath(const QString& name)
     if (!resource.isEmpty())
         return resource;
     return bundle.executableFolder() + QLatin1Char('/') + name;
+}
+
+// --- Drives ---
+
+namespace {
+
+std::optional<DiscRecording::MediaInfo> mediaOf(int index)
+{
+    const DiscRecording::DriveRef drive = DiscRecording::driveAtIndex(index);
+    if (!drive)
+        return std::nullopt;
+    Host::Result<DiscRecording::MediaInfo> info = drive->mediaInfo();
+    if (!info) {
+        OY_Logger::share().logError(QStringLiteral("drive %d: %@"), index, info.error().message);
+        return std::nullopt;
+    }
+    return *info;
+}
+
+} // namespace
+
+QStringList MediaDVDCommon::drDeviceNames()
+{
+    QStringList names;
+    for (const DiscRecording::DriveRef& drive : DiscRecording::drives())
+        names.append(drive->displayName());
+    return names;
+}
+
+int MediaDVDCommon::getDiskStateWithDevice(int index)
+{
+    const auto media = mediaOf(index);
+    if (!media || media->state == DiscRecording::MediaState::None)
+        return 1;
+    return media->state == DiscRecording::MediaState::Blank ? 0 : 2;
+}
+
+double MediaDVDCommon::getFreeSpaceOfDevice(int index)
+{
+    const auto media = mediaOf(index);
+    return media ? double(media->freeBlocks) * DiscRecording::kBlockBytes : 0;
+}
+
+double MediaDVDCommon::getOverwriteableSpaceOfDevice(int index)
+{
+    const auto media = mediaOf(index);
+    return media ? double(media->overwritableBlocks) * DiscRecording::kBlockBytes : 0;
+}
+
+bool MediaDVDCommon::isDVDMedia(int index)
+{
+    const auto media = mediaOf(index);
+    return media && media->state != DiscRecording::MediaState::None && media->isDVD;
+}
+
+float MediaDVDCommon::getDiscFreeSizeWithDevice(int index)
+{
+    return float(getFreeSpaceOfDevice(index) / (1024.0 * 1024.0 * 1024.0));
+}
+
+QString MediaDVDCommon::getDVDPath(int index)
+{
+    const DiscRecording::DriveRef drive = DiscRecording::driveAtIndex(index);
+    if (!drive || drive->isPseudoDrive())
+        return {};
+    return DiscRecording::mountPathForDevice(drive->address());
+}
+
+bool MediaDVDCommon::getDVDStatusByPath(const QString& bsdName)
+{
+    return !bsdName.isEmpty() && DiscRecording::isKnownBlockDevice(bsdName);
+}
+
+int MediaDVDCommon::digMediaTypeWithSourcePath(const QString& path, int* deviceIndex)
+{
+    if (path.isEmpty())
+        return 4;
+    const QString wanted = QDir::cleanPath(path);
+    const QList<DiscRecording::DriveRef> drives = DiscRecording::drives();
+    for (int i = 0; i < drives.size(); ++i) {
+        const QString mounted = getDVDPath(i);
+        if (!mounted.isEmpty() && QDir::cleanPath(mounted) == wanted) {
+            if (deviceIndex)
+                *deviceIndex = i;
+            return 0;
+        }
+    }
+    if (deviceIndex)
+        *deviceIndex = 0;
+    return QFileInfo(path).suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0 ? 3 : 1;
 }
 
 // --- Geometry ---

@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -61,6 +62,30 @@ public:
     // The resource of that name (any type) in the application's resources,
     // or, when there is none, the name inside the executable's folder.
     static QString bundleResourcePath(const QString& name);
+
+    // --- Drives ---
+    // A drive is its position in DiscRecording::drives(); an index that names
+    // no drive counts as a drive without medium everywhere.
+
+    // Display names of all drives, in list order.
+    static QStringList drDeviceNames();
+    // 1: no drive or no medium; 0: a blank medium; 2: a medium that is not blank.
+    static int getDiskStateWithDevice(int index);
+    // Bytes (blocks x 2048) writable now / after overwriting; 0 without status.
+    static double getFreeSpaceOfDevice(int index);
+    static double getOverwriteableSpaceOfDevice(int index);
+    // The medium is a DVD (pseudo-drives count as DVD).
+    static bool isDVDMedia(int index);
+    // Free gigabytes (blocks x 2048 / 1024^3) of the medium in that drive.
+    static float getDiscFreeSizeWithDevice(int index);
+    // Mount path of the medium in that drive; empty when none is mounted.
+    static QString getDVDPath(int index);
+    // Whether /dev/<name> is a known block device.
+    static bool getDVDStatusByPath(const QString& bsdName);
+    // 4 for an empty path; 0 when path is the mount path of a drive's medium
+    // (*deviceIndex = that drive); otherwise *deviceIndex = 0 and 3 for an
+    // ".iso" path, 1 for anything else. deviceIndex may be null.
+    static int digMediaTypeWithSourcePath(const QString& path, int* deviceIndex);
 
     // --- Geometry ---
 

@@ -1,5 +1,7 @@
 #include "Trennic/MediaDVDController.h"
 
+#include "Trennic/MediaDVDCommon.h"
+
 #include "Host/TemporaryFolders.h"
 #include "Joriant/KJBuilderHelp.h"
 #include "Quillon/OY_Logger.h"
@@ -71,17 +73,49 @@ std::shared_ptr<MediaDVDController> MediaDVDController::create()
 }
 
 MediaDVDController::MediaDVDController(PrivateTag)
-{}
+    : m_dvdCopyer(std::make_unique<MediaDVDCopyer>()), m_eraser(std::make_unique<EraseDisc>())
+{
+    Host::NotificationCenter& center = Host::NotificationCenter::defaultCenter();
+    // Only our own drive object's reports: another controller's burn is not ours.
+    const void* copier = m_dvdCopyer.get();
+    m_observers.push_back(center.addObserverForName(
+        DVDCopyBurnProgressNotification, copier, [this](const Host::Notification& n) {
+            burnRecieveProgress(n.userInfo.value(QStringLiteral("progress")).toDouble());
+        }));
+    m_observers.push_back(center.addObserverForName(
+        DVDCopyBurnDidFinishNotification, copier, [this](const Host::Notification&) { burnDidFinished(); }));
+    m_observers.push_back(
+        center.addObserverForName(DVDCopyBurnDidFaildNotification, copier,
+                                  [this](const Host::Notification& n) { burnDidFailed(n.userInfo); }));
+    m_observers.push_back(center.addObserverForName(DRDeviceCDRomDidInNotification, copier,
+                                                    [this](const Host::Notification&) { dvdIsIn(); }));
+    m_observers.push_back(center.addObserverForName(DRDeviceCDRomDidOutNotification, copier,
+                                                    [this](const Host::Notification&) { dvdIsOut(); }));
+}
 
 MediaDVDController::~MediaDVDController()
 {
+    m_observers.clear(); // waits for a handler running on another thread
     m_isOperateCanceled = true;
     wakeWaiters();
+    m_eraser->setDelegate(nullptr);
     // The engine stops and joins its conversions, renders and build; its
     // reports during that still find this controller whole.
     m_dvdCreater.reset();
     cancelIsoMaker();
-    removeTemporaryTree();
+    m_dvdCopyer.reset(); // cancels a running burn and waits for it
+    const QString keep = m_keepTmpISOFile ? getTempISOFilePath() : QString();
+    if (keep.isEmpty() || !QFileInfo::exists(keep)) {
+        removeTemporaryTree();
+    } else {
+        // The caller shows the image: everything else of the tree goes.
+        const QDir tree(strTmpPath());
+        for (const QFileInfo& entry :
+             tree.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (entry.absoluteFilePath() != QFileInfo(keep).absoluteFilePath())
+                Host::TemporaryFolders::removeTree(entry.absoluteFilePath());
+        }
+    }
 }
 
 Host::DispatchQueue& MediaDVDController::mediaCopyQueue()
@@ -247,6 +281,7 @@ void MediaDVDController::prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo,
     }
     m_iBurnSpeed = burnSpeed;
     m_fTotalMediaSize = totalSize;
+    m_dvdCopyer->setIsListenCDROM(true);
     m_iCreatorSteps = 0;
     initDVDState();
     m_treeReady = bool(initDVDTempDir());
@@ -314,7 +349,8 @@ void MediaDVDController::createDVDISO(const QString& isoPath)
         delegate->dvdControlDidStart(this);
 }
 
-void MediaDVDController::createTSFolder(const QString& buildFolder, const QString& isoPath)
+void MediaDVDController::createTSFolder(const QString& buildFolder, const QString& isoPath, int discIndex,
+                                        const QString& discName)
 {
     // Everything of an earlier run goes; the tree is made again, private.
     m_treeReady = bool(initDVDTempDir());
@@ -324,12 +360,426 @@ void MediaDVDController::createTSFolder(const QString& buildFolder, const QStrin
     m_isPrepareVideoFinished = false;
     m_jobActive = true;
     auto self = shared_from_this();
-    mediaCopyQueue().async([self, buildFolder, isoPath] { self->runPipeline(buildFolder, isoPath); });
+    mediaCopyQueue().async([self, buildFolder, isoPath, discIndex, discName] {
+        self->runPipeline(buildFolder, isoPath, discIndex, discName);
+    });
+}
+
+void MediaDVDController::createDVDDisc(int discIndex, const QString& discName)
+{
+    if (discIndex < 0 || discName.isEmpty() || !m_dvdCreater) {
+        OY_Logger::share().logError(QStringLiteral("createDVDDisc discIndex or discName is not valid."));
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_strDestDVDPath.clear();
+    }
+    m_iCreatorSteps = 3;
+    // The image goes into the tree made again just below; its path is the same.
+    const QString image = isoTempPath(discName);
+    createTSFolder(strDVDTempPath(), image, discIndex, discName);
+    if (const auto delegate = this->delegate())
+        delegate->dvdControlDidStart(this);
+}
+
+void MediaDVDController::prepareBurnJob()
+{
+    m_dvdCopyer->setIsListenCDROM(true);
+    m_curDVDStatus = StatusBurnImageStarted;
+    {
+        std::lock_guard lock(m_mutex);
+        m_curProPercent = 0;
+        m_lastReported = -1;
+    }
+    setWindow(0, 0);
+    m_isBurnToDiscFinished = false;
+    m_isOperateCanceled = false;
+}
+
+bool MediaDVDController::burnISOFile(const QString& isoPath, int discIndex)
+{
+    prepareBurnJob();
+    auto self = shared_from_this();
+    mediaCopyQueue().async([self, isoPath, discIndex] {
+        if (!self->queryReadyToBurnFiles({isoPath}, discIndex)) {
+            self->m_dvdCopyer->releaseExclusiveAccess();
+            return;
+        }
+        Host::dispatchSyncMain(
+            [&] { self->burnISOToDisc(discIndex, isoPath, QString(), self->m_iBurnSpeed); });
+        const bool burned = self->waitTaskDone(self->m_isBurnToDiscFinished);
+        self->endBurnWait(burned);
+        if (!burned)
+            return;
+        self->m_dvdCopyer->releaseExclusiveAccess();
+        Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
+    });
+    return true;
+}
+
+bool MediaDVDController::createMoreBurnDisc(int discIndex, const QString& discName)
+{
+    return burnISOFile(isoTempPath(discName), discIndex);
+}
+
+void MediaDVDController::burnFiles(const QStringList& paths, int discIndex, const QString& discName)
+{
+    prepareBurnJob();
+    auto self = shared_from_this();
+    mediaCopyQueue().async([self, paths, discIndex, discName] {
+        if (!self->queryReadyToBurnFiles(paths, discIndex)) {
+            self->m_dvdCopyer->releaseExclusiveAccess();
+            return;
+        }
+        Host::dispatchSyncMain([&] {
+            self->m_dvdCopyer->initCDRom(discIndex);
+            const Host::Result<void> started =
+                self->m_dvdCopyer->beginDataBurn(DiscRecording::DataLayout{discName, paths},
+                                                 [control = self.get()](const DiscRecording::Status& status) {
+                                                     control->dataBurnNotification(status);
+                                                 });
+            if (!started) {
+                self->m_curDVDStatus = StatusBurning;
+                self->burnDidFailed(
+                    {{QStringLiteral("errorStatus"),
+                      QVariantMap{{QStringLiteral("errorString"), started.error().message}}}});
+            }
+        });
+        const bool burned = self->waitTaskDone(self->m_isBurnToDiscFinished);
+        self->endBurnWait(burned);
+        if (!burned)
+            return;
+        self->m_dvdCopyer->releaseExclusiveAccess();
+        Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
+    });
+}
+
+void MediaDVDController::endBurnWait(bool done)
+{
+    if (done)
+        return;
+    // A stopped job takes its burn with it; the drive is free when we leave.
+    m_dvdCopyer->cancelBurn();
+    m_dvdCopyer->waitForBurnEnd(120'000);
+    m_dvdCopyer->releaseExclusiveAccess();
+}
+
+// ---- drives and readiness --------------------------------------------------------------------
+
+bool MediaDVDController::isAllowToBurn() const
+{
+    return !DiscRecording::drives().isEmpty();
+}
+
+bool MediaDVDController::isValidDiscToBurn(QString* tip)
+{
+    const int index = m_dvdCopyer->curRecordIndex();
+    const DiscRecording::DriveRef drive = m_dvdCopyer->currentDevice();
+    const double freeMB = double(MediaDVDCommon::getDiscFreeSizeWithDevice(index)) * 1024.0;
+    const double mediaMB = m_fTotalMediaSize;
+    OY_Logger::share().logInfo(QStringLiteral("%s Device:%@,%@ freeSpace:%fMB, mediaSize:%fMB"),
+                               "isValidDiscToBurn", drive ? drive->displayName() : QString(),
+                               drive ? drive->address() : QString(), freeMB, mediaMB);
+    QString text;
+    bool valid = false;
+    switch (MediaDVDCommon::getDiskStateWithDevice(index)) {
+    case 1:
+        text = QStringLiteral("There is no disc in the drive, please insert a blank disc.");
+        break;
+    case 0:
+        valid = mediaMB <= freeMB;
+        if (!valid)
+            text = freeMB < 4812.8
+                       ? QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.")
+                       : QStringLiteral(
+                             "File size exceeds DVD capacity, please change the Video Quality option or "
+                             "import less files at a time.");
+        break;
+    default:
+        text = QStringLiteral("The target disc is not blank, please insert a new one.");
+        break;
+    }
+    OY_Logger::share().logInfo(QStringLiteral("isValidDiscToBurn:%d,tip:%@"), int(valid), text);
+    if (tip)
+        *tip = text;
+    return valid;
+}
+
+bool MediaDVDController::queryReadyToBurnFiles(const QStringList& files, int discIndex)
+{
+    return readinessLoop(files, discIndex, true);
+}
+
+bool MediaDVDController::queryReadyToBurnISO(const QString& file, int discIndex)
+{
+    return readinessLoop({file}, discIndex, false);
+}
+
+namespace {
+
+qint64 bytesOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return info.size();
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink())
+            total += it.fileInfo().size();
+    }
+    return total;
+}
+
+} // namespace
+
+bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, bool logFirstCheck)
+{
+    qint64 total = 0;
+    for (const QString& file : files)
+        total += bytesOf(file);
+    const auto fits = [&](bool log) {
+        const double overwritable = MediaDVDCommon::getOverwriteableSpaceOfDevice(discIndex);
+        const double free = MediaDVDCommon::getFreeSpaceOfDevice(discIndex);
+        if (log)
+            OY_Logger::share().logInfo(
+                QStringLiteral("disc overwrite size:%lld, disc free size: %lld, filesize:%lld"),
+                qint64(overwritable), qint64(free), total);
+        return !(double(total) > overwritable && double(total) > free);
+    };
+
+    for (;;) {
+        // A job stopped while it waited for an answer ends here, as a wait would.
+        if (m_isOperateCanceled) {
+            postStop();
+            removeTemporaryTree();
+            m_dvdCopyer->releaseExclusiveAccess();
+            return false;
+        }
+        const auto delegate = this->delegate();
+        m_dvdCopyer->initCDRom(discIndex);
+        m_dvdCopyer->acquireExclusiveAccess();
+        const DiscRecording::DriveRef drive = m_dvdCopyer->deviceAtIndex(discIndex);
+        const QString driveName = drive ? drive->displayName() : QString();
+
+        const int state = MediaDVDCommon::getDiskStateWithDevice(discIndex);
+        if (state == 1 || !MediaDVDCommon::isDVDMedia(discIndex)) {
+            if (delegate) {
+                if (const auto answer = delegate->dvdControlNoMediaReady(this)) {
+                    OY_Logger::share().logInfo(state == 1 ? QStringLiteral("%s %@ noMedia")
+                                                          : QStringLiteral("%s %@ not DVDMedia"),
+                                               "queryReadyToBurnFiles", driveName);
+                    if (*answer)
+                        continue;
+                    return stopReadiness();
+                }
+            }
+        }
+
+        if (!fits(logFirstCheck) && delegate) {
+            if (const auto answer = delegate->dvdControlNoSpace(this)) {
+                if (*answer)
+                    continue;
+                return stopReadiness();
+            }
+        }
+
+        if (state == 2) {
+            if (m_eraser->isErasableWithDeviceIndex(discIndex)) {
+                const auto answer = delegate ? delegate->dvdControlEraseDisc(this) : std::nullopt;
+                if (answer) {
+                    if (*answer == 0)
+                        return stopReadiness();
+                    if (*answer != 1)
+                        continue;
+                    m_eraser->setDelegate(this);
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_rgLocation += m_rgLength;
+                        m_rgLength = (100 - m_rgLocation) / 4;
+                    }
+                    m_isEraseDiscFinished = false;
+                    Host::dispatchSyncMain([this, discIndex] {
+                        // The erase takes the drive itself.
+                        m_dvdCopyer->releaseExclusiveAccess();
+                        if (const Host::Result<void> started = m_eraser->eraseDiscWithDeviceIndex(discIndex);
+                            !started) {
+                            eraseFailed(started.error().message);
+                        }
+                    });
+                    if (!waitTaskDone(m_isEraseDiscFinished)) {
+                        m_eraser->waitForEnd(120'000);
+                        m_dvdCopyer->releaseExclusiveAccess();
+                        return false;
+                    }
+                }
+            } else if (delegate) {
+                if (const auto answer = delegate->dvdControlNoBlankDisc(this)) {
+                    if (*answer)
+                        continue;
+                    return stopReadiness();
+                }
+            }
+        }
+
+        if (!fits(true) && delegate) {
+            if (const auto answer = delegate->dvdControlNoSpace(this)) {
+                if (*answer)
+                    continue;
+                return stopReadiness();
+            }
+        }
+
+        {
+            std::lock_guard lock(m_mutex);
+            m_rgLocation += m_rgLength;
+            m_rgLength = 100 - m_rgLocation;
+        }
+        if (delegate) {
+            if (const auto answer = delegate->dvdControlAllReadyToBurn(this); answer && !*answer)
+                return stopReadiness();
+        }
+        return true;
+    }
+}
+
+bool MediaDVDController::stopReadiness()
+{
+    controlDidStop();
+    removeTemporaryTree();
+    m_dvdCopyer->releaseExclusiveAccess();
+    return false;
+}
+
+void MediaDVDController::eraseFailed(const QString& message)
+{
+    OY_Logger::share().logError(QStringLiteral("Erase failed: %@"), message);
+    m_curDVDStatus = StatusBurning;
+    controlDidFinish(QVariantMap{{QStringLiteral("ErrorInfo"), QStringLiteral("Failed to erase the disc.")},
+                                 {QStringLiteral("detail"), message}});
+    cancel();
+}
+
+void MediaDVDController::eraseDiscStatusDidEraseProgress(EraseDisc* eraser, int status, double fraction)
+{
+    (void)eraser;
+    m_curDVDStatus = StatusBurning;
+    if (status == EraseDisc::kStatusFailed) {
+        eraseFailed(m_dvdCopyer->lastErrorText());
+        return;
+    }
+    if (status == EraseDisc::kStatusDone) {
+        m_isEraseDiscFinished = true;
+        finishStage();
+        wakeWaiters();
+        return;
+    }
+    if (status == EraseDisc::kStatusErasing)
+        reportStagePercent(fraction * 100.0);
+    else
+        controlDidProgress();
+}
+
+void MediaDVDController::burnISOToDisc(int discIndex, const QString& isoPath, const QString& discName,
+                                       int speedLevel)
+{
+    m_dvdCopyer->initCDRom(discIndex);
+    m_curDVDStatus = StatusBurning;
+    if (!m_dvdCopyer->beginBurn(isoPath, discName, speedLevel)) {
+        QVariantMap info{
+            {QStringLiteral("ErrorInfo"),
+             QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.")}};
+        if (const QString detail = m_dvdCopyer->lastErrorText(); !detail.isEmpty())
+            info.insert(QStringLiteral("detail"), detail);
+        failBurn(info);
+    }
+}
+
+void MediaDVDController::burnRecieveProgress(double fraction)
+{
+    if (m_isOperateCanceled)
+        return;
+    m_curDVDStatus = StatusBurning;
+    setCurDVDStateInfo(QStringLiteral("burning to disc..."));
+    if (fraction > 0 && 1.0 - fraction > 0.01)
+        reportStagePercent(fraction * 100.0);
+}
+
+void MediaDVDController::burnDidFinished()
+{
+    if (m_isOperateCanceled)
+        return;
+    m_isBurnToDiscFinished = true;
+    m_curDVDStatus = StatusBurnDone;
+    finishStage();
+    controlDidFinish(std::nullopt);
+    wakeWaiters();
+}
+
+void MediaDVDController::burnDidFailed(const QVariantMap& userInfo)
+{
+    if (m_isOperateCanceled) {
+        // Our own stop cancelled it: no failure to tell.
+        m_isBurnToDiscFinished = true;
+        wakeWaiters();
+        return;
+    }
+    const QString text =
+        userInfo.value(QStringLiteral("errorStatus")).toMap().value(QStringLiteral("errorString")).toString();
+    QVariantMap info{
+        {QStringLiteral("ErrorInfo"),
+         text.isEmpty()
+             ? QStringLiteral("It might be caused by drive overheating or some compatible problem of the "
+                              "blank disc, Please cool off the DVD drive or try again with another blank "
+                              "disc.")
+             : text}};
+    failBurn(info);
+}
+
+void MediaDVDController::failBurn(const QVariantMap& userInfo)
+{
+    m_isOperateCanceled = true;
+    m_isBurnToDiscFinished = true;
+    m_curDVDStatus = StatusBurning;
+    controlDidFinish(userInfo);
+    wakeWaiters();
+}
+
+void MediaDVDController::dataBurnNotification(const DiscRecording::Status& status)
+{
+    OY_Logger::share().logInfo(QStringLiteral("dataBurnNotification BurndValue  =  %f\n"), status.fraction);
+    if (status.state == DiscRecording::State::Preparing)
+        return;
+    m_dvdCopyer->burnNotification(status);
+}
+
+void MediaDVDController::dvdIsIn()
+{
+    if (!m_dvdCopyer->isListenCDROM())
+        return;
+    QString text;
+    if (isAllowToBurn())
+        isValidDiscToBurn(&text);
+    else
+        text = QStringLiteral("No CDROM found.");
+    if (const auto delegate = this->delegate())
+        delegate->dvdControlDvdInOut(this, 1, text);
+}
+
+void MediaDVDController::dvdIsOut()
+{
+    if (!m_dvdCopyer->isListenCDROM())
+        return;
+    if (const auto delegate = this->delegate())
+        delegate->dvdControlDvdInOut(this, 0, QString());
 }
 
 // ---- the pipeline (job queue) ----------------------------------------------------------
 
-void MediaDVDController::runPipeline(const QString& buildFolder, const QString& isoPath)
+void MediaDVDController::runPipeline(const QString& buildFolder, const QString& isoPath, int discIndex,
+                                     const QString& discName)
 {
     if (!m_treeReady) {
         controlDidFinish(
@@ -384,10 +834,24 @@ void MediaDVDController::runPipeline(const QString& buildFolder, const QString& 
             endAfterFailure();
             return;
         }
-        --m_iCreatorSteps;
+        if (--m_iCreatorSteps > 0) {
+            m_jobActive = false;
+            if (!queryReadyToBurnFiles({isoPath}, discIndex))
+                return;
+            m_isBurnToDiscFinished = false;
+            Host::dispatchSyncMain([this, discIndex, isoPath, discName] {
+                OY_Logger::share().logInfo(QStringLiteral("Brennow burn iso to Disc %d"), discIndex);
+                burnISOToDisc(discIndex, isoPath, discName, m_iBurnSpeed);
+            });
+            const bool burned = waitTaskDone(m_isBurnToDiscFinished);
+            endBurnWait(burned);
+            if (!burned)
+                return;
+        }
     }
 
     m_jobActive = false;
+    m_dvdCopyer->releaseExclusiveAccess();
     auto self = shared_from_this();
     Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
 }

@@ -2,14 +2,20 @@
 
 // The one class of the authoring engine that the application drives. A
 // controller runs one job at a time for one delegate: author a DVD into a
-// folder or an ISO image (disc jobs come with disc recording).
+// folder, an ISO image or onto a disc, burn an existing image or another copy
+// of the last disc, or burn a data disc.
 //
 // A job is a pipeline of stages on the shared serial job queue
 // (mediaCopyQueue(): the jobs of all controllers run one after the other):
 // conversion and menu composition by the engine, the VIDEO_TS build, the ISO
 // image. Each stage is started on the main thread and awaited on the queue.
 // The job's percentage moves through one window per stage (folder: 0-80
-// conversion, 80-100 build; image: 0-60, 60-80, 80-100).
+// conversion, 80-100 build; image: 0-60, 60-80, 80-100; disc: 0-40, 40-60,
+// 60-80, then 80-100 for the burn, or 80-85 erase and 85-100 burn).
+//
+// Before a burn the readiness questions run on the job queue (no medium, no
+// space, erase, not blank, all ready); the delegate answers them
+// synchronously. Drives are positions in DiscRecording::drives().
 //
 // Threads and ownership
 // - Made with create() and held by shared_ptr; a queued job holds its
@@ -24,10 +30,13 @@
 //   private temporary folder) and removed when the controller is destroyed.
 
 #include "Trennic/DVDMenuInfo.h"
+#include "Trennic/EraseDisc.h"
+#include "Trennic/MediaDVDBurner.h"
 #include "Trennic/MediaDVDCreater.h"
 #include "Trennic/MediaISOMaker.h"
 
 #include "Host/DispatchQueue.h"
+#include "Host/NotificationCenter.h"
 #include "Host/Value.h"
 
 #include <QString>
@@ -38,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace Trennic {
 
@@ -120,7 +130,8 @@ public:
 
 class MediaDVDController : public std::enable_shared_from_this<MediaDVDController>,
                            public MediaDVDCreaterDelegate,
-                           public MediaISOMakeDelegate
+                           public MediaISOMakeDelegate,
+                           public EraseDiscDelegate
 {
     struct PrivateTag
     {
@@ -178,6 +189,8 @@ public:
 
     // The engine of the prepared job; null before preparation.
     MediaDVDCreater* dvdCreater() const { return m_dvdCreater.get(); }
+    // The drive object (made with the controller).
+    MediaDVDCopyer* dvdCopyer() const { return m_dvdCopyer.get(); }
 
     // Clears the cancel flag, the percentage (0) and sets StatusInitial.
     void initDVDState();
@@ -206,6 +219,42 @@ public:
     // Authors an ISO image at isoPath; the volume name is its file name
     // without extension, cut to 32 bytes of UTF-8.
     void createDVDISO(const QString& isoPath);
+
+    // Authors onto the disc in the drive at discIndex: the image is made as
+    // <temporary tree>/<discName>.iso, then burned. Refused (logged) for a
+    // negative index or an empty name.
+    void createDVDDisc(int discIndex, const QString& discName);
+    // Burns an existing image; true at once (the job runs on the queue).
+    bool burnISOFile(const QString& isoPath, int discIndex);
+    // Burns the temporary image of the last disc job again.
+    bool createMoreBurnDisc(int discIndex, const QString& discName);
+    // A data disc: the files and folders at the root of a volume named
+    // after the disc.
+    void burnFiles(const QStringList& paths, int discIndex, const QString& discName);
+
+    // ---- drives and readiness ----------------------------------------------------
+
+    // At least one drive exists.
+    bool isAllowToBurn() const;
+    // Whether the current drive's medium takes the job's size (MB); *tip
+    // gets the refusal text.
+    bool isValidDiscToBurn(QString* tip);
+    // The readiness questions for the files on the drive; false when the job
+    // stopped (already reported and cleaned up). Job queue.
+    bool queryReadyToBurnFiles(const QStringList& files, int discIndex);
+    bool queryReadyToBurnISO(const QString& file, int discIndex);
+    // Starts the burn of the image (main thread); a refused start is
+    // reported as a failed burn.
+    void burnISOToDisc(int discIndex, const QString& isoPath, const QString& discName, int speedLevel);
+    // The burner's notifications (main thread).
+    void burnRecieveProgress(double fraction);
+    void burnDidFinished();
+    void burnDidFailed(const QVariantMap& userInfo);
+    void dataBurnNotification(const DiscRecording::Status& status);
+    void dvdIsIn();
+    void dvdIsOut();
+    // EraseDiscDelegate (main thread).
+    void eraseDiscStatusDidEraseProgress(EraseDisc* eraser, int status, double fraction) override;
 
     // Stop the conversions and menus, or the structure build; both set the
     // cancel flag (every wait then ends with a stop) and report a stop.
@@ -256,8 +305,17 @@ public:
     void setConvertTaskFactoryForTesting(std::shared_ptr<ConvertTaskFactory> factory);
 
 private:
-    void createTSFolder(const QString& buildFolder, const QString& isoPath);
-    void runPipeline(const QString& buildFolder, const QString& isoPath);
+    void createTSFolder(const QString& buildFolder, const QString& isoPath, int discIndex = -1,
+                        const QString& discName = {});
+    void runPipeline(const QString& buildFolder, const QString& isoPath, int discIndex,
+                     const QString& discName);
+    bool readinessLoop(const QStringList& files, int discIndex, bool logFirstCheck);
+    bool stopReadiness();
+    void eraseFailed(const QString& message);
+    void failBurn(const QVariantMap& userInfo);
+    // After a burn wait ended: a stop takes the running burn with it.
+    void endBurnWait(bool done);
+    void prepareBurnJob();
     void endAfterFailure();
     void translateFolderPathToISO(const QString& dvdFolder, const QString& isoPath);
     bool waitTranslateISOTaskDone();
@@ -281,6 +339,8 @@ private:
     std::atomic<bool> m_isTranslateISOFinished{false};
     std::atomic<bool> m_isPrepareVideoFinished{false};
     std::atomic<bool> m_isMakeTSFolderFinished{false};
+    std::atomic<bool> m_isBurnToDiscFinished{false};
+    std::atomic<bool> m_isEraseDiscFinished{false};
 
     mutable std::mutex m_mutex;
     quint64 m_rgLocation = 0;                                // guarded by m_mutex
@@ -301,6 +361,9 @@ private:
     double m_fTotalMediaSize = 0;
     bool m_keepTmpISOFile = false;
 
+    std::unique_ptr<MediaDVDCopyer> m_dvdCopyer;
+    std::unique_ptr<EraseDisc> m_eraser;
+    std::vector<Host::NotificationObserver> m_observers; // of m_dvdCopyer's notifications
     std::unique_ptr<MediaDVDCreater> m_dvdCreater;
     std::shared_ptr<MediaISOMaker> m_isoMaker; // guarded by the "isoMaker" lock
 

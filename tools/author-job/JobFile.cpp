@@ -116,8 +116,9 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
     const QJsonObject job = document.object();
 
     static const QSet<QString> known = {
-        QStringLiteral("output"),  QStringLiteral("path"),   QStringLiteral("tv"),   QStringLiteral("ratio"),
-        QStringLiteral("quality"), QStringLiteral("titles"), QStringLiteral("menu"),
+        QStringLiteral("output"), QStringLiteral("path"),    QStringLiteral("tv"),
+        QStringLiteral("ratio"),  QStringLiteral("quality"), QStringLiteral("titles"),
+        QStringLiteral("menu"),   QStringLiteral("drive"),   QStringLiteral("name"),
     };
     for (const QString& key : job.keys()) {
         if (!known.contains(key))
@@ -125,18 +126,34 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
     }
 
     JobSpec spec;
-    const auto output =
-        choice(job, QStringLiteral("output"), {QStringLiteral("folder"), QStringLiteral("iso")}, {});
+    const auto output = choice(job, QStringLiteral("output"),
+                               {QStringLiteral("folder"), QStringLiteral("iso"), QStringLiteral("disc")}, {});
     if (!output)
         return output.error();
     spec.toImage = *output == QLatin1String("iso");
+    spec.toDisc = *output == QLatin1String("disc");
 
-    const QJsonValue path = job.value(QStringLiteral("path"));
-    if (!job.contains(QStringLiteral("path")))
-        return jobError(QStringLiteral("missing key \"path\""));
-    if (!path.isString() || path.toString().isEmpty())
-        return jobError(QStringLiteral("\"path\" must be a non-empty string"));
-    spec.outputPath = absolutePath(path.toString(), baseFolder);
+    if (spec.toDisc) {
+        const QJsonValue drive = job.value(QStringLiteral("drive"));
+        if (!drive.isDouble() || drive.toDouble() < 0 || drive.toDouble() != double(drive.toInt()))
+            return jobError(QStringLiteral("\"drive\" must be a drive index (0, 1, ...)"));
+        spec.drive = drive.toInt();
+        const QJsonValue name = job.value(QStringLiteral("name"));
+        if (job.contains(QStringLiteral("name")) && (!name.isString() || name.toString().isEmpty()))
+            return jobError(QStringLiteral("\"name\" must be a non-empty string"));
+        spec.discName = name.isString() ? name.toString() : QStringLiteral("DVD");
+        if (job.contains(QStringLiteral("path")))
+            return jobError(QStringLiteral("a disc job has no \"path\""));
+    } else {
+        if (job.contains(QStringLiteral("drive")) || job.contains(QStringLiteral("name")))
+            return jobError(QStringLiteral("\"drive\" and \"name\" belong to disc jobs"));
+        const QJsonValue path = job.value(QStringLiteral("path"));
+        if (!job.contains(QStringLiteral("path")))
+            return jobError(QStringLiteral("missing key \"path\""));
+        if (!path.isString() || path.toString().isEmpty())
+            return jobError(QStringLiteral("\"path\" must be a non-empty string"));
+        spec.outputPath = absolutePath(path.toString(), baseFolder);
+    }
 
     const auto tv = choice(job, QStringLiteral("tv"), {QStringLiteral("NTSC"), QStringLiteral("PAL")},
                            QStringLiteral("NTSC"));

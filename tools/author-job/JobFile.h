@@ -2,8 +2,10 @@
 
 // The job description author-job reads: a JSON object
 //
-//   {"output": "folder" | "iso",      required
-//    "path": "<folder or image>",      required; relative to the job file's folder
+//   {"output": "folder" | "iso" | "disc",  required
+//    "path": "<folder or image>",      required for folder and iso; relative to the job file's folder
+//    "drive": <index>,                 required for disc: position in the drive list
+//    "name": "<disc name>",            disc only; default DVD
 //    "tv": "NTSC" | "PAL",             default NTSC
 //    "ratio": "16:9" | "4:3",          default 16:9
 //    "quality": 1 | 2 | <kbit/s>,      default 1 (standard); kbit/s from 500 to 9800
@@ -36,7 +38,10 @@ struct TitleSpec
 struct JobSpec
 {
     bool toImage = false;
-    QString outputPath; // absolute
+    bool toDisc = false;
+    int drive = -1;     // disc: the drive's index
+    QString discName;   // disc: the volume's name
+    QString outputPath; // absolute; empty for a disc
     int tvType = 0;     // 0 NTSC, 1 PAL
     int ratioType = 0;  // 0 16:9, 1 4:3
     qint64 qualityType = 1;

@@ -3,6 +3,9 @@
 //
 //   progress P        the job's percentage (one decimal), when it changed
 //   stage S           the controller's status code, when it changed
+//   question Q A      a disc job's readiness question and our answer:
+//                     no medium, no space and not blank stop the job, a disc
+//                     with data is erased, all ready burns
 //   done              the job ended well                      exit 0
 //   error: D C: text  the controller reported a failure       exit 1
 //   stopped           the job was stopped (SIGINT, SIGTERM)   exit 3
@@ -115,6 +118,32 @@ public:
     }
 
     void dvdControlDidStart(Trennic::MediaDVDController*) override { m_started = true; }
+
+    std::optional<bool> dvdControlNoMediaReady(Trennic::MediaDVDController*) override
+    {
+        printLine(QStringLiteral("question no-medium stop"));
+        return false;
+    }
+    std::optional<bool> dvdControlNoSpace(Trennic::MediaDVDController*) override
+    {
+        printLine(QStringLiteral("question no-space stop"));
+        return false;
+    }
+    std::optional<int> dvdControlEraseDisc(Trennic::MediaDVDController*) override
+    {
+        printLine(QStringLiteral("question erase erase"));
+        return 1;
+    }
+    std::optional<bool> dvdControlNoBlankDisc(Trennic::MediaDVDController*) override
+    {
+        printLine(QStringLiteral("question not-blank stop"));
+        return false;
+    }
+    std::optional<bool> dvdControlAllReadyToBurn(Trennic::MediaDVDController*) override
+    {
+        printLine(QStringLiteral("question ready burn"));
+        return true;
+    }
 
     void dvdControlDidRecieveProgress(Trennic::MediaDVDController* control, double percent) override
     {
@@ -263,7 +292,9 @@ int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder)
         reporter->requestStop(*control);
     });
 
-    if (spec.toImage)
+    if (spec.toDisc)
+        control->createDVDDisc(spec.drive, spec.discName);
+    else if (spec.toImage)
         control->createDVDISO(spec.outputPath);
     else
         control->createDVDFolder(spec.outputPath);
