@@ -1,48 +1,227 @@
 #include "DiscRecording/DiscRecording.h"
 
-// Placeholder until the libburn layer lands.
+#include "DiscRecording/DriveImpl.h"
+#include "DiscRecording/LibBurn.h"
+#include "DiscRecording/MountInfo.h"
+
+#include "Quillon/OY_Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <mutex>
+
 namespace DiscRecording {
+
+namespace {
+
+using detail::DriveImpl;
+
+struct DriveList
+{
+    std::mutex mutex;
+    bool scanned = false;                     // guarded by mutex
+    QList<std::shared_ptr<DriveImpl>> drives; // guarded by mutex
+};
+
+DriveList& driveList()
+{
+    static DriveList list;
+    return list;
+}
+
+QString fixedField(const char* text, std::size_t size)
+{
+    return QString::fromLatin1(text, qsizetype(strnlen(text, size))).trimmed();
+}
+
+struct RealDrive
+{
+    QString address;
+    QString displayName;
+};
+
+// The real drives, without keeping them: libburn locks what it scans until
+// the list is freed.
+QList<RealDrive> scanRealDrives()
+{
+    QList<RealDrive> found;
+    if (!detail::ensureLibrary())
+        return found;
+    std::lock_guard lock(detail::libraryMutex());
+    burn_drive_info* infos = nullptr;
+    unsigned int count = 0;
+    int ret = 0;
+    while ((ret = burn_drive_scan(&infos, &count)) == 0) {
+    }
+    if (ret < 0) {
+        OY_Logger::share().logError(QStringLiteral("drive scan failed"));
+        detail::drainMessages();
+        return found;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        char adr[BURN_DRIVE_ADR_LEN] = {};
+        if (burn_drive_d_get_adr(infos[i].drive, adr) <= 0)
+            continue;
+        RealDrive drive;
+        drive.address = QString::fromLocal8Bit(adr);
+        const QString vendor = fixedField(infos[i].vendor, sizeof(infos[i].vendor));
+        const QString product = fixedField(infos[i].product, sizeof(infos[i].product));
+        drive.displayName = QStringList{vendor, product}.join(QLatin1Char(' ')).trimmed();
+        if (drive.displayName.isEmpty())
+            drive.displayName = drive.address;
+        found.append(drive);
+    }
+    if (infos)
+        burn_drive_info_free(infos);
+    detail::drainMessages();
+    return found;
+}
+
+// The stdio: addresses of BRENNOW_TEST_DRIVES that name a regular file or a
+// file that may be made in an existing folder.
+QStringList testDriveAddresses()
+{
+    QStringList addresses;
+    const QString setting = qEnvironmentVariable("BRENNOW_TEST_DRIVES");
+    for (const QString& raw : setting.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString entry = raw.trimmed();
+        const QString path = entry.startsWith(QLatin1String("stdio:")) ? entry.mid(6) : QString();
+        const QFileInfo info(path);
+        bool valid = QDir::isAbsolutePath(path) && !path.endsWith(QLatin1Char('/'));
+        if (valid)
+            valid = info.exists() ? info.isFile() : QFileInfo(info.absolutePath()).isDir();
+        const QString address = QStringLiteral("stdio:") + QDir::cleanPath(path);
+        if (!valid || addresses.contains(address)) {
+            OY_Logger::share().logInfo(QStringLiteral("BRENNOW_TEST_DRIVES: %@ is ignored"), entry);
+            continue;
+        }
+        addresses.append(address);
+    }
+    return addresses;
+}
+
+void scanLocked(DriveList& list)
+{
+    QList<std::shared_ptr<DriveImpl>> fresh;
+    const auto reuse = [&list](const QString& address) -> std::shared_ptr<DriveImpl> {
+        for (const auto& drive : list.drives)
+            if (drive->address() == address)
+                return drive;
+        return nullptr;
+    };
+
+    QList<RealDrive> real;
+    if (detail::grabbedHandleCount() == 0) {
+        real = scanRealDrives();
+    } else {
+        // libburn refuses to scan while it holds a drive: keep the ones known.
+        OY_Logger::share().logInfo(QStringLiteral("drive scan skipped: a drive is in use"));
+        for (const auto& drive : list.drives)
+            if (!drive->isPseudoDrive())
+                real.append({drive->address(), drive->displayName()});
+    }
+    for (const RealDrive& drive : real) {
+        auto known = reuse(drive.address);
+        fresh.append(known ? known : std::make_shared<DriveImpl>(drive.address, drive.displayName, false));
+    }
+    for (const QString& address : testDriveAddresses()) {
+        auto known = reuse(address);
+        fresh.append(known ? known
+                           : std::make_shared<DriveImpl>(
+                                 address, QStringLiteral("Test drive %1").arg(address.mid(6)), true));
+    }
+    list.drives = fresh;
+    list.scanned = true;
+    OY_Logger::share().logInfo(QStringLiteral("drives: %d (%d real)"), int(fresh.size()), int(real.size()));
+}
+
+} // namespace
 
 QList<DriveRef> drives()
 {
-    return {};
+    DriveList& list = driveList();
+    std::lock_guard lock(list.mutex);
+    if (!list.scanned)
+        scanLocked(list);
+    QList<DriveRef> result;
+    for (const auto& drive : list.drives)
+        result.append(drive);
+    return result;
 }
 
-DriveRef driveAtIndex(int)
+DriveRef driveAtIndex(int index)
 {
-    return nullptr;
+    const QList<DriveRef> all = drives();
+    if (index < 0 || index >= all.size())
+        return nullptr;
+    return all[index];
 }
 
-void rescanDrives() {}
+void rescanDrives()
+{
+    DriveList& list = driveList();
+    std::lock_guard lock(list.mutex);
+    for (const auto& drive : list.drives) {
+        if (drive->isBusy()) {
+            OY_Logger::share().logError(QStringLiteral("drive rescan refused: %@ is busy"),
+                                        drive->displayName());
+            return;
+        }
+    }
+    scanLocked(list);
+}
 
 QString volumeIdForName(const QString& name)
 {
-    return name;
+    if (name.isEmpty())
+        return QStringLiteral("DISC");
+    QString result;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype units =
+            (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) ? 2 : 1;
+        const QString point = name.mid(i, units);
+        const qsizetype pointBytes = point.toUtf8().size();
+        if (bytes + pointBytes > kMaxVolumeIdBytes)
+            break;
+        result += point;
+        bytes += pointBytes;
+        i += units;
+    }
+    return result;
 }
 
-QString mountPathForDevice(const QString&)
+QString mountPathForDevice(const QString& devicePath)
 {
-    return {};
+    if (devicePath.isEmpty())
+        return {};
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString resolved = QFileInfo(devicePath).canonicalFilePath();
+    return detail::mountPathForDevice(resolved.isEmpty() ? devicePath : resolved, file.readAll());
 }
 
-QString deviceForMountPath(const QString&)
+QString deviceForMountPath(const QString& mountPath)
 {
-    return {};
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return detail::deviceForMountPath(mountPath, file.readAll());
 }
 
-bool isKnownBlockDevice(const QString&)
+bool isKnownBlockDevice(const QString& name)
 {
-    return false;
-}
-
-std::shared_ptr<Burn> Burn::create(const DriveRef&)
-{
-    return nullptr;
-}
-
-std::shared_ptr<Erase> Erase::create(const DriveRef&)
-{
-    return nullptr;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return false;
+    struct stat st = {};
+    const QByteArray path = QFile::encodeName(QStringLiteral("/dev/") + name);
+    return ::stat(path.constData(), &st) == 0 && S_ISBLK(st.st_mode);
 }
 
 } // namespace DiscRecording

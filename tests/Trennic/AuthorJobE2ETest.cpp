@@ -2,6 +2,7 @@
 // folders and images, and outside readers (lsdvd, libdvdread, mpv, isoinfo)
 // check what it made.
 
+#include "DiscRecording/DiscRecording.h"
 #include "Joriant/DiscReader.h"
 #include "fixtures/MediaFixtures.h"
 
@@ -411,6 +412,102 @@ TEST(AuthorJobE2EErrors, UnwritableOutputFails)
             1)
             << run.lines.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// Disc jobs burn onto a stdio: pseudo-drive named to the child in
+// BRENNOW_TEST_DRIVES; the drive's index is the position after the real ones.
+struct PseudoDrive
+{
+    QTemporaryDir folder;
+    QString file;
+    int index = -1;
+
+    explicit PseudoDrive(const QString& folderPath = {})
+    {
+        file = (folderPath.isEmpty() ? folder.path() : folderPath) + QStringLiteral("/drive");
+        qputenv("BRENNOW_TEST_DRIVES", QStringLiteral("stdio:%1").arg(file).toUtf8());
+        DiscRecording::rescanDrives();
+        index = int(DiscRecording::drives().size()) - 1;
+        qunsetenv("BRENNOW_TEST_DRIVES");
+    }
+
+    JobRun run(const QJsonObject& job, const QStringList& wrapper = {}) const
+    {
+        const QString jobFile = folder.filePath(QStringLiteral("JOB.json"));
+        QFile out(jobFile);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(job).toJson());
+        out.close();
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRENNOW_TEST_DRIVES"), QStringLiteral("stdio:%1").arg(file));
+        process.setProcessEnvironment(environment);
+        const QStringList command = wrapper + QStringList{authorJobProgram(), jobFile};
+        process.start(command.first(), command.mid(1));
+        JobRun run;
+        if (!process.waitForStarted(10'000) || !process.waitForFinished(kJobTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "author-job did not run to its end";
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.lines =
+            QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        run.errors = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+};
+
+// Authored onto the pseudo-drive; a second burn finds the disc written, is
+// asked to erase it, erases and burns.
+TEST(AuthorJobE2EDisc, BurnsToADriveAndErasesBeforeTheSecondBurn)
+{
+    PseudoDrive drive;
+    ASSERT_GE(drive.index, 0);
+    const QJsonObject job{{QStringLiteral("output"), QStringLiteral("disc")},
+                          {QStringLiteral("drive"), drive.index},
+                          {QStringLiteral("name"), QStringLiteral("Summer Trip")},
+                          {QStringLiteral("titles"), QJsonArray{clips().hd, clips().vga}}};
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second burn" : "first burn");
+        const JobRun run = drive.run(job);
+        const std::string output = (run.lines.join(QLatin1Char('\n')) + run.errors).toStdString();
+        ASSERT_EQ(run.exitCode, 0) << output;
+        EXPECT_EQ(run.lines.last(), QStringLiteral("done"));
+        EXPECT_EQ(run.lines.contains(QStringLiteral("question erase erase")), second) << output;
+        EXPECT_TRUE(run.lines.contains(QStringLiteral("question ready burn"))) << output;
+        const QList<double> lengths = lsdvdLengths(drive.file);
+        ASSERT_EQ(lengths.size(), 2) << output;
+        EXPECT_NEAR(lengths[0], 3, 1);
+        EXPECT_NEAR(lengths[1], 3, 1);
+        EXPECT_TRUE(runTool(QStringLiteral("/usr/bin/isoinfo"),
+                            {QStringLiteral("-d"), QStringLiteral("-i"), drive.file})
+                        .contains(QStringLiteral("Volume id: Summer Trip")));
+    }
+}
+
+// A drive on a 1 MiB file system: the no-space question, answered with stop.
+TEST(AuthorJobE2EDisc, TinyDiscAsksForSpace)
+{
+    int allowed = -1;
+    runTool(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("-Urm"), QStringLiteral("true")}, &allowed);
+    if (allowed != 0)
+        GTEST_SKIP() << "user and mount namespaces are not allowed here";
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    PseudoDrive drive(mountPoint.path());
+    const QJsonObject job{{QStringLiteral("output"), QStringLiteral("disc")},
+                          {QStringLiteral("drive"), drive.index},
+                          {QStringLiteral("titles"), QJsonArray{clips().vga}}};
+    const JobRun run = drive.run(
+        job, {QStringLiteral("/usr/bin/unshare"), QStringLiteral("-Urm"), QStringLiteral("/bin/sh"),
+              QStringLiteral("-c"), QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\""),
+              mountPoint.path()});
+    const std::string output = (run.lines.join(QLatin1Char('\n')) + run.errors).toStdString();
+    EXPECT_EQ(run.exitCode, 3) << output;
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("question no-space stop"))) << output;
+    EXPECT_EQ(run.lines.last(), QStringLiteral("stopped"));
 }
 
 } // namespace

@@ -1,0 +1,385 @@
+// Disc jobs of the authoring controller on stdio: pseudo-drives.
+
+#include "Trennic/DVDMenuInfo.h"
+#include "Trennic/EraseDisc.h"
+#include "Trennic/MediaDVDCommon.h"
+#include "Trennic/MediaDVDController.h"
+#include "Trennic/MenuPage.h"
+#include "Trennic/MenuPageKeys.h"
+
+#include "DiscRecording/DiscRecording.h"
+#include "Host/DispatchQueue.h"
+#include "Pelliform/OY_MediaItem.h"
+#include "fixtures/MediaFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <mutex>
+#include <vector>
+
+using namespace Trennic;
+
+namespace {
+
+struct Event
+{
+    Event(QString k, double p = 0) : kind(std::move(k)), percent(p) {}
+    QString kind;
+    double percent = 0;
+    qint64 code = -1;
+    QString text;
+};
+
+// Records the reports and answers the questions from a script.
+class Recorder : public MediaDVDControlDelegate
+{
+public:
+    int eraseAnswer = 1;
+    bool readyAnswer = true;
+
+    void dvdControlDidRecieveProgress(MediaDVDController*, double percent) override
+    {
+        add({QStringLiteral("progress"), percent});
+    }
+    void dvdControlDidFinish(MediaDVDController*, const std::optional<MediaDVDControlError>& error) override
+    {
+        Event e{QStringLiteral("finish")};
+        if (error) {
+            e.code = error->code;
+            e.text = error->description();
+        }
+        add(e);
+    }
+    std::optional<bool> dvdControlNoMediaReady(MediaDVDController*) override
+    {
+        add({QStringLiteral("ask-no-medium")});
+        return false;
+    }
+    std::optional<bool> dvdControlNoSpace(MediaDVDController*) override
+    {
+        add({QStringLiteral("ask-no-space")});
+        return false;
+    }
+    std::optional<int> dvdControlEraseDisc(MediaDVDController*) override
+    {
+        add({QStringLiteral("ask-erase")});
+        return eraseAnswer;
+    }
+    std::optional<bool> dvdControlAllReadyToBurn(MediaDVDController*) override
+    {
+        add({QStringLiteral("ask-ready")});
+        return readyAnswer;
+    }
+    void dvdControlDidStop(MediaDVDController*) override { add({QStringLiteral("stop")}); }
+    void dvdControlAllFinish(MediaDVDController*) override { add({QStringLiteral("allFinish")}); }
+
+    std::vector<Event> events() const
+    {
+        std::lock_guard lock(mutex);
+        return list;
+    }
+    int count(const QString& kind) const
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count_if(list.begin(), list.end(), [&](const Event& e) { return e.kind == kind; }));
+    }
+    bool waitFor(const QString& kind, int timeoutMs = 120'000) const
+    {
+        return TestEnvironment::processEventsUntil([&] { return count(kind) > 0; }, timeoutMs);
+    }
+
+private:
+    void add(const Event& e)
+    {
+        std::lock_guard lock(mutex);
+        list.push_back(e);
+    }
+    mutable std::mutex mutex;
+    std::vector<Event> list;
+};
+
+void drainQueue()
+{
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    MediaDVDController::mediaCopyQueue().async([drained] { *drained = true; });
+    TestEnvironment::processEventsUntil([&] { return drained->load(); }, 120'000);
+}
+
+QByteArray sha1(const QString& path, qint64 length = -1)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    qint64 left = length < 0 ? file.size() : length;
+    while (left > 0) {
+        const QByteArray chunk = file.read(std::min<qint64>(left, 1 << 20));
+        if (chunk.isEmpty())
+            break;
+        hash.addData(chunk);
+        left -= chunk.size();
+    }
+    return hash.result();
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60'000);
+    return QString::fromUtf8(process.readAll());
+}
+
+// Two pseudo-drives in a scratch folder, for the whole test process.
+class DiscJobs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = TestEnvironment::makeScratchDir(QStringLiteral("pseudo-drives"));
+        qputenv("BRENNOW_TEST_DRIVES",
+                QStringLiteral("stdio:%1/drive0,stdio:%1/drive1").arg(folder).toUtf8());
+        DiscRecording::rescanDrives();
+    }
+
+    void SetUp() override
+    {
+        QFile::remove(drive(0));
+        QFile::remove(drive(1));
+        control = MediaDVDController::create();
+        recorder = std::make_shared<Recorder>();
+        control->setDeleate(recorder);
+    }
+
+    void TearDown() override
+    {
+        control->stopEncoding();
+        drainQueue();
+        control.reset();
+    }
+
+    static QString drive(int index) { return QStringLiteral("%1/drive%2").arg(folder).arg(index); }
+    int driveIndex(int n) const { return int(DiscRecording::drives().size()) - 2 + n; }
+
+    // A small ISO image of one file of `bytes` bytes.
+    static QString image(qint64 bytes)
+    {
+        const QString source = QDir(folder).filePath(QStringLiteral("image-src"));
+        QDir(source).removeRecursively();
+        QDir().mkpath(source);
+        QFile data(QDir(source).filePath(QStringLiteral("data.bin")));
+        EXPECT_TRUE(data.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 16, '\0');
+        for (qint64 written = 0; written < bytes; written += block.size()) {
+            for (int i = 0; i < block.size(); i += 4096)
+                block[i] = char((written / 4096 + i) & 0xff);
+            data.write(block);
+        }
+        data.close();
+        const QString path = QDir(folder).filePath(QStringLiteral("test.iso"));
+        run(QStringLiteral("/usr/bin/genisoimage"),
+            {QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("TEST"), QStringLiteral("-o"),
+             path, source});
+        return path;
+    }
+
+    void expectProgressIn(double from, double to, const std::vector<Event>& events, size_t begin = 0)
+    {
+        double last = from;
+        for (size_t i = begin; i < events.size(); ++i) {
+            if (events[i].kind != QLatin1String("progress"))
+                continue;
+            EXPECT_GE(events[i].percent, last);
+            EXPECT_LE(events[i].percent, to);
+            last = events[i].percent;
+        }
+    }
+
+    static QString folder;
+    std::shared_ptr<MediaDVDController> control;
+    std::shared_ptr<Recorder> recorder;
+};
+
+QString DiscJobs::folder;
+
+} // namespace
+
+TEST_F(DiscJobs, DrivesListsThePseudoDrivesAtTheEnd)
+{
+    const QStringList names = MediaDVDCommon::drDeviceNames();
+    ASSERT_GE(names.size(), 2);
+    EXPECT_TRUE(names.last().contains(QStringLiteral("drive1")));
+    EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(driveIndex(0)), 0) << "a missing file is a blank disc";
+    EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(-1), 1);
+    EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(int(names.size())), 1);
+    EXPECT_FALSE(MediaDVDCommon::isDVDMedia(int(names.size())));
+    EXPECT_EQ(MediaDVDCommon::getDVDPath(driveIndex(0)), QString());
+    int index = -1;
+    EXPECT_EQ(MediaDVDCommon::digMediaTypeWithSourcePath(QString(), &index), 4);
+    EXPECT_EQ(MediaDVDCommon::digMediaTypeWithSourcePath(QStringLiteral("/x/a.ISO"), &index), 3);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(MediaDVDCommon::digMediaTypeWithSourcePath(QStringLiteral("/x/VIDEO_TS"), &index), 1);
+}
+
+// An image burned, read back byte for byte; burned again, the disc now holds
+// data: the erase question comes, the erase runs in its window, then the burn.
+TEST_F(DiscJobs, ImageBurnThenEraseAndBurnAgain)
+{
+    const QString iso = image(3 << 20);
+    const qint64 size = QFileInfo(iso).size();
+    ASSERT_GT(size, 3 << 20);
+
+    ASSERT_TRUE(control->burnISOFile(iso, driveIndex(0)));
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("allFinish")));
+    EXPECT_EQ(recorder->count(QStringLiteral("ask-erase")), 0);
+    EXPECT_EQ(recorder->count(QStringLiteral("ask-ready")), 1);
+    EXPECT_EQ(recorder->count(QStringLiteral("stop")), 0);
+    expectProgressIn(0, 100, recorder->events());
+    EXPECT_EQ(sha1(drive(0), size), sha1(iso)) << "the disc holds the image";
+    EXPECT_EQ(control->curDVDStatus(), MediaDVDController::StatusBurnDone);
+    EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(driveIndex(0)), 2);
+
+    auto second = std::make_shared<Recorder>();
+    control->setDeleate(second);
+    ASSERT_TRUE(control->burnISOFile(iso, driveIndex(0)));
+    ASSERT_TRUE(second->waitFor(QStringLiteral("allFinish")));
+    const std::vector<Event> events = second->events();
+    const auto asked = std::find_if(events.begin(), events.end(),
+                                    [](const Event& e) { return e.kind == QLatin1String("ask-erase"); });
+    ASSERT_NE(asked, events.end());
+    const auto ready = std::find_if(asked, events.end(),
+                                    [](const Event& e) { return e.kind == QLatin1String("ask-ready"); });
+    ASSERT_NE(ready, events.end());
+    for (auto e = asked; e != ready; ++e) {
+        if (e->kind == QLatin1String("progress")) {
+            EXPECT_LE(e->percent, 25) << "the erase runs in 0 to 25";
+        }
+    }
+    expectProgressIn(25, 100, events, size_t(ready - events.begin()));
+    EXPECT_EQ(sha1(drive(0), size), sha1(iso));
+}
+
+// A stop answer ends the job with a stop: no burn, no end of the job.
+TEST_F(DiscJobs, StopAnswersEndTheJob)
+{
+    const QString iso = image(1 << 20);
+    recorder->readyAnswer = false;
+    ASSERT_TRUE(control->burnISOFile(iso, driveIndex(0)));
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("stop")));
+    drainQueue();
+    EXPECT_EQ(recorder->count(QStringLiteral("allFinish")), 0);
+    EXPECT_FALSE(QFileInfo(drive(0)).size() > 0) << "nothing was burned";
+
+    // A drive index past the end: the no-medium question, answered with stop.
+    auto other = std::make_shared<Recorder>();
+    control->setDeleate(other);
+    ASSERT_TRUE(control->burnISOFile(iso, int(DiscRecording::drives().size())));
+    ASSERT_TRUE(other->waitFor(QStringLiteral("stop")));
+    EXPECT_EQ(other->count(QStringLiteral("ask-no-medium")), 1);
+    EXPECT_EQ(other->count(QStringLiteral("allFinish")), 0);
+}
+
+// A failed erase is an error of the burn stage that ends the job.
+TEST_F(DiscJobs, FailedEraseEndsTheJob)
+{
+    control->eraseDiscStatusDidEraseProgress(nullptr, EraseDisc::kStatusFailed, 0);
+    const std::vector<Event> events = recorder->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, QStringLiteral("finish"));
+    EXPECT_EQ(events[0].code, MediaDVDController::StatusBurning);
+    EXPECT_TRUE(control->isCancelled()) << "the wait for the erase ends";
+}
+
+// Files and a folder at the root of a volume named after the disc.
+TEST_F(DiscJobs, DataDiscHoldsTheFilesAtTheRoot)
+{
+    const QString source = TestEnvironment::makeScratchDir(QStringLiteral("data-src"));
+    QDir(source).mkpath(QStringLiteral("a/sub"));
+    QDir(source).mkpath(QStringLiteral("b"));
+    const QList<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("a/notes.txt"), QByteArray("first notes")},
+        {QStringLiteral("b/notes.txt"), QByteArray("second notes")},
+        {QStringLiteral("a/sub/deep.bin"), QByteArray(70'000, 'x')},
+        {QStringLiteral("clip.dat"), QByteArray(4096, 'c')},
+    };
+    for (const auto& [name, bytes] : files) {
+        QFile file(QDir(source).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QStringList paths = {QDir(source).filePath(QStringLiteral("a")),
+                               QDir(source).filePath(QStringLiteral("clip.dat")),
+                               QDir(source).filePath(QStringLiteral("a/notes.txt")),
+                               QDir(source).filePath(QStringLiteral("b/notes.txt"))};
+    control->burnFiles(paths, driveIndex(1), QStringLiteral("Holiday Files"));
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("allFinish")));
+    EXPECT_EQ(recorder->count(QStringLiteral("stop")), 0);
+
+    const QString info =
+        run(QStringLiteral("/usr/bin/isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), drive(1)});
+    EXPECT_TRUE(info.contains(QStringLiteral("Volume id: Holiday Files"))) << info.toStdString();
+
+    const QString out = TestEnvironment::makeScratchDir(QStringLiteral("data-out"));
+    run(QStringLiteral("/usr/bin/xorriso"),
+        {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), drive(1),
+         QStringLiteral("-extract"), QStringLiteral("/"), out});
+    const QStringList root = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(root, (QStringList{QStringLiteral("a"), QStringLiteral("clip.dat"),
+                                 QStringLiteral("notes (2).txt"), QStringLiteral("notes.txt")}));
+    EXPECT_EQ(sha1(QDir(out).filePath(QStringLiteral("a/sub/deep.bin"))),
+              sha1(QDir(source).filePath(QStringLiteral("a/sub/deep.bin"))));
+    EXPECT_EQ(sha1(QDir(out).filePath(QStringLiteral("notes (2).txt"))),
+              sha1(QDir(source).filePath(QStringLiteral("b/notes.txt"))));
+}
+
+// A whole disc job: titles converted, the folder built, the image made and
+// burned in the last window.
+TEST_F(DiscJobs, AuthoredDiscIsBurned)
+{
+    QString error;
+    const QString movie = MediaFixtures::video(MediaFixtures::dvdVideoSpec(false, 2.0), &error);
+    ASSERT_FALSE(movie.isEmpty()) << error.toStdString();
+    MenuPageRef page = MenuPage::make();
+    page->setBgMediaSize(QSizeF(720, 480));
+    Host::Dictionary frame = Host::Dictionary::make();
+    frame.setValue(memn_frameRect, QRectF(20, 20, 120, 90));
+    frame.setValue(menu_frameHotRect, QRectF(10, 7, 100, 76));
+    frame.setValue(menu_itemVideo, Host::fromObject(ConvertTaskFactory().mediaItemWithFile(movie)));
+    Host::Array frames = Host::Array::make();
+    frames.append(QVariant::fromValue(frame));
+    page->setFrames(frames);
+    Host::Array pages = Host::Array::make();
+    pages.append(Host::fromObject(page));
+    DVDMenuInfoRef menu = DVDMenuInfo::make();
+    menu->setTitlePages(pages);
+    menu->setBNoMenu(true);
+    Host::Dictionary options = Host::Dictionary::make();
+    options.setValue(QStringLiteral("tvType"), 0);
+    options.setValue(QStringLiteral("qualityType"), 1);
+
+    control->prepareDVDCreateParam(menu, options, 0, 0);
+    control->createDVDDisc(driveIndex(0), QStringLiteral("Summer"));
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("allFinish"), 300'000));
+    EXPECT_EQ(recorder->count(QStringLiteral("stop")), 0);
+    const std::vector<Event> events = recorder->events();
+    const auto ready = std::find_if(events.begin(), events.end(),
+                                    [](const Event& e) { return e.kind == QLatin1String("ask-ready"); });
+    ASSERT_NE(ready, events.end());
+    expectProgressIn(0, 80, std::vector<Event>(events.begin(), ready));
+    expectProgressIn(80, 100, events, size_t(ready - events.begin()));
+
+    const QString image = control->getTempISOFilePath();
+    EXPECT_TRUE(image.endsWith(QStringLiteral("/Summer.iso")));
+    ASSERT_TRUE(QFileInfo::exists(image)) << "the image stays for another copy";
+    EXPECT_EQ(sha1(drive(0), QFileInfo(image).size()), sha1(image));
+    const QString listing = run(QStringLiteral("/usr/bin/lsdvd"), {drive(0)});
+    EXPECT_TRUE(listing.contains(QStringLiteral("Title: 01"))) << listing.toStdString();
+}
