@@ -68,7 +68,7 @@ struct MediaInfo
     QString profileName;      // e.g. "DVD+RW", "stdio file"
     qint64 freeBlocks = 0;    // blocks that can be written now
     qint64 overwritableBlocks = 0; // blocks that can be written after overwriting the medium whole
-    double maxWriteSpeed = 0; // kilobytes per second; 0 unknown
+    double maxWriteSpeed = 0; // kilobytes per second; 0 unknown; 16x DVD for pseudo-drives
 };
 
 class Drive

@@ -189,8 +189,8 @@ MediaRead DriveImpl::readMediaLocked() const
         info.freeBlocks = qint64(isoburn_disc_available_space(drive, nullptr)) / kBlockBytes;
     if (read.overwritable)
         info.overwritableBlocks = wholeBytes / kBlockBytes;
-    if (!m_pseudo)
-        info.maxWriteSpeed = std::max(0, burn_drive_get_write_speed(drive));
+    // A pseudo-drive claims a 16x drive, so speed caps reach it as they would a real one.
+    info.maxWriteSpeed = m_pseudo ? 16 * kDVDSpeed1x : std::max(0, burn_drive_get_write_speed(drive));
     return read;
 }
 

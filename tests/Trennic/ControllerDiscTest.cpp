@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -43,10 +44,13 @@ class Recorder : public MediaDVDControlDelegate
 public:
     int eraseAnswer = 1;
     bool readyAnswer = true;
+    std::function<void()> onProgress; // after a progress report was recorded
 
     void dvdControlDidRecieveProgress(MediaDVDController*, double percent) override
     {
         add({QStringLiteral("progress"), percent});
+        if (onProgress)
+            onProgress();
     }
     void dvdControlDidFinish(MediaDVDController*, const std::optional<MediaDVDControlError>& error) override
     {
@@ -382,4 +386,43 @@ TEST_F(DiscJobs, AuthoredDiscIsBurned)
     EXPECT_EQ(sha1(drive(0), QFileInfo(image).size()), sha1(image));
     const QString listing = run(QStringLiteral("/usr/bin/lsdvd"), {drive(0)});
     EXPECT_TRUE(listing.contains(QStringLiteral("Title: 01"))) << listing.toStdString();
+}
+
+// A stop during the burn cancels it on the drive: the disc is not written
+// to its end, the drive is free again, and the job only reports its stops.
+TEST_F(DiscJobs, StopDuringTheBurnReachesTheDrive)
+{
+    const QString iso = image(24 << 20);
+    const qint64 size = QFileInfo(iso).size();
+    // Speed level 3 (2x DVD): the burn takes seconds.
+    control->prepareDVDCreateParam(DVDMenuInfo::make(), Host::Dictionary::make(), 0, 3);
+    recorder->onProgress = [this] {
+        if (control->curDVDStatus() == MediaDVDController::StatusBurning && !control->isCancelled()) {
+            control->stopEncoding();
+            control->stopDVDAuthoring();
+        }
+    };
+    ASSERT_TRUE(control->burnISOFile(iso, driveIndex(0)));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(
+        [&] { return recorder->count(QStringLiteral("stop")) >= 3; }, 60'000));
+    drainQueue();
+    EXPECT_EQ(recorder->count(QStringLiteral("allFinish")), 0);
+    EXPECT_FALSE(control->dvdCopyer()->isBurning());
+    EXPECT_LT(QFileInfo(drive(0)).size(), size) << "the burn was cancelled on the drive";
+    EXPECT_FALSE(DiscRecording::driveAtIndex(driveIndex(0))->isBusy());
+}
+
+TEST(DiscSpeeds, LevelsCapTheDrivesMaximum)
+{
+    const double x = DiscRecording::kDVDSpeed1x;
+    const struct
+    {
+        double maximum;
+        int level;
+        double expected;
+    } cases[] = {{24 * x, 1, 8 * x}, {24 * x, 2, 4 * x},  {24 * x, 3, 2 * x},
+                 {x, 3, x},          {24 * x, 0, 24 * x}, {0, 1, 0}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(MediaDVDBurner::burnSpeedLevel(c.maximum, c.level), float(c.expected))
+            << c.maximum << " level " << c.level;
 }
