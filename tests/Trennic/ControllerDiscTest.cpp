@@ -369,16 +369,26 @@ TEST_F(DiscJobs, AuthoredDiscIsBurned)
     options.setValue(QStringLiteral("tvType"), 0);
     options.setValue(QStringLiteral("qualityType"), 1);
 
+    // The disc holds data: erased in 80 to 85, burned in 85 to 100.
+    {
+        QFile old(drive(0));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(64 * 1024, 'o'));
+    }
     control->prepareDVDCreateParam(menu, options, 0, 0);
     control->createDVDDisc(driveIndex(0), QStringLiteral("Summer"));
     ASSERT_TRUE(recorder->waitFor(QStringLiteral("allFinish"), 300'000));
     EXPECT_EQ(recorder->count(QStringLiteral("stop")), 0);
     const std::vector<Event> events = recorder->events();
+    const auto erase = std::find_if(events.begin(), events.end(),
+                                    [](const Event& e) { return e.kind == QLatin1String("ask-erase"); });
     const auto ready = std::find_if(events.begin(), events.end(),
                                     [](const Event& e) { return e.kind == QLatin1String("ask-ready"); });
+    ASSERT_NE(erase, events.end());
     ASSERT_NE(ready, events.end());
-    expectProgressIn(0, 80, std::vector<Event>(events.begin(), ready));
-    expectProgressIn(80, 100, events, size_t(ready - events.begin()));
+    expectProgressIn(0, 80, std::vector<Event>(events.begin(), erase));
+    expectProgressIn(80, 85, std::vector<Event>(erase, ready));
+    expectProgressIn(85, 100, events, size_t(ready - events.begin()));
 
     const QString image = control->getTempISOFilePath();
     EXPECT_TRUE(image.endsWith(QStringLiteral("/Summer.iso")));
