@@ -94,6 +94,10 @@ public:
 
     // A burn or erase runs.
     virtual bool isBusy() const = 0;
+
+    // Opens the tray of a real drive that nothing holds and that runs no
+    // job; false otherwise (pseudo-drives have no tray).
+    virtual bool eject() = 0;
 };
 using DriveRef = std::shared_ptr<Drive>;
 

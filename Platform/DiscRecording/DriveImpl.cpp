@@ -237,6 +237,17 @@ bool DriveImpl::isBusy() const
     return m_jobRunning;
 }
 
+bool DriveImpl::eject()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pseudo || m_jobRunning || m_holds > 0)
+        return false;
+    if (!m_infos && !grabLocked(false))
+        return false;
+    ungrabLocked(true);
+    return true;
+}
+
 bool DriveImpl::isGrabbed() const
 {
     std::lock_guard lock(m_mutex);

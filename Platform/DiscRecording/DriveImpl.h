@@ -32,6 +32,7 @@ public:
     Host::Result<void> acquire() override;
     void release() override;
     bool isBusy() const override;
+    bool eject() override;
 
     // Whether a libburn handle is open (a rescan must wait for none).
     bool isGrabbed() const;
