@@ -1,6 +1,7 @@
 #include "Tessarine/MediaConverter.h"
 
 #include "Tessarine/EditPipeline.h"
+#include "Tessarine/FrameQueue.h"
 #include "Tessarine/OutputProfile.h"
 
 #include "Pelliform/FFmpegSupport.h"
@@ -17,6 +18,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace Tessarine {
 
@@ -25,6 +28,10 @@ namespace {
 const QString kDomain = QStringLiteral("Tessarine");
 constexpr int kEncoderError = 4;
 constexpr int kOutputError = 5;
+
+// Filtered frames (pictures and sound chunks together) waiting for the
+// encoder: enough to ride out uneven frame costs, a few MB at DVD size.
+constexpr std::size_t kQueuedFrames = 16;
 
 Host::Error ffError(int code, const QString& what, int rc)
 {
@@ -61,6 +68,7 @@ private:
     Host::Result<void> openVideo(const OutputProfile& profile, PipelineFormat& format);
     Host::Result<void> openAudio(const OutputProfile& profile, PipelineFormat& format);
     Host::Result<void> encode(EncodedStream& s, AVFrame* frame);
+    Host::Result<void> encodeQueued(FrameQueue& queue, const ConvertControl& control);
 
     QString m_outputFile;
     Pelliform::OutputContextPtr m_output;
@@ -233,6 +241,29 @@ Host::Result<void> Conversion::encode(EncodedStream& s, AVFrame* frame)
     }
 }
 
+// On the encoding thread: encodes and writes the queued frames in order
+// until the queue ends. A failure stops the queue, which stops the pipeline.
+Host::Result<void> Conversion::encodeQueued(FrameQueue& queue, const ConvertControl& control)
+{
+    FrameQueue::Item item;
+    while (queue.pop(item)) {
+        // Pause is the pipeline's to honour: a paused pipeline leaves this
+        // thread waiting on an empty queue. A cancel stops at once.
+        if (control.isCancelled()) {
+            queue.stop();
+            return Host::makeError(kDomain, MediaConverter::kCancelled,
+                                   QStringLiteral("the conversion was cancelled"));
+        }
+        auto result = encode(item.isVideo ? m_video : m_audio, item.frame.get());
+        item.frame.reset();
+        if (!result) {
+            queue.stop();
+            return result;
+        }
+    }
+    return {};
+}
+
 Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputProfile profile,
                                    ConvertControl& control, const ProgressCallback& progress)
 {
@@ -351,16 +382,54 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
     };
     report(0);
 
-    const bool progressByVideo = profile.hasVideo;
-    auto receive = [&](AVFrame* frame, bool isVideo) -> Host::Result<void> {
-        EncodedStream& s = isVideo ? m_video : m_audio;
-        if (frame->pts != AV_NOPTS_VALUE && isVideo == progressByVideo) {
-            const double seconds = frame->pts * av_q2d(s.frameTimeBase);
-            report(seconds + (isVideo ? av_q2d(m_video.encoder->time_base) : 0));
+    // The pipeline runs on this thread and hands its frames to an encoding
+    // thread, so decoding and filtering overlap encoding and muxing. From
+    // here the encoders, the muxer and m_packet are that thread's until the
+    // join.
+    FrameQueue queue(kQueuedFrames);
+    Host::Result<void> encoded; // the encoding thread's; read after the join
+    std::thread encoding;
+    try {
+        encoding = std::thread([&] { encoded = encodeQueued(queue, control); });
+    } catch (const std::system_error&) {
+        return Host::makeError(kDomain, kEncoderError, QStringLiteral("cannot start the encoding thread"));
+    }
+    struct JoinOnExit
+    {
+        FrameQueue& queue;
+        std::thread& thread;
+        ~JoinOnExit()
+        {
+            if (thread.joinable()) {
+                queue.stop();
+                thread.join();
+            }
         }
-        return encode(s, frame);
+    } joinOnExit{queue, encoding};
+
+    const bool progressByVideo = profile.hasVideo;
+    const double frameSeconds = m_video.encoder ? av_q2d(m_video.encoder->time_base) : 0;
+    auto receive = [&](AVFrame* frame, bool isVideo) -> Host::Result<void> {
+        if (frame->pts != AV_NOPTS_VALUE && isVideo == progressByVideo) {
+            const AVRational tb = isVideo ? m_video.frameTimeBase : m_audio.frameTimeBase;
+            report(frame->pts * av_q2d(tb) + (isVideo ? frameSeconds : 0));
+        }
+        FrameQueue::Item item{Pelliform::makeFrame(), isVideo};
+        if (!item.frame)
+            return ffError(kEncoderError, QStringLiteral("cannot pass a frame on"), AVERROR(ENOMEM));
+        av_frame_move_ref(item.frame.get(), frame);
+        if (!queue.push(item)) // the encoding thread's error says why
+            return Host::makeError(kDomain, kEncoderError, QStringLiteral("the encoder stopped"));
+        return {};
     };
     auto ran = pipeline.run(control, receive);
+    if (ran)
+        queue.finish();
+    else
+        queue.stop();
+    encoding.join();
+    if (!encoded)
+        return encoded;
     if (!ran)
         return ran;
     for (EncodedStream* s : {&m_video, &m_audio}) {

@@ -2,8 +2,10 @@
 
 // The conversion itself: one media item, as trimmed and with its edits, into
 // the output its parameter record asks for, through the one edit pipeline
-// (a libavfilter graph built from the item). Runs synchronously on the
-// calling thread; several conversions may run in parallel.
+// (a libavfilter graph built from the item). Runs synchronously: the calling
+// thread decodes and filters, and a second thread that the conversion starts
+// and joins before it returns encodes and writes. Several conversions may
+// run in parallel.
 
 #include "Tessarine/ConvertControl.h"
 
@@ -19,7 +21,8 @@ class OY_MediaItem;
 
 namespace Tessarine {
 
-// done and total in seconds of output; called from the converting thread.
+// done and total in seconds of output (as filtered, a few frames ahead of
+// what is written); called from the thread that called convert.
 using ProgressCallback = std::function<void(double doneSeconds, double totalSeconds)>;
 
 class MediaConverter

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace Tessarine;
 using Pelliform::OY_MediaItem;
@@ -460,6 +462,65 @@ TEST(MediaConverter, ProgressAndCancel)
     EXPECT_EQ(result.error().code, MediaConverter::kCancelled);
     EXPECT_TRUE(existedWhileRunning);
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A pause holds both the pipeline and the writing (progress and the file
+// stand still); a cancel while paused ends the conversion at once.
+TEST(MediaConverter, PauseHoldsAndCancelWhilePausedEnds)
+{
+    MediaFixtures::VideoSpec spec;
+    spec.durationSeconds = 4;
+    OY_MediaItemRef item = itemFor(MediaFixtures::video(spec));
+    ASSERT_TRUE(item);
+    setDvdBlock(*item, true, 2);
+    const QString out = outputPath(QStringLiteral("paused.mpg"));
+
+    ConvertControl control;
+    std::atomic<double> done{0};
+    std::thread watcher;
+    qint64 sizeEarly = -1, sizeLate = -2;
+    double doneEarly = -1, doneLate = -2;
+    auto result = MediaConverter::convert(*item, out, control, [&](double seconds, double) {
+        done = seconds;
+        if (seconds > 1.0 && !control.isPaused() && !watcher.joinable()) {
+            control.pause();
+            watcher = std::thread([&] {
+                QThread::msleep(300); // the encoder drains what was queued
+                sizeEarly = QFileInfo(out).size();
+                doneEarly = done;
+                QThread::msleep(400);
+                sizeLate = QFileInfo(out).size();
+                doneLate = done;
+                control.cancel();
+            });
+        }
+    });
+    watcher.join();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, MediaConverter::kCancelled);
+    EXPECT_EQ(sizeEarly, sizeLate);
+    EXPECT_DOUBLE_EQ(doneEarly, doneLate);
+    EXPECT_LT(doneLate, 2.0);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// A write that fails on the encoding thread (a full disk) stops the whole
+// conversion with that error, though the pipeline was still producing.
+TEST(MediaConverter, FailedWriteStopsTheConversion)
+{
+    MediaFixtures::VideoSpec spec;
+    spec.durationSeconds = 4;
+    OY_MediaItemRef item = itemFor(MediaFixtures::video(spec));
+    ASSERT_TRUE(item);
+    setDvdBlock(*item, true, 2);
+    // A link, so that the cleanup removes the link, not the device.
+    const QString out = outputPath(QStringLiteral("full.mpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), out));
+    auto result = convert(*item, out);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().domain, QLatin1String("Tessarine"));
+    EXPECT_TRUE(result.error().message.contains(out)) << result.error().message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out) || QFileInfo(out).isSymLink());
 }
 
 // Crop, rotation, flips, picture adjustments and deinterlacing all go
