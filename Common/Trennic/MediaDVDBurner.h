@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,11 +110,68 @@ private:
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
 };
 
-// The controller's drive object; the disc copy builds on it.
+inline const QString DVDCopyProgressNotification = QStringLiteral("DVDCopyProgressNotification");
+inline const QString DVDCopyDidFinishNotification = QStringLiteral("DVDCopyDidFinishNotification");
+inline const QString DVDCopyDidFaildNotification = QStringLiteral("DVDCopyDidFailedNotification");
+
+// The controller's drive object, and the DVD copy: it drives the copy engine
+// (Palleck) and turns the engine's messages into notifications posted on the
+// main thread with the copier as sender:
+//   "DVDCopyProgressNotification"  {"progress": percent}
+//   "DVDCopyDidFinishNotification"
+//   "DVDCopyDidFailedNotification" {"progress": error code, "info": text, "detail": engine's text}
+//     (code 6 is a stop asked for by the user)
+// The engine's messages come on its copy thread and hop to the main thread.
 class MediaDVDCopyer : public MediaDVDBurner
 {
 public:
-    MediaDVDCopyer() = default;
+    MediaDVDCopyer();
+    // Destroys the copy handle (stopping a running copy).
+    ~MediaDVDCopyer() override;
+
+    // The engine refused the task or the start.
+    bool isOperateFailed() const { return m_isOperateFailed; }
+    void setIsOperateFailed(bool failed) { m_isOperateFailed = failed; }
+
+    // Clears isOperateFailed; makes the copy handle when there is none.
+    void initHDVDCOPY();
+    // Source (empty: the current drive's mount path; none: false) and target
+    // folder (empty: a new private temporary folder). A refused task sets
+    // isOperateFailed.
+    bool setCopyTask(const QString& source, const QString& targetFolder);
+    bool setAppCopyPath(const QString& path);
+    // Stops, then starts the copy; a refused start sets isOperateFailed.
+    bool beginCopy();
+    bool stopCopy();
+    bool pauseCopy();
+    bool resumeCopy();
+    // (The name is the API.)
+    void destoryCopy();
+    // Runs the region tool on the current drive's mount path and waits.
+    void recordDVDVersion();
+    // The target the last task copies into.
+    QString copyTarget() const;
+
+    // The current drive's medium.
+    float curDeviceDiscFreeSize() const;
+    bool dvdIsBlank() const;
+    bool mediaPresent() const;
+    bool statusCurrent() const;
+    bool resourceBusy() const;
+    bool ejectCurrentDvd();
+
+    // One engine message, on the main thread.
+    void handleCopyEvent(unsigned int message, long wParam, long lParam);
+
+private:
+    struct Route;
+    static int copyCallback(void* context, unsigned int message, long wParam, long lParam);
+
+    std::atomic<bool> m_isOperateFailed{false};
+    void* m_hDVDCopyControl = nullptr; // HDVDCOPY; guarded by m_copyMutex
+    std::shared_ptr<Route> m_route;    // the callback's context
+    mutable std::mutex m_copyMutex;
+    QString m_copyTarget; // guarded by m_copyMutex
 };
 
 } // namespace Trennic

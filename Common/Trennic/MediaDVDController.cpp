@@ -91,6 +91,15 @@ MediaDVDController::MediaDVDController(PrivateTag)
                                                     [this](const Host::Notification&) { dvdIsIn(); }));
     m_observers.push_back(center.addObserverForName(DRDeviceCDRomDidOutNotification, copier,
                                                     [this](const Host::Notification&) { dvdIsOut(); }));
+    m_observers.push_back(
+        center.addObserverForName(DVDCopyProgressNotification, copier, [this](const Host::Notification& n) {
+            dvdCopyProgress(n.userInfo.value(QStringLiteral("progress")).toLongLong());
+        }));
+    m_observers.push_back(center.addObserverForName(DVDCopyDidFinishNotification, copier,
+                                                    [this](const Host::Notification&) { dvdCopyFinish(); }));
+    m_observers.push_back(
+        center.addObserverForName(DVDCopyDidFaildNotification, copier,
+                                  [this](const Host::Notification& n) { dvdCopyFailed(n.userInfo); }));
 }
 
 MediaDVDController::~MediaDVDController()
@@ -203,6 +212,11 @@ void MediaDVDController::initDVDState()
     m_curDVDStatus = StatusInitial;
 }
 
+int MediaDVDController::nextTreeNumber()
+{
+    return g_treeCounter.fetch_add(1) + 1;
+}
+
 Host::Result<void> MediaDVDController::initDVDTempDir()
 {
     QString tmp;
@@ -210,7 +224,7 @@ Host::Result<void> MediaDVDController::initDVDTempDir()
     {
         std::lock_guard lock(m_mutex);
         if (m_treeName.isEmpty() || m_strTmpPath.isEmpty())
-            m_treeName = QStringLiteral("HXTempDir%1").arg(g_treeCounter.fetch_add(1) + 1);
+            m_treeName = QStringLiteral("HXTempDir%1").arg(nextTreeNumber());
     }
     // A new, empty 0700 folder of a name no other controller uses.
     const Host::Result<QString> made = Host::TemporaryFolders::makeJobFolder(m_treeName);

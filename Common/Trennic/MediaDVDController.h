@@ -256,6 +256,38 @@ public:
     // EraseDiscDelegate (main thread).
     void eraseDiscStatusDidEraseProgress(EraseDisc* eraser, int status, double fraction) override;
 
+    // ---- copies --------------------------------------------------------------------
+    // A DVD (a drive's disc, a VIDEO_TS folder or an ISO image) copied into a
+    // folder, an image or onto a disc by the copy engine, the ISO maker and
+    // the burner. Each returns at once; the job runs on the queue.
+
+    // Stores the speed level and size, makes the copy's temporary tree.
+    void prepareDVDCopyParam(double totalSize, int burnSpeed);
+    Host::Result<void> initDVDCopyTempDir();
+    void copyDiscToFolder(int srcDiscIndex, const QString& dstFolder);
+    void copyDiscToISO(int srcDiscIndex, const QString& isoPath);
+    void copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName);
+    // Copies the disc, then asks for a blank disc in the same drive
+    // (dvdControlAllReadyToBurn) and burns it.
+    void copyTheSameDisc(int discIndex, const QString& discName);
+    void copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath);
+    void copyFolderToISO(const QString& folderPath, const QString& isoPath);
+    void copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName);
+    void copyISOToISO(const QString& srcISOPath, const QString& dstISOPath);
+    // An empty name burns a disc named after the image file.
+    void copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName);
+    // copyISOToDisc once isValidDiscToBurn accepts the disc; otherwise
+    // status 6 and false.
+    bool moreCopyToDisc(const QString& isoPath, int discIndex, const QString& discName);
+    // Stops the copy engine and the job (a stop report, as the other stops).
+    void stopCopy();
+    void destoryCopy();
+    bool ejectCurrentDvd();
+    // The copier's notifications (main thread).
+    void dvdCopyProgress(qint64 percent);
+    void dvdCopyFinish();
+    void dvdCopyFailed(const QVariantMap& userInfo);
+
     // Stop the conversions and menus, or the structure build; both set the
     // cancel flag (every wait then ends with a stop) and report a stop.
     void stopEncoding();
@@ -311,6 +343,23 @@ private:
                      const QString& discName);
     bool readinessLoop(const QStringList& files, int discIndex, bool logFirstCheck);
     bool stopReadiness();
+    enum class CopySource { None, Drive, Path };
+    struct CopyJob
+    {
+        CopySource source = CopySource::None;
+        int srcDiscIndex = -1;
+        QString sourcePath;    // a folder or an image (CopySource::Path)
+        QString folder;        // the copy's target, the image's source
+        QString isoPath;       // empty: no image
+        int dstDiscIndex = -1; // negative: no burn
+        QString discName;
+        bool sameDrive = false;
+        int steps = 1;
+        bool burnOnly = false; // the image is burned as it is
+    };
+    void startCopyJob(const CopyJob& job);
+    void runCopyJob(const CopyJob& job);
+    static int nextTreeNumber();
     void eraseFailed(const QString& message);
     void failBurn(const QVariantMap& userInfo);
     // After a burn wait ended: a stop takes the running burn with it.
@@ -341,6 +390,8 @@ private:
     std::atomic<bool> m_isMakeTSFolderFinished{false};
     std::atomic<bool> m_isBurnToDiscFinished{false};
     std::atomic<bool> m_isEraseDiscFinished{false};
+    std::atomic<bool> m_isCopyFinished{false};
+    std::atomic<bool> m_isCopyingSameDisc{false};
 
     mutable std::mutex m_mutex;
     quint64 m_rgLocation = 0;                                // guarded by m_mutex

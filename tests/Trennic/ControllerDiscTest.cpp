@@ -7,6 +7,7 @@
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
+#include "../Palleck/TestDiscs.h"
 #include "DiscRecording/DiscRecording.h"
 #include "Host/DispatchQueue.h"
 #include "Pelliform/OY_MediaItem.h"
@@ -435,4 +436,142 @@ TEST(DiscSpeeds, LevelsCapTheDrivesMaximum)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(MediaDVDBurner::burnSpeedLevel(c.maximum, c.level), float(c.expected))
             << c.maximum << " level " << c.level;
+}
+
+// ---- copies ---------------------------------------------------------------------------------
+
+namespace {
+
+QString lsdvdTitles(const QString& disc)
+{
+    const QString listing = run(QStringLiteral("/usr/bin/lsdvd"), {disc});
+    // Only the title lines: the rest names the source.
+    QStringList titles;
+    for (const QString& line : listing.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Title: ")))
+            titles.append(line);
+    }
+    return titles.join(QLatin1Char('\n'));
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QStringList names = QDir(a).entryList(QDir::Files, QDir::Name);
+    if (names.isEmpty() || names != QDir(b).entryList(QDir::Files, QDir::Name))
+        return false;
+    for (const QString& name : names) {
+        if (sha1(QDir(a).filePath(name)) != sha1(QDir(b).filePath(name)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Folder to folder, folder to image and image to image: the copy, then the
+// image, in their windows; the copies read like the source.
+TEST_F(DiscJobs, CopiesOfFoldersAndImages)
+{
+    const QString source = TestDiscs::authoredFolder();
+    const QString sourceImage = TestDiscs::authoredImage();
+    ASSERT_FALSE(source.isEmpty());
+    const QString expected = lsdvdTitles(QDir(source).filePath(QStringLiteral("VIDEO_TS")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("Title: 01")));
+    const QString out = TestEnvironment::makeScratchDir(QStringLiteral("copies"));
+
+    enum Kind { FolderToFolder, FolderToISO, ISOToISO };
+    for (const Kind kind : {FolderToFolder, FolderToISO, ISOToISO}) {
+        SCOPED_TRACE(int(kind));
+        auto job = std::make_shared<Recorder>();
+        control->setDeleate(job);
+        control->prepareDVDCopyParam(0, 0);
+        const QString target = QDir(out).filePath(
+            QStringLiteral("copy%1%2").arg(int(kind)).arg(kind == FolderToFolder ? "" : ".iso"));
+        if (kind == FolderToFolder)
+            control->copyFolderToFolder(source, target);
+        else if (kind == FolderToISO)
+            control->copyFolderToISO(source, target);
+        else
+            control->copyISOToISO(sourceImage, target);
+        ASSERT_TRUE(job->waitFor(QStringLiteral("allFinish")));
+        EXPECT_EQ(job->count(QStringLiteral("stop")), 0);
+        expectProgressIn(0, 100, job->events());
+        if (kind != FolderToISO) {
+            // The copy's own finish comes first, without an error.
+            const std::vector<Event> events = job->events();
+            const auto finish = std::find_if(events.begin(), events.end(), [](const Event& e) {
+                return e.kind == QLatin1String("finish");
+            });
+            ASSERT_NE(finish, events.end());
+            EXPECT_EQ(finish->code, -1);
+        }
+        if (kind == FolderToFolder) {
+            EXPECT_TRUE(sameFolder(QDir(source).filePath(QStringLiteral("VIDEO_TS")),
+                                   QDir(target).filePath(QStringLiteral("VIDEO_TS"))));
+            EXPECT_EQ(lsdvdTitles(QDir(target).filePath(QStringLiteral("VIDEO_TS"))), expected);
+        } else {
+            EXPECT_EQ(lsdvdTitles(target), expected);
+        }
+    }
+}
+
+// An image and a folder copied onto a pseudo-drive, through the readiness
+// questions; an image burned with no name is named after its file.
+TEST_F(DiscJobs, CopiesOntoADisc)
+{
+    const QString source = TestDiscs::authoredFolder();
+    const QString image = QDir(folder).filePath(QStringLiteral("Family Trip.iso"));
+    QFile::remove(image);
+    ASSERT_TRUE(QFile::copy(TestDiscs::authoredImage(), image));
+
+    control->prepareDVDCopyParam(0, 0);
+    control->copyISOToDisc(image, driveIndex(0), QString());
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("allFinish")));
+    EXPECT_EQ(recorder->count(QStringLiteral("ask-ready")), 1);
+    EXPECT_EQ(sha1(drive(0), QFileInfo(image).size()), sha1(image));
+
+    auto second = std::make_shared<Recorder>();
+    control->setDeleate(second);
+    control->copyFolderToDisc(source, driveIndex(1), QStringLiteral("Copy"));
+    ASSERT_TRUE(second->waitFor(QStringLiteral("allFinish")));
+    const std::vector<Event> events = second->events();
+    const auto ready = std::find_if(events.begin(), events.end(),
+                                    [](const Event& e) { return e.kind == QLatin1String("ask-ready"); });
+    ASSERT_NE(ready, events.end());
+    expectProgressIn(0, 50, std::vector<Event>(events.begin(), ready));
+    expectProgressIn(50, 100, events, size_t(ready - events.begin()));
+    EXPECT_EQ(lsdvdTitles(drive(1)), lsdvdTitles(QDir(source).filePath(QStringLiteral("VIDEO_TS"))));
+}
+
+// The copy engine's errors: a stop the user asked for is a stop; a disk-full
+// error is a failure of the current status with the engine's code; a copy
+// from a drive without a mounted disc is refused as a failure.
+TEST_F(DiscJobs, CopyFailuresAndStops)
+{
+    control->setCurDVDStatus(MediaDVDController::StatusCopying);
+    control->dvdCopyer()->handleCopyEvent(6, 3, 0);
+    ASSERT_EQ(recorder->count(QStringLiteral("finish")), 1);
+    const Event failure = recorder->events().front();
+    EXPECT_EQ(failure.code, MediaDVDController::StatusCopying);
+    EXPECT_EQ(failure.text,
+              QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive."));
+    EXPECT_TRUE(control->isCancelled());
+
+    auto stopped = std::make_shared<Recorder>();
+    control->setDeleate(stopped);
+    control->prepareDVDCopyParam(0, 0);
+    control->dvdCopyer()->handleCopyEvent(6, 6, 0);
+    EXPECT_EQ(stopped->count(QStringLiteral("finish")), 0) << "a stop is no failure";
+    EXPECT_TRUE(control->isCancelled());
+
+    auto refused = std::make_shared<Recorder>();
+    control->setDeleate(refused);
+    control->prepareDVDCopyParam(0, 0);
+    const QString target = TestEnvironment::makeScratchDir(QStringLiteral("from-drive"));
+    control->copyDiscToFolder(driveIndex(0), target);
+    ASSERT_TRUE(refused->waitFor(QStringLiteral("stop")));
+    ASSERT_EQ(refused->count(QStringLiteral("finish")), 1);
+    EXPECT_EQ(refused->events().front().code, MediaDVDController::StatusCopying);
+    EXPECT_EQ(refused->count(QStringLiteral("allFinish")), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("VIDEO_TS"))));
 }

@@ -1,0 +1,154 @@
+#include "TestDiscs.h"
+
+#include "fixtures/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace TestDiscs {
+
+namespace {
+
+QTemporaryDir& workFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString makeAuthoredFolder()
+{
+    QString error;
+    const QString clip = MediaFixtures::video(MediaFixtures::dvdVideoSpec(false, 2.0), &error);
+    if (clip.isEmpty()) {
+        ADD_FAILURE() << "no clip: " << error.toStdString();
+        return {};
+    }
+    const QString root = workFolder().filePath(QStringLiteral("authored"));
+    const QString xmlPath = workFolder().filePath(QStringLiteral("disc.xml"));
+    QFile xml(xmlPath);
+    if (!xml.open(QIODevice::WriteOnly))
+        return {};
+    const QString vob = QStringLiteral("<vob file=\"%1\"/>").arg(clip.toHtmlEscaped());
+    xml.write(
+        QStringLiteral(
+            "<dvdauthor dest=\"%1\">"
+            "<vmgm><menus><pgc entry=\"title\">%2<post>jump titleset 1 menu;</post></pgc></menus></vmgm>"
+            "<titleset><menus><pgc entry=\"root\">%2<post>jump title 1;</post></pgc></menus>"
+            "<titles><pgc>%2</pgc></titles></titleset>"
+            "<titleset><titles><pgc>%2</pgc><pgc>%2</pgc></titles></titleset>"
+            "</dvdauthor>")
+            .arg(root.toHtmlEscaped(), vob)
+            .toUtf8());
+    xml.close();
+    QString err;
+    if (run(QStringLiteral("/usr/bin/dvdauthor"), {QStringLiteral("-x"), xmlPath}, nullptr, &err) != 0) {
+        ADD_FAILURE() << "dvdauthor failed: " << err.toStdString();
+        return {};
+    }
+    return root;
+}
+
+} // namespace
+
+int run(const QString& program, const QStringList& arguments, QString* out, QString* err)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitCode();
+}
+
+QString authoredFolder()
+{
+    static const QString folder = makeAuthoredFolder();
+    return folder;
+}
+
+QString authoredImage()
+{
+    static const QString image = [] {
+        const QString path = workFolder().filePath(QStringLiteral("authored.iso"));
+        return !authoredFolder().isEmpty() && makeImage(authoredFolder(), path) ? path : QString();
+    }();
+    return image;
+}
+
+QString copyOfFolder(const QString& parent, const QString& name)
+{
+    const QString to = QDir(parent).filePath(name);
+    const QDir from(QDir(authoredFolder()).filePath(QStringLiteral("VIDEO_TS")));
+    if (!QDir().mkpath(QDir(to).filePath(QStringLiteral("VIDEO_TS"))))
+        return {};
+    for (const QString& file : from.entryList(QDir::Files))
+        if (!QFile::copy(from.filePath(file), QDir(to).filePath(QStringLiteral("VIDEO_TS/") + file)))
+            return {};
+    return to;
+}
+
+bool makeImage(const QString& folder, const QString& isoPath)
+{
+    QString err;
+    const int code =
+        run(QStringLiteral("/usr/bin/genisoimage"),
+            {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-o"), isoPath, folder},
+            nullptr, &err);
+    if (code != 0)
+        ADD_FAILURE() << "genisoimage failed: " << err.toStdString();
+    return code == 0;
+}
+
+int scrambleVob(const QString& vobPath)
+{
+    QFile file(vobPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return 0;
+    QByteArray data = file.readAll();
+    int changed = 0;
+    for (qsizetype at = 0; at + 2048 <= data.size(); at += 2048) {
+        auto* sector = reinterpret_cast<unsigned char*>(data.data() + at);
+        if (sector[0] != 0 || sector[1] != 0 || sector[2] != 1 || sector[3] != 0xBA)
+            continue;
+        const int pes = 14 + (sector[13] & 7);
+        const unsigned char id = sector[pes + 3];
+        if (id == 0xBD || (id >= 0xC0 && id <= 0xEF)) {
+            sector[pes + 6] |= 0x10;
+            ++changed;
+        }
+    }
+    file.seek(0);
+    file.write(data);
+    return changed;
+}
+
+bool setRegionMask(const QString& folder, int mask)
+{
+    for (const char* name : {"VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VIDEO_TS.BUP"}) {
+        QFile file(QDir(folder).filePath(QLatin1String(name)));
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(0x23))
+            return false;
+        const char byte = static_cast<char>(mask);
+        if (file.write(&byte, 1) != 1)
+            return false;
+    }
+    return true;
+}
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    return run(QStringLiteral("/usr/bin/cmp"), {QStringLiteral("-s"), a, b}) == 0;
+}
+
+} // namespace TestDiscs

@@ -1,0 +1,35 @@
+#pragma once
+
+// DVD-Video sources for the copy engine and region tool tests, authored once
+// per test process with dvdauthor from a fixture clip (two title sets, menus
+// in the video manager and title set 1) and turned into an ISO image with
+// genisoimage.
+
+#include <QString>
+
+namespace TestDiscs {
+
+// The folder holding VIDEO_TS; empty (and a test failure) when authoring failed.
+QString authoredFolder();
+// The same disc as an ISO image.
+QString authoredImage();
+
+// Copies the authored folder into parent/name and gives the new folder.
+QString copyOfFolder(const QString& parent, const QString& name);
+// An ISO image of folder (the folder holding VIDEO_TS), written to isoPath.
+bool makeImage(const QString& folder, const QString& isoPath);
+
+// Sets the PES scrambling bits of the video and audio packs of a VOB, as a
+// CSS-encrypted disc has them. Gives the number of packs changed.
+int scrambleVob(const QString& vobPath);
+
+// Writes mask into the region byte of VIDEO_TS.IFO and VIDEO_TS.BUP.
+bool setRegionMask(const QString& folder, int mask);
+
+// Runs a program (no shell); its exit code, or -1 when it did not run.
+int run(const QString& program, const QStringList& arguments, QString* out = nullptr, QString* err = nullptr);
+
+// True when the two files have the same bytes, as cmp says.
+bool sameBytes(const QString& a, const QString& b);
+
+} // namespace TestDiscs
