@@ -20,6 +20,7 @@ PACKAGES=(
   libplist-dev libzip-dev libuchardet-dev libtag1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 mpv
+  clang  # libFuzzer for the fuzz pass of test.sh
   # fonts
   fonts-dejavu-core fonts-noto-core
 )
