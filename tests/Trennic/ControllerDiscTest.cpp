@@ -10,6 +10,7 @@
 #include "../Palleck/TestDiscs.h"
 #include "DiscRecording/DiscRecording.h"
 #include "Host/DispatchQueue.h"
+#include "Host/TemporaryFolders.h"
 #include "Pelliform/OY_MediaItem.h"
 #include "fixtures/MediaFixtures.h"
 #include "support/TestEnvironment.h"
@@ -563,6 +564,14 @@ TEST_F(DiscJobs, CopyFailuresAndStops)
     control->dvdCopyer()->handleCopyEvent(6, 6, 0);
     EXPECT_EQ(stopped->count(QStringLiteral("finish")), 0) << "a stop is no failure";
     EXPECT_TRUE(control->isCancelled());
+
+    // No target given: a new private folder, never a shared predictable one.
+    control->dvdCopyer()->initHDVDCOPY();
+    ASSERT_TRUE(control->dvdCopyer()->setCopyTask(TestDiscs::authoredFolder(), QString()));
+    const QString fallback = control->dvdCopyer()->copyTarget();
+    EXPECT_TRUE(fallback.startsWith(*Host::TemporaryFolders::rootFolder())) << fallback.toStdString();
+    EXPECT_EQ(QFileInfo(fallback).permissions() & 0x0077, 0);
+    control->dvdCopyer()->destoryCopy();
 
     auto refused = std::make_shared<Recorder>();
     control->setDeleate(refused);
