@@ -1196,7 +1196,8 @@ void MediaDVDController::translateFolderPathToISO(const QString& dvdFolder, cons
 void MediaDVDController::make(MediaISOMaker* maker, float percent)
 {
     (void)maker;
-    if (!takesReports())
+    // The maker lives only for an ISO stage, of an authoring job or a copy.
+    if (m_isOperateCanceled)
         return;
     m_curDVDStatus = StatusMakingISO;
     reportStagePercent(percent);
