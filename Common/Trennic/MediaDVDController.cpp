@@ -1197,7 +1197,9 @@ void MediaDVDController::make(MediaISOMaker* maker, float percent)
 {
     (void)maker;
     // The maker lives only for an ISO stage, of an authoring job or a copy.
-    if (m_isOperateCanceled)
+    // Its progress is read on another thread than its end: a late line
+    // must not move the percentage after the stage (or the job) ended.
+    if (m_isOperateCanceled || m_isTranslateISOFinished)
         return;
     m_curDVDStatus = StatusMakingISO;
     reportStagePercent(percent);
