@@ -18,7 +18,7 @@ constexpr int kSectorBytes = 2048;
 // the path is a VIDEO_TS folder), from /proc/self/mountinfo. Empty when none.
 std::string blockDeviceForPath(const std::string& path);
 
-// True when the drive reports a copy protection system (CSS) for the disc in
+// True when the drive reports CSS copy protection for the disc in
 // it; nothing when the drive cannot be asked (no drive, no disc, no DVD).
 std::optional<bool> driveReportsCopyProtection(const std::string& device);
 

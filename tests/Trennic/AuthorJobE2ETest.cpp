@@ -20,7 +20,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -500,14 +507,54 @@ TEST(AuthorJobE2EDisc, TinyDiscAsksForSpace)
     const QJsonObject job{{QStringLiteral("output"), QStringLiteral("disc")},
                           {QStringLiteral("drive"), drive.index},
                           {QStringLiteral("titles"), QJsonArray{clips().vga}}};
+    // This test binary, in a new user and mount namespace, mounts the tiny
+    // file system and becomes author-job (see the disabled test below).
+    qputenv("BRENNOW_TINY_DISC", mountPoint.path().toUtf8());
+    qputenv("BRENNOW_PARENT_TEST_HOME", qgetenv("BRENNOW_TEST_HOME"));
     const JobRun run = drive.run(
-        job, {QStringLiteral("/usr/bin/unshare"), QStringLiteral("-Urm"), QStringLiteral("/bin/sh"),
-              QStringLiteral("-c"), QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$@\""),
-              mountPoint.path()});
+        job, {QStringLiteral("/usr/bin/unshare"), QStringLiteral("-Urm"),
+              QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+              QStringLiteral("--gtest_filter=AuthorJobE2EDiscChild.DISABLED_MountTinyDiscAndRun"),
+              QStringLiteral("--")});
+    qunsetenv("BRENNOW_TINY_DISC");
+    qunsetenv("BRENNOW_PARENT_TEST_HOME");
     const std::string output = (run.lines.join(QLatin1Char('\n')) + run.errors).toStdString();
     EXPECT_EQ(run.exitCode, 3) << output;
     EXPECT_TRUE(run.lines.contains(QStringLiteral("question no-space stop"))) << output;
     EXPECT_EQ(run.lines.last(), QStringLiteral("stopped"));
+}
+
+// Runs only inside the namespace TinyDiscAsksForSpace makes: mounts a 1 MiB
+// tmpfs at BRENNOW_TINY_DISC and becomes the program given after "--".
+TEST(AuthorJobE2EDiscChild, DISABLED_MountTinyDiscAndRun)
+{
+    const QByteArray mountPoint = qgetenv("BRENNOW_TINY_DISC");
+    const QByteArray parentHome = qgetenv("BRENNOW_PARENT_TEST_HOME");
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype rest = args.indexOf(QStringLiteral("--"));
+    ASSERT_FALSE(mountPoint.isEmpty());
+    ASSERT_FALSE(parentHome.isEmpty());
+    ASSERT_GT(rest, 0);
+    ASSERT_LT(rest + 1, args.size());
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+
+    // This process's own private home goes; the job keeps the parent's.
+    QDir(qEnvironmentVariable("BRENNOW_TEST_HOME")).removeRecursively();
+    qputenv("BRENNOW_TEST_HOME", parentHome);
+    for (const auto& [variable, folder] :
+         {std::pair{"XDG_CONFIG_HOME", "/config"}, std::pair{"XDG_CACHE_HOME", "/cache"},
+          std::pair{"XDG_DATA_HOME", "/data"}, std::pair{"XDG_STATE_HOME", "/state"}})
+        qputenv(variable, parentHome + folder);
+
+    std::vector<QByteArray> bytes;
+    for (qsizetype i = rest + 1; i < args.size(); ++i)
+        bytes.push_back(QFile::encodeName(args[i]));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    FAIL() << "cannot run " << argv[0] << ": " << std::strerror(errno);
 }
 
 } // namespace
