@@ -167,30 +167,40 @@ QStringList MediaDVDCommon::drDeviceNames()
     return names;
 }
 
+MediaDVDCommon::DiscStatus MediaDVDCommon::discStatusWithDevice(int index)
+{
+    DiscStatus status;
+    const auto media = mediaOf(index);
+    if (!media)
+        return status;
+    status.freeBytes = double(media->freeBlocks) * DiscRecording::kBlockBytes;
+    status.overwritableBytes = double(media->overwritableBlocks) * DiscRecording::kBlockBytes;
+    if (media->state == DiscRecording::MediaState::None)
+        return status;
+    status.state = media->state == DiscRecording::MediaState::Blank ? 0 : 2;
+    status.isDVD = media->isDVD;
+    status.erasable = media->erasable;
+    return status;
+}
+
 int MediaDVDCommon::getDiskStateWithDevice(int index)
 {
-    const auto media = mediaOf(index);
-    if (!media || media->state == DiscRecording::MediaState::None)
-        return 1;
-    return media->state == DiscRecording::MediaState::Blank ? 0 : 2;
+    return discStatusWithDevice(index).state;
 }
 
 double MediaDVDCommon::getFreeSpaceOfDevice(int index)
 {
-    const auto media = mediaOf(index);
-    return media ? double(media->freeBlocks) * DiscRecording::kBlockBytes : 0;
+    return discStatusWithDevice(index).freeBytes;
 }
 
 double MediaDVDCommon::getOverwriteableSpaceOfDevice(int index)
 {
-    const auto media = mediaOf(index);
-    return media ? double(media->overwritableBlocks) * DiscRecording::kBlockBytes : 0;
+    return discStatusWithDevice(index).overwritableBytes;
 }
 
 bool MediaDVDCommon::isDVDMedia(int index)
 {
-    const auto media = mediaOf(index);
-    return media && media->state != DiscRecording::MediaState::None && media->isDVD;
+    return discStatusWithDevice(index).isDVD;
 }
 
 float MediaDVDCommon::getDiscFreeSizeWithDevice(int index)

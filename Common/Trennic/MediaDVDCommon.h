@@ -67,6 +67,19 @@ public:
     // A drive is its position in DiscRecording::drives(); an index that names
     // no drive counts as a drive without medium everywhere.
 
+    // One reading of the medium in a drive: the state (1 no drive or medium,
+    // 0 blank, 2 not blank), whether it is a DVD and erasable, and its free and
+    // overwritable bytes (blocks x 2048). The getters below each read once.
+    struct DiscStatus
+    {
+        int state = 1;
+        bool isDVD = false;
+        bool erasable = false;
+        double freeBytes = 0;
+        double overwritableBytes = 0;
+    };
+    static DiscStatus discStatusWithDevice(int index);
+
     // Display names of all drives, in list order.
     static QStringList drDeviceNames();
     // 1: no drive or no medium; 0: a blank medium; 2: a medium that is not blank.

@@ -241,11 +241,7 @@ void MediaDVDController::runCopyJob(const CopyJob& job)
             }
             Host::dispatchSyncMain([this] {
                 m_curDVDStatus = StatusSameDriveBurnStarted;
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_curProPercent = 0;
-                    m_lastReported = -1;
-                }
+                resetPercent();
                 controlDidProgress();
             });
             setWindow(0, 0);

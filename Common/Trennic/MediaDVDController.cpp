@@ -201,14 +201,17 @@ void MediaDVDController::setStrDVDTempPath(const QString& path)
     m_strDVDTempPath = path;
 }
 
+void MediaDVDController::resetPercent()
+{
+    std::lock_guard lock(m_mutex);
+    m_curProPercent = 0;
+    m_lastReported = -1; // the next report starts the count again
+}
+
 void MediaDVDController::initDVDState()
 {
     m_isOperateCanceled = false;
-    {
-        std::lock_guard lock(m_mutex);
-        m_curProPercent = 0;
-        m_lastReported = -1;
-    }
+    resetPercent();
     m_curDVDStatus = StatusInitial;
 }
 
@@ -401,11 +404,7 @@ void MediaDVDController::prepareBurnJob()
 {
     m_dvdCopyer->setIsListenCDROM(true);
     m_curDVDStatus = StatusBurnImageStarted;
-    {
-        std::lock_guard lock(m_mutex);
-        m_curProPercent = 0;
-        m_lastReported = -1;
-    }
+    resetPercent();
     setWindow(0, 0);
     m_isBurnToDiscFinished = false;
     m_isOperateCanceled = false;
@@ -554,14 +553,12 @@ bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, 
     qint64 total = 0;
     for (const QString& file : files)
         total += bytesOf(file);
-    const auto fits = [&](bool log) {
-        const double overwritable = MediaDVDCommon::getOverwriteableSpaceOfDevice(discIndex);
-        const double free = MediaDVDCommon::getFreeSpaceOfDevice(discIndex);
+    const auto fits = [&](const MediaDVDCommon::DiscStatus& disc, bool log) {
         if (log)
             OY_Logger::share().logInfo(
                 QStringLiteral("disc overwrite size:%lld, disc free size: %lld, filesize:%lld"),
-                qint64(overwritable), qint64(free), total);
-        return !(double(total) > overwritable && double(total) > free);
+                qint64(disc.overwritableBytes), qint64(disc.freeBytes), total);
+        return !(double(total) > disc.overwritableBytes && double(total) > disc.freeBytes);
     };
 
     for (;;) {
@@ -578,8 +575,10 @@ bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, 
         const DiscRecording::DriveRef drive = m_dvdCopyer->deviceAtIndex(discIndex);
         const QString driveName = drive ? drive->displayName() : QString();
 
-        const int state = MediaDVDCommon::getDiskStateWithDevice(discIndex);
-        if (state == 1 || !MediaDVDCommon::isDVDMedia(discIndex)) {
+        // One reading serves every check of this pass; an erase reads again.
+        MediaDVDCommon::DiscStatus disc = MediaDVDCommon::discStatusWithDevice(discIndex);
+        const int state = disc.state;
+        if (state == 1 || !disc.isDVD) {
             if (delegate) {
                 if (const auto answer = delegate->dvdControlNoMediaReady(this)) {
                     OY_Logger::share().logInfo(state == 1 ? QStringLiteral("%s %@ noMedia")
@@ -592,7 +591,7 @@ bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, 
             }
         }
 
-        if (!fits(logFirstCheck) && delegate) {
+        if (!fits(disc, logFirstCheck) && delegate) {
             if (const auto answer = delegate->dvdControlNoSpace(this)) {
                 if (*answer)
                     continue;
@@ -601,7 +600,7 @@ bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, 
         }
 
         if (state == 2) {
-            if (m_eraser->isErasableWithDeviceIndex(discIndex)) {
+            if (disc.erasable) {
                 const auto answer = delegate ? delegate->dvdControlEraseDisc(this) : std::nullopt;
                 if (answer) {
                     if (*answer == 0)
@@ -628,6 +627,7 @@ bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, 
                         m_dvdCopyer->releaseExclusiveAccess();
                         return false;
                     }
+                    disc = MediaDVDCommon::discStatusWithDevice(discIndex);
                 }
             } else if (delegate) {
                 if (const auto answer = delegate->dvdControlNoBlankDisc(this)) {
@@ -638,7 +638,7 @@ bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, 
             }
         }
 
-        if (!fits(true) && delegate) {
+        if (!fits(disc, true) && delegate) {
             if (const auto answer = delegate->dvdControlNoSpace(this)) {
                 if (*answer)
                     continue;
@@ -1005,11 +1005,7 @@ void MediaDVDController::controlDidStop()
 
 void MediaDVDController::controlAllFinish()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_curProPercent = 0;
-        m_lastReported = -1;
-    }
+    resetPercent();
     if (const auto delegate = this->delegate())
         delegate->dvdControlAllFinish(this);
 }

@@ -376,7 +376,8 @@ private:
     // Sets the percentage to location + stagePercent x length / 100 (or to
     // exactly `percent` with setPercent) and reports it.
     void reportStagePercent(double stagePercent);
-    void setPercentAndReport(double percent);
+    // The job's percentage back to 0, reports counted afresh.
+    void resetPercent();
     void finishStage();
     void advanceWindow(quint64 length);
     void setWindow(quint64 location, quint64 length);

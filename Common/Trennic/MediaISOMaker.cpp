@@ -1,6 +1,7 @@
 #include "Trennic/MediaISOMaker.h"
 
 #include "Host/ChildProcess.h"
+#include "Host/StringFormat.h"
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>
@@ -81,14 +82,7 @@ QString MediaISOMaker::volumeNameForTool(const QString& volName)
 {
     if (volName.isEmpty())
         return QString::fromLatin1(defaultName);
-    const QByteArray utf8 = volName.toUtf8();
-    if (utf8.size() <= maxVolumeNameBytes)
-        return volName;
-    // Back up over continuation bytes so the cut falls before a lead byte.
-    qsizetype cut = maxVolumeNameBytes;
-    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
-        --cut;
-    return QString::fromUtf8(utf8.left(cut));
+    return Host::utf8Prefix(volName, maxVolumeNameBytes);
 }
 
 std::optional<float> MediaISOMaker::progressFromLine(const QString& line)

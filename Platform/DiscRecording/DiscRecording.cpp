@@ -4,6 +4,7 @@
 #include "DiscRecording/LibBurn.h"
 #include "DiscRecording/MountInfo.h"
 
+#include "Host/StringFormat.h"
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>
@@ -179,20 +180,7 @@ QString volumeIdForName(const QString& name)
 {
     if (name.isEmpty())
         return QStringLiteral("DISC");
-    QString result;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < name.size();) {
-        const qsizetype units =
-            (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) ? 2 : 1;
-        const QString point = name.mid(i, units);
-        const qsizetype pointBytes = point.toUtf8().size();
-        if (bytes + pointBytes > kMaxVolumeIdBytes)
-            break;
-        result += point;
-        bytes += pointBytes;
-        i += units;
-    }
-    return result;
+    return Host::utf8Prefix(name, kMaxVolumeIdBytes);
 }
 
 QString mountPathForDevice(const QString& devicePath)

@@ -648,4 +648,16 @@ QString describeValue(const QVariant& value)
     return describe(value, 0, false);
 }
 
+QString utf8Prefix(const QString& text, int maxBytes)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= maxBytes)
+        return text;
+    // Back up over continuation bytes so the cut falls before a lead byte.
+    qsizetype cut = std::max(maxBytes, 0);
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(utf8.left(cut));
+}
+
 } // namespace Host

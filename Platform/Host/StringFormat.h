@@ -39,6 +39,10 @@ namespace Host {
 // Formats with arguments already turned into values (see toFormatArgument).
 QString formatString(const QString& format, const QVariantList& args);
 
+// The longest start of text whose UTF-8 form fits in maxBytes, cut between
+// whole characters (volume names and other byte-limited fields).
+QString utf8Prefix(const QString& text, int maxBytes);
+
 // What %@ prints for a value: texts as they are, numbers as Cocoa prints them
 // ("3", "0.5", booleans "1"/"0"), byte blocks as hex "<01020304 05>",
 // dictionaries "{ key = value; }" and arrays "( a, b )" over several lines,

@@ -12,6 +12,8 @@
 
 #include "Quillon/QuillonUtilities.h"
 
+#include "../BenchChild.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,12 +21,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -32,36 +30,14 @@ constexpr int kVideoBitrate = 6'000'000;
 constexpr int kMaxVideoBitrate = 7'200'000; // the authoring rule's 1.2 x rate
 constexpr int kAudioBitrate = 320'000;
 
-struct ChildRun
-{
-    int exitCode = -1;
-    double seconds = 0;
-    long maxRssKiB = 0;
-};
+using ChildRun = BenchChild::Run;
 
-// Runs a program with an argument list and measures that one child.
 ChildRun runChild(const QStringList& args)
 {
-    std::vector<QByteArray> bytes;
+    std::vector<std::string> list;
     for (const QString& a : args)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.maxRssKiB = usage.ru_maxrss;
-    return run;
+        list.push_back(a.toLocal8Bit().toStdString());
+    return BenchChild::run(list);
 }
 
 QString cachedClip()

@@ -10,6 +10,8 @@
 
 #include "Varnel/Varnel.h"
 
+#include "../BenchChild.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,15 +19,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -34,35 +31,11 @@ constexpr int kHeight = 480;
 constexpr int kBitRate = 8'000'000;
 constexpr size_t kPictureBytes = size_t(kWidth) * kHeight * 3 / 2;
 
-struct ChildRun
-{
-    int exitCode = -1;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    long maxRssKiB = 0;
-};
+using ChildRun = BenchChild::Run;
 
 ChildRun runChild(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.maxRssKiB = usage.ru_maxrss;
-    return run;
+    return BenchChild::run(args);
 }
 
 long long fileSize(const std::string& path)
