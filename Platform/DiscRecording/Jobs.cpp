@@ -454,6 +454,10 @@ private:
             pause();
         }
         const bool wroteWell = !m_refused && burn_drive_wrote_well(drive) > 0;
+        // A small image can be written between two polls; listeners still
+        // see the writing stage before the end.
+        if (wroteWell && !writing)
+            postIfChanged(State::Writing, 1.0);
 
         freeWrite();
         if (m_isoSource) {
