@@ -7,21 +7,18 @@
 #include "Pelliform/OY_MediaItem.h"
 #include "Quillon/QuillonUtilities.h"
 #include "fixtures/MediaFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 using namespace Trennic;
@@ -32,19 +29,6 @@ using Pelliform::OY_MediaItemRef;
 using EngineTestSupport::GateFactory;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 class RecordingDelegate : public MediaDVDCreaterDelegate
 {
@@ -123,7 +107,7 @@ TEST(EngineProgress, WeightedPercentOfTheStage)
     const auto manager = job.engine->convertTaskManager();
     ASSERT_EQ(manager->count(), 2);
     EXPECT_DOUBLE_EQ(job.engine->totalLength(), 10 + 20 + 9 * 15);
-    ASSERT_TRUE(waitUntil([&] { return job.delegate.lastPercent >= 0; }, 5000));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return job.delegate.lastPercent >= 0; }, 5000));
     // The second task at 50 percent: (10 + 10) / 165; at 0 only the first counts.
     job.engine->mediaConvertMgrStartTask(manager.get(), manager->taskAtIndex(1).get());
     EXPECT_EQ(job.engine->caculatePercentWithConvertPercent(50, 0), 12);
@@ -133,7 +117,7 @@ TEST(EngineProgress, WeightedPercentOfTheStage)
     // Once the blank menu is rendered its movie counts as composed (8 x 15)
     // and its conversion, the third task, by the page's length: at 40
     // percent (6 + 30 + 120) / 165.
-    ASSERT_TRUE(waitUntil([&] { return manager->count() == 3; }, 60'000));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return manager->count() == 3; }, 60'000));
     EXPECT_EQ(job.engine->pageMovIsReadyList(), QList<bool>{true});
     EXPECT_EQ(job.engine->createMenuPercent(), 0) << "a rendered page does not count twice";
     job.engine->mediaConvertMgrStartTask(manager.get(), manager->taskAtIndex(2).get());
@@ -146,13 +130,13 @@ TEST(EngineProgress, FailedTaskEndsTheJobAndRestoresBlocks)
     job.factory->failing = QStringLiteral("frameslide0_0.mpg");
     const auto original = job.first->encodeParam()->video.dwFourCC;
     job.plan();
-    ASSERT_TRUE(waitUntil([&] { return job.delegate.failed > 0; }, 5000));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return job.delegate.failed > 0; }, 5000));
     EXPECT_TRUE(job.engine->isCancelCreateMenu());
     EXPECT_EQ(job.engine->encodeParamCacheCount(), 0);
     EXPECT_EQ(job.first->encodeParam()->video.dwFourCC, original);
     EXPECT_EQ(job.second->encodeParam()->video.dwFourCC, original);
     // The second task never runs.
-    EXPECT_TRUE(waitUntil([&] { return !job.engine->convertTaskManager()->isRunning(); }, 5000));
+    EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return !job.engine->convertTaskManager()->isRunning(); }, 5000));
     EXPECT_NE(job.engine->convertTaskManager()->taskAtIndex(1)->state(),
               Tessarine::OY_ConvertTask::kStateFinished);
     EXPECT_FALSE(job.engine->isPrepareVideoFinished());
@@ -163,11 +147,11 @@ TEST(EngineProgress, PauseAndResumeReachTheRunningTask)
     NoMenuJob job;
     job.plan();
     const auto task = job.engine->convertTaskManager()->taskAtIndex(0);
-    ASSERT_TRUE(waitUntil([&] { return task->state() == Tessarine::OY_ConvertTask::kStateRunning; }, 5000));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return task->state() == Tessarine::OY_ConvertTask::kStateRunning; }, 5000));
     job.engine->pauseEncoding();
-    EXPECT_TRUE(waitUntil([&] { return task->state() == Tessarine::OY_ConvertTask::kStatePaused; }, 5000));
+    EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return task->state() == Tessarine::OY_ConvertTask::kStatePaused; }, 5000));
     job.engine->resumeEncoding();
-    EXPECT_TRUE(waitUntil([&] { return task->state() == Tessarine::OY_ConvertTask::kStateRunning; }, 5000));
+    EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return task->state() == Tessarine::OY_ConvertTask::kStateRunning; }, 5000));
     job.engine->stopEncoding();
     EXPECT_EQ(job.engine->encodeParamCacheCount(), 0);
 }
@@ -217,7 +201,7 @@ TEST(EngineStructureBuild, VideoTSFolderWithTheTitles)
         const QString out = temp.filePath(QStringLiteral("out"));
         ASSERT_TRUE(engine.createDVDTSFold(out).ok());
         EXPECT_EQ(engine.waitForDVDAuthoring(120000), 6);
-        ASSERT_TRUE(waitUntil([&] { return delegate.buildResult != 0; }, 10000));
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return delegate.buildResult != 0; }, 10000));
         EXPECT_EQ(delegate.buildResult.load(), 6) << delegate.buildMessage.toStdString();
 
         QProcess lsdvd;
