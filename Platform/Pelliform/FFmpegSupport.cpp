@@ -1,7 +1,9 @@
 #include "Pelliform/FFmpegSupport.h"
 
 #include <QFileInfo>
+#include <QSet>
 
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -135,6 +138,37 @@ Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, in
     if (rc < 0)
         return Host::makeError(kDomain, 7, QStringLiteral("cannot open the decoder: %1").arg(errorText(rc)));
     return ctx;
+}
+
+bool hasDistinctStreamIds(const AVFormatContext* input)
+{
+    QSet<int> seen;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const int id = input->streams[i]->id;
+        if (id == 0 || seen.contains(id))
+            return false;
+        seen.insert(id);
+    }
+    return true;
+}
+
+std::optional<int> displayMatrixRotation(const AVStream* stream)
+{
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return std::nullopt;
+    // FFmpeg gives the angle counter-clockwise; NaN for a degenerate matrix.
+    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (!std::isfinite(counterClockwise))
+        return 0;
+    return snapToQuarterTurns(-counterClockwise);
+}
+
+int snapToQuarterTurns(double clockwise)
+{
+    const long quarterTurns = std::lround(clockwise / 90.0) % 4;
+    return int((quarterTurns + 4) % 4) * 90;
 }
 
 } // namespace Pelliform

@@ -9,9 +9,11 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 extern "C" {
 struct AVFormatContext;
+struct AVStream;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -76,5 +78,18 @@ Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, in
 
 // FFmpeg's text for an error code.
 QString errorText(int averror);
+
+// True when every stream carries its own non-zero container identifier (MPEG
+// stream ids, MP4 track ids, transport stream PIDs); AVI and Matroska get
+// none from FFmpeg, so their streams go by position instead.
+bool hasDistinctStreamIds(const AVFormatContext* input);
+
+// Degrees clockwise (0, 90, 180 or 270) of the stream's display matrix, as
+// ffmpeg's own autorotation reads it; 0 for a degenerate matrix, empty when
+// the stream has none.
+std::optional<int> displayMatrixRotation(const AVStream* stream);
+
+// Degrees clockwise snapped to the nearest quarter turn (0, 90, 180, 270).
+int snapToQuarterTurns(double clockwise);
 
 } // namespace Pelliform

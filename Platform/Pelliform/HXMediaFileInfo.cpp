@@ -178,26 +178,17 @@ QString tag(const AVDictionary* metadata, const char* key)
     return entry ? QString::fromUtf8(entry->value).left(kMaxShortText) : QString();
 }
 
-// Degrees clockwise, snapped to quarter turns.
+// Degrees clockwise, snapped to quarter turns; older files carry a "rotate"
+// tag instead of a display matrix.
 int displayRotation(const AVStream* stream)
 {
-    double clockwise = 0;
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix && size >= 9 * sizeof(int32_t)) {
-        // FFmpeg gives the angle counter-clockwise; NaN for a degenerate matrix.
-        const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-        if (!std::isfinite(counterClockwise))
-            return 0;
-        clockwise = -counterClockwise;
-    } else {
-        bool ok = false;
-        clockwise = tag(stream->metadata, "rotate").toDouble(&ok);
-        if (!ok || !std::isfinite(clockwise))
-            return 0;
-    }
-    const long quarterTurns = std::lround(clockwise / 90.0) % 4;
-    return int((quarterTurns + 4) % 4) * 90;
+    if (const std::optional<int> rotation = displayMatrixRotation(stream))
+        return *rotation;
+    bool ok = false;
+    const double clockwise = tag(stream->metadata, "rotate").toDouble(&ok);
+    if (!ok || !std::isfinite(clockwise))
+        return 0;
+    return snapToQuarterTurns(clockwise);
 }
 
 bool isUsable(const AVStream* stream)
@@ -205,21 +196,6 @@ bool isUsable(const AVStream* stream)
     const AVMediaType type = stream->codecpar->codec_type;
     return (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE) &&
            stream->codecpar->codec_id != AV_CODEC_ID_NONE;
-}
-
-// The container's stream identifiers (MPEG stream ids, MP4 track ids,
-// transport stream PIDs) when every stream has its own; otherwise (AVI,
-// Matroska: FFmpeg sets none) the stream positions, which are unique.
-bool hasDistinctStreamIds(const AVFormatContext* input)
-{
-    QSet<int> seen;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const int id = input->streams[i]->id;
-        if (id == 0 || seen.contains(id))
-            return false;
-        seen.insert(id);
-    }
-    return true;
 }
 
 void fillCommon(HXStreamInfo& info, const AVStream* stream, bool useIds, double fileLength)

@@ -11,7 +11,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QSet>
 #include <QThread>
 #include <QTransform>
 
@@ -20,6 +19,9 @@ extern "C" {
 #include <limits>
 
 namespace Pelliform {
+
+// Decoders are opened with the layer's bound; the reader promises the same.
+static_assert(VideoFrameReader::kMaxFramePixels == kMaxPixels);
 
 namespace {
 
@@ -60,26 +62,19 @@ bool isVideo(const AVStream* stream)
            stream->codecpar->codec_id != AV_CODEC_ID_NONE;
 }
 
-// The same identifiers as HXStreamInfo::ID: the container's own when every
-// stream has a distinct non-zero one, else the stream positions.
-int streamIdentifier(const AVFormatContext* input, int index)
+// The same identifiers as HXStreamInfo::ID.
+int streamIdentifier(const AVFormatContext* input, bool useIds, int index)
 {
-    QSet<int> seen;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const int id = input->streams[i]->id;
-        if (id == 0 || seen.contains(id))
-            return index;
-        seen.insert(id);
-    }
-    return input->streams[index]->id;
+    return useIds ? input->streams[index]->id : index;
 }
 
 Host::Result<int> chooseStream(AVFormatContext* input, int streamID)
 {
     const int count = static_cast<int>(input->nb_streams);
     if (streamID != VideoFrameReader::kBestStream) {
+        const bool useIds = hasDistinctStreamIds(input);
         for (int i = 0; i < count; ++i) {
-            if (streamIdentifier(input, i) != streamID)
+            if (streamIdentifier(input, useIds, i) != streamID)
                 continue;
             if (!isVideo(input->streams[i]))
                 return Host::makeError(kDomain, NoVideoStream,
@@ -101,21 +96,6 @@ Host::Result<int> chooseStream(AVFormatContext* input, int streamID)
         if (isVideo(input->streams[i]))
             return i;
     return Host::makeError(kDomain, NoVideoStream, QStringLiteral("no video stream"));
-}
-
-// Degrees clockwise, in quarter turns, as ffmpeg's own autorotation reads
-// the display matrix.
-int displayRotation(const AVStream* stream)
-{
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (!std::isfinite(counterClockwise))
-        return 0;
-    const long quarterTurns = std::lround(-counterClockwise / 90.0) % 4;
-    return int((quarterTurns + 4) % 4) * 90;
 }
 
 bool sizeAllowed(qint64 width, qint64 height)
@@ -238,7 +218,6 @@ Host::Result<void> VideoFrameReader::Impl::open(const QString& filePath, int wan
         return Host::Error{dec.error().domain, dec.error().code,
                            QStringLiteral("%1: %2").arg(filePath, dec.error().message)};
     CodecContextPtr codec = std::move(dec).value();
-    codec->max_pixels = kMaxFramePixels;
     PacketPtr newPacket = makePacket();
     FramePtr newScratch = makeFrame();
     if (!newPacket || !newScratch)
@@ -253,12 +232,12 @@ Host::Result<void> VideoFrameReader::Impl::open(const QString& filePath, int wan
     packet = std::move(newPacket);
     scratch = std::move(newScratch);
     streamIndex = index;
-    streamID = streamIdentifier(in.get(), index);
+    streamID = streamIdentifier(in.get(), hasDistinctStreamIds(in.get()), index);
     stream = st;
     timeBase = st->time_base.num > 0 && st->time_base.den > 0 ? st->time_base : AVRational{1, 90000};
     still = isStill;
     attachedPicture = isAttached;
-    rotation = displayRotation(st);
+    rotation = displayMatrixRotation(st).value_or(0);
 
     startTs = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     originTs = in->start_time != AV_NOPTS_VALUE

@@ -11,7 +11,6 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -259,12 +258,8 @@ Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::
                     kDomain, kSourceError,
                     QStringLiteral("cannot decode the video of %1: %2").arg(path, decoder.error().message));
             source->videoDecoder = std::move(decoder).value();
-            const AVStream* st = input->streams[source->videoStream];
-            if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
-                const double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-                if (std::isfinite(ccw))
-                    source->displayRotation = quarterTurns(int(std::lround(-ccw / 90.0)) * 90) * 90;
-            }
+            source->displayRotation =
+                Pelliform::displayMatrixRotation(input->streams[source->videoStream]).value_or(0);
         }
         if (source->audioStream >= 0) {
             auto decoder = Pelliform::openDecoder(input, source->audioStream, 0);
