@@ -14,12 +14,12 @@
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
+#include <QSaveFile>
 #include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -218,16 +218,13 @@ QString ThumbnailCenter::State::writePng(const QImage& image, const JobKey& key,
                                 .left(20);
     const QString path =
         QDir(dir).absoluteFilePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(name)).arg(serial));
-    const QString partial = path + QStringLiteral(".part");
-    QImageWriter writer(partial, "png");
-    if (!writer.write(image)) {
-        *why = QStringLiteral("cannot write %1: %2").arg(partial, writer.errorString());
-        QFile::remove(partial);
-        return {};
-    }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
-        *why = QStringLiteral("cannot move %1 into place").arg(partial);
-        QFile::remove(partial);
+    // Readers never see half a picture under the final name.
+    QSaveFile file(path);
+    QImageWriter writer(&file, "png");
+    if (!file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit()) {
+        const QString reason = writer.error() != QImageWriter::UnknownError ? writer.errorString()
+                                                                            : file.errorString();
+        *why = QStringLiteral("cannot write %1: %2").arg(path, reason);
         return {};
     }
     return path;
