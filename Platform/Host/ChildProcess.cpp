@@ -1,5 +1,7 @@
 #include "Host/ChildProcess.h"
 
+#include "Host/UniqueFd.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -54,34 +56,6 @@ QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
-
-class UniqueFd
-{
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd)
 {
@@ -642,6 +616,7 @@ Result<void> ChildProcess::start(const QString& program, const QStringList& argu
             std::lock_guard lock(d->mutex);
             d->phase = Impl::Phase::Finished;
         }
+        d->finishedChanged.notify_all(); // a waitForFinished() on another thread waits without a limit
         return makeChildError(
             StartFailed,
             QStringLiteral("%1: no reader thread: %2").arg(program, QString::fromLocal8Bit(e.what())));
@@ -679,8 +654,7 @@ bool ChildProcess::waitForFinished(int timeoutMs)
     const auto finished = [&] { return d->phase == Impl::Phase::Finished; };
     if (timeoutMs >= 0)
         return d->finishedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished);
-    while (!d->finishedChanged.wait_for(lock, std::chrono::seconds(1), finished)) {
-    }
+    d->finishedChanged.wait(lock, finished);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "Host/TemporaryFolders.h"
 
 #include "Host/Paths.h"
+#include "Host/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,24 +38,6 @@ Error systemError(const QString& what, const QString& path, int error)
         QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-class DirFd
-{
-public:
-    explicit DirFd(int fd) : m_fd(fd) {}
-    ~DirFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    DirFd(const DirFd&) = delete;
-    DirFd& operator=(const DirFd&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 // Creates path (mode 0700) unless present, then checks that it is a real
 // folder of this user and sets its mode to 0700.
 Result<void> ensurePrivateFolder(const QString& path)
@@ -62,7 +45,7 @@ Result<void> ensurePrivateFolder(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return systemError(QStringLiteral("cannot create"), path, errno);
-    const DirFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         if (errno == ELOOP || errno == ENOTDIR)
             return folderError(UnsafeFolder,
@@ -145,7 +128,8 @@ Result<void> removeAt(int parentFd, const QByteArray& name, const QString& shown
     // A tool may leave folders it made read-only; they are ours, so open them up.
     if ((info.st_mode & 0700) != 0700 && info.st_uid == ::geteuid())
         ::fchmodat(parentFd, name.constData(), 0700, 0);
-    const DirFd dirFd(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd dirFd(
+        ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dirFd)
         return systemError(QStringLiteral("cannot open"), shownPath, errno);
     Result<void> contents = removeContents(dirFd.get(), shownPath, depth);
@@ -245,7 +229,7 @@ Result<void> emptyRunFolder()
     Result<QString> run = runFolder();
     if (!run)
         return run.error();
-    const DirFd fd(
+    const UniqueFd fd(
         ::open(QFile::encodeName(*run).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
         return systemError(QStringLiteral("cannot open"), *run, errno);
@@ -282,8 +266,8 @@ Result<void> removeTree(const QString& path)
     if (resolvedParent != *root && !isInside(resolvedParent, *root))
         return refused();
 
-    const DirFd parentFd(::open(QFile::encodeName(resolvedParent).constData(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd parentFd(::open(QFile::encodeName(resolvedParent).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!parentFd)
         return systemError(QStringLiteral("cannot open"), resolvedParent, errno);
     return removeAt(parentFd.get(), QFile::encodeName(name), cleaned, 0);
