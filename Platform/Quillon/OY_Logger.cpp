@@ -121,18 +121,16 @@ void OY_Logger::write(Level level, const QString& text)
     const QByteArray line = timeStamp() + ' ' + levelName(level) + " [" +
                             QByteArray::number(qint64(::gettid())) + "] " + escapedLineBreaks(text) + '\n';
 
-    bool chosen = false;
-    {
-        std::lock_guard lock(d->mutex);
-        chosen = !d->path.isEmpty();
-    }
-    // Looked up outside the lock: it reads Info.plist and the environment.
-    const QString fallbackPath = chosen ? QString() : Quillon::defaultLogPath();
-
-    std::lock_guard lock(d->mutex);
+    std::unique_lock lock(d->mutex);
     if (d->path.isEmpty()) {
-        d->path = fallbackPath;
-        d->open();
+        // Looked up outside the lock: it reads Info.plist and the environment.
+        lock.unlock();
+        const QString fallbackPath = Quillon::defaultLogPath();
+        lock.lock();
+        if (d->path.isEmpty()) { // initLog or another line may have chosen meanwhile
+            d->path = fallbackPath;
+            d->open();
+        }
     }
     if (d->fd >= 0 && writeAll(d->fd, line))
         return;
