@@ -7,31 +7,14 @@
 // A path that is no DVD-Video: a message on stderr, nothing on stdout, exit 1.
 
 #include "Palleck/DiscProbe.h"
-
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
+#include "Palleck/DvdReadHandles.h"
 
 #include <sys/stat.h>
 
-#include <cstdarg>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
-
-void quietLog(void*, dvd_logger_level_t, const char*, va_list)
-{}
-const dvd_logger_cb kQuietLogger = {quietLog};
-
-struct ReaderCloser
-{
-    void operator()(dvd_reader_t* reader) const { DVDClose(reader); }
-};
-struct IfoCloser
-{
-    void operator()(ifo_handle_t* ifo) const { ifoClose(ifo); }
-};
 
 std::string playableRegions(int mask)
 {
@@ -64,9 +47,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Brastel: %s does not exist.\n", path.c_str());
         return 1;
     }
-    std::unique_ptr<dvd_reader_t, ReaderCloser> reader(DVDOpen2(nullptr, &kQuietLogger, path.c_str()));
-    std::unique_ptr<ifo_handle_t, IfoCloser> vmg(reader ? ifoOpen(reader.get(), 0) : nullptr);
-    if (!vmg || !vmg->vmgi_mat) {
+    const DiscProbe::Reader reader = DiscProbe::openReader(path);
+    const DiscProbe::Ifo vmg = DiscProbe::openVideoManager(reader.get());
+    if (!vmg) {
         std::fprintf(stderr, "Brastel: %s is no readable DVD-Video.\n", path.c_str());
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "Palleck/DiscCopier.h"
 
 #include "Palleck/DiscProbe.h"
+#include "Palleck/DvdReadHandles.h"
 #include "Palleck/Palleck.h"
 
 #include <dvdread/dvd_reader.h>
@@ -16,10 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,26 +30,15 @@ namespace {
 
 constexpr int kSector = DiscProbe::kSectorBytes;
 constexpr int kChunkSectors = 512;  // 1 MiB per read
+constexpr size_t kChunkBytes = static_cast<size_t>(kChunkSectors) * kSector;
 constexpr int kPrescanSectors = 64; // looked at before anything is written
 constexpr int kMaxVobParts = 9;
 
 const char* const kEncryptedMessage = "The disc is encrypted (CSS); encrypted discs cannot be copied.";
 
-struct ReaderCloser
-{
-    void operator()(dvd_reader_t* reader) const { DVDClose(reader); }
-};
-struct FileCloser
-{
-    void operator()(dvd_file_t* file) const { DVDCloseFile(file); }
-};
-struct IfoCloser
-{
-    void operator()(ifo_handle_t* ifo) const { ifoClose(ifo); }
-};
-using Reader = std::unique_ptr<dvd_reader_t, ReaderCloser>;
-using DvdFile = std::unique_ptr<dvd_file_t, FileCloser>;
-using Ifo = std::unique_ptr<ifo_handle_t, IfoCloser>;
+using DiscProbe::DvdFile;
+using DiscProbe::Ifo;
+using DiscProbe::Reader;
 
 class Fd
 {
@@ -74,11 +64,6 @@ public:
 private:
     int fd_;
 };
-
-// libdvdread's messages go nowhere: the engine reports its own.
-void quietLog(void*, dvd_logger_level_t, const char*, va_list)
-{}
-const dvd_logger_cb kQuietLogger = {quietLog};
 
 enum class FileKind { Info, Backup, MenuVob, TitleVob };
 
@@ -129,13 +114,6 @@ bool isDirectory(const std::string& path)
     {
     };
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 std::string joinPath(const std::string& folder, const std::string& name)
@@ -224,8 +202,8 @@ class Copier
 {
 public:
     Copier(std::string source, std::string target, CopyControl& control)
-        : source_(withoutTrailingSlashes(std::move(source))),
-          target_(withoutTrailingSlashes(std::move(target))), control_(control)
+        : source_(DiscProbe::withoutTrailingSlashes(std::move(source))),
+          target_(DiscProbe::withoutTrailingSlashes(std::move(target))), control_(control)
     {}
 
     CopyOutcome run()
@@ -294,11 +272,11 @@ private:
             if (!hasVideoTs && leaf != "VIDEO_TS" && leaf != "video_ts")
                 return notDvd();
         }
-        reader_.reset(DVDOpen2(nullptr, &kQuietLogger, source_.c_str()));
+        reader_ = DiscProbe::openReader(source_);
         if (!reader_)
             return notDvd();
-        vmg_.reset(ifoOpen(reader_.get(), 0));
-        if (!vmg_ || !vmg_->vmgi_mat)
+        vmg_ = DiscProbe::openVideoManager(reader_.get());
+        if (!vmg_)
             return notDvd();
         if (isImage_) {
             image_.reset(::open(source_.c_str(), O_RDONLY | O_CLOEXEC));
@@ -385,20 +363,26 @@ private:
 
     // The image's own bytes of a VOB's sectors, read past libdvdread: should
     // a CSS library be present it would hand out decrypted data, which must
-    // not hide that the disc is encrypted.
+    // not hide that the disc is encrypted. count is at most kChunkSectors.
     bool rawImageSectorsScrambled(const PlannedFile& file, int64_t offsetInFile, int count)
     {
         if (!isImage_)
             return false;
-        uint32_t size = 0;
-        const uint32_t lba = UDFFindFile(reader_.get(), ("/VIDEO_TS/" + file.name).c_str(), &size);
+        // Looked up once per file: copyVob asks again for every chunk.
+        auto [known, isNew] = imageStartSectors_.try_emplace(file.name, 0);
+        if (isNew) {
+            uint32_t size = 0;
+            known->second = UDFFindFile(reader_.get(), ("/VIDEO_TS/" + file.name).c_str(), &size);
+        }
+        const uint32_t lba = known->second;
         if (lba == 0)
             return false;
-        std::vector<uint8_t> raw(static_cast<size_t>(count) * kSector);
-        const ssize_t got =
-            pread(image_.get(), raw.data(), raw.size(), (static_cast<off_t>(lba) + offsetInFile) * kSector);
+        if (raw_.empty())
+            raw_.resize(kChunkBytes);
+        const ssize_t got = pread(image_.get(), raw_.data(), static_cast<size_t>(count) * kSector,
+                                  (static_cast<off_t>(lba) + offsetInFile) * kSector);
         for (ssize_t at = 0; at + kSector <= got; at += kSector)
-            if (DiscProbe::isScrambledSector(raw.data() + at))
+            if (DiscProbe::isScrambledSector(raw_.data() + at))
                 return true;
         return false;
     }
@@ -498,13 +482,12 @@ private:
         if (CopyOutcome created = createStaged(file.name, &out); created.errorCode)
             return created;
         // In pieces: a damaged source may claim any size.
-        std::vector<uint8_t> data(static_cast<size_t>(kChunkSectors) * kSector);
         for (int64_t left = file.bytes; left > 0;) {
             const size_t piece =
-                static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(data.size())));
-            if (DVDReadBytes(in.get(), data.data(), piece) != static_cast<ssize_t>(piece))
+                static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(chunk_.size())));
+            if (DVDReadBytes(in.get(), chunk_.data(), piece) != static_cast<ssize_t>(piece))
                 return failure(DVDCopyErrorIFORead, "Cannot read " + file.name + " of the source.");
-            if (CopyOutcome written = writeAll(out.get(), data.data(), piece, file.name); written.errorCode)
+            if (CopyOutcome written = writeAll(out.get(), chunk_.data(), piece, file.name); written.errorCode)
                 return written;
             left -= static_cast<int64_t>(piece);
         }
@@ -522,22 +505,21 @@ private:
         Fd out;
         if (CopyOutcome created = createStaged(file.name, &out); created.errorCode)
             return created;
-        std::vector<uint8_t> buffer(static_cast<size_t>(kChunkSectors) * kSector);
         for (int64_t done = 0; done < file.blocks;) {
             if (control_.shouldStop())
                 return stopped();
             const int count = static_cast<int>(std::min<int64_t>(kChunkSectors, file.blocks - done));
             const ssize_t got =
-                DVDReadBlocks(in.get(), static_cast<int>(file.firstBlock + done), count, buffer.data());
+                DVDReadBlocks(in.get(), static_cast<int>(file.firstBlock + done), count, chunk_.data());
             if (got != count)
                 return failure(DVDCopyErrorDrive, "Reading " + file.name +
                                                       " from the source failed at sector " +
                                                       std::to_string(done) + ".");
-            if (anyScrambled(buffer, count) ||
+            if (anyScrambled(chunk_, count) ||
                 (cssLibraryPresent_ && rawImageSectorsScrambled(file, done, count)))
                 return failure(DVDCopyErrorNotDVD, kEncryptedMessage);
             if (CopyOutcome written =
-                    writeAll(out.get(), buffer.data(), static_cast<size_t>(count) * kSector, file.name);
+                    writeAll(out.get(), chunk_.data(), static_cast<size_t>(count) * kSector, file.name);
                 written.errorCode)
                 return written;
             done += count;
@@ -606,6 +588,9 @@ private:
     int64_t doneSectors_ = 0;
     int lastPercent_ = -1;
     TargetWork work_;
+    std::vector<uint8_t> chunk_ = std::vector<uint8_t>(kChunkBytes); // one file's piece on its way
+    std::vector<uint8_t> raw_; // the image's own bytes of the chunk, read past libdvdread
+    std::map<std::string, uint32_t> imageStartSectors_; // VOB name -> first sector in the image, 0: none
 };
 
 } // namespace

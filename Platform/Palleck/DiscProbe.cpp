@@ -32,13 +32,6 @@ std::string unescapeMountField(const std::string& field)
     return out;
 }
 
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 bool isBlockDevice(const std::string& path)
 {
     struct stat info
@@ -103,6 +96,13 @@ private:
 };
 
 } // namespace
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
 
 std::string blockDeviceForPath(const std::string& path)
 {
