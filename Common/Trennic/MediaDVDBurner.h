@@ -113,6 +113,9 @@ private:
 inline const QString DVDCopyProgressNotification = QStringLiteral("DVDCopyProgressNotification");
 inline const QString DVDCopyDidFinishNotification = QStringLiteral("DVDCopyDidFinishNotification");
 inline const QString DVDCopyDidFaildNotification = QStringLiteral("DVDCopyDidFailedNotification");
+// The "info" of a failed copy, from the copier and from the controller alike.
+inline const QString kCopyFailedText =
+    QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive.");
 
 // The controller's drive object, and the DVD copy: it drives the copy engine
 // (Palleck) and turns the engine's messages into notifications posted on the

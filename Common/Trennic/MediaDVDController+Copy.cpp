@@ -11,13 +11,6 @@
 
 namespace Trennic {
 
-namespace {
-
-const QString kCopyFailedText =
-    QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive.");
-
-} // namespace
-
 // ---- preparation ------------------------------------------------------------------------
 
 void MediaDVDController::prepareDVDCopyParam(double totalSize, int burnSpeed)
@@ -248,14 +241,9 @@ void MediaDVDController::runCopyJob(const CopyJob& job)
         }
         if (!queryReadyToBurnFiles({job.isoPath}, job.dstDiscIndex))
             return;
-        m_isBurnToDiscFinished = false;
-        Host::dispatchSyncMain(
-            [this, &job] { burnISOToDisc(job.dstDiscIndex, job.isoPath, job.discName, m_iBurnSpeed); });
-        const bool burned = waitTaskDone(m_isBurnToDiscFinished);
-        endBurnWait(burned);
-        if (!burned)
+        if (!burnAndWait(
+                [this, &job] { burnISOToDisc(job.dstDiscIndex, job.isoPath, job.discName, m_iBurnSpeed); }))
             return;
-        m_dvdCopyer->releaseExclusiveAccess();
     }
 
     auto self = shared_from_this();

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace Trennic {
 
@@ -415,17 +414,12 @@ bool MediaDVDController::burnISOFile(const QString& isoPath, int discIndex)
     prepareBurnJob();
     auto self = shared_from_this();
     mediaCopyQueue().async([self, isoPath, discIndex] {
-        if (!self->queryReadyToBurnFiles({isoPath}, discIndex)) {
-            self->m_dvdCopyer->releaseExclusiveAccess();
+        // A readiness check that says no has already let go of the drive.
+        if (!self->queryReadyToBurnFiles({isoPath}, discIndex))
             return;
-        }
-        Host::dispatchSyncMain(
-            [&] { self->burnISOToDisc(discIndex, isoPath, QString(), self->m_iBurnSpeed); });
-        const bool burned = self->waitTaskDone(self->m_isBurnToDiscFinished);
-        self->endBurnWait(burned);
-        if (!burned)
+        if (!self->burnAndWait(
+                [&] { self->burnISOToDisc(discIndex, isoPath, QString(), self->m_iBurnSpeed); }))
             return;
-        self->m_dvdCopyer->releaseExclusiveAccess();
         Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
     });
     return true;
@@ -441,11 +435,9 @@ void MediaDVDController::burnFiles(const QStringList& paths, int discIndex, cons
     prepareBurnJob();
     auto self = shared_from_this();
     mediaCopyQueue().async([self, paths, discIndex, discName] {
-        if (!self->queryReadyToBurnFiles(paths, discIndex)) {
-            self->m_dvdCopyer->releaseExclusiveAccess();
+        if (!self->queryReadyToBurnFiles(paths, discIndex))
             return;
-        }
-        Host::dispatchSyncMain([&] {
+        const bool burned = self->burnAndWait([&] {
             self->m_dvdCopyer->initCDRom(discIndex);
             const Host::Result<void> started =
                 self->m_dvdCopyer->beginDataBurn(DiscRecording::DataLayout{discName, paths},
@@ -459,13 +451,21 @@ void MediaDVDController::burnFiles(const QStringList& paths, int discIndex, cons
                       QVariantMap{{QStringLiteral("errorString"), started.error().message}}}});
             }
         });
-        const bool burned = self->waitTaskDone(self->m_isBurnToDiscFinished);
-        self->endBurnWait(burned);
         if (!burned)
             return;
-        self->m_dvdCopyer->releaseExclusiveAccess();
         Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
     });
+}
+
+bool MediaDVDController::burnAndWait(const Host::DispatchTask& startOnMain)
+{
+    m_isBurnToDiscFinished = false;
+    Host::dispatchSyncMain(startOnMain);
+    const bool burned = waitTaskDone(m_isBurnToDiscFinished);
+    endBurnWait(burned);
+    if (burned)
+        m_dvdCopyer->releaseExclusiveAccess();
+    return burned;
 }
 
 void MediaDVDController::endBurnWait(bool done)
@@ -489,14 +489,16 @@ bool MediaDVDController::isValidDiscToBurn(QString* tip)
 {
     const int index = m_dvdCopyer->curRecordIndex();
     const DiscRecording::DriveRef drive = m_dvdCopyer->currentDevice();
-    const double freeMB = double(MediaDVDCommon::getDiscFreeSizeWithDevice(index)) * 1024.0;
+    // One reading of the disc for both the free space and the state (each is a drive grab).
+    const MediaDVDCommon::DiscStatus disc = MediaDVDCommon::discStatusWithDevice(index);
+    const double freeMB = double(float(disc.freeBytes / (1024.0 * 1024.0 * 1024.0))) * 1024.0;
     const double mediaMB = m_fTotalMediaSize;
     OY_Logger::share().logInfo(QStringLiteral("%s Device:%@,%@ freeSpace:%fMB, mediaSize:%fMB"),
                                "isValidDiscToBurn", drive ? drive->displayName() : QString(),
                                drive ? drive->address() : QString(), freeMB, mediaMB);
     QString text;
     bool valid = false;
-    switch (MediaDVDCommon::getDiskStateWithDevice(index)) {
+    switch (disc.state) {
     case 1:
         text = QStringLiteral("There is no disc in the drive, please insert a blank disc.");
         break;
@@ -852,14 +854,10 @@ void MediaDVDController::runPipeline(const QString& buildFolder, const QString& 
             m_jobActive = false;
             if (!queryReadyToBurnFiles({isoPath}, discIndex))
                 return;
-            m_isBurnToDiscFinished = false;
-            Host::dispatchSyncMain([this, discIndex, isoPath, discName] {
-                OY_Logger::share().logInfo(QStringLiteral("Brennow burn iso to Disc %d"), discIndex);
-                burnISOToDisc(discIndex, isoPath, discName, m_iBurnSpeed);
-            });
-            const bool burned = waitTaskDone(m_isBurnToDiscFinished);
-            endBurnWait(burned);
-            if (!burned)
+            if (!burnAndWait([this, discIndex, isoPath, discName] {
+                    OY_Logger::share().logInfo(QStringLiteral("Brennow burn iso to Disc %d"), discIndex);
+                    burnISOToDisc(discIndex, isoPath, discName, m_iBurnSpeed);
+                }))
                 return;
         }
     }
@@ -1245,8 +1243,7 @@ void MediaDVDController::cancelIsoMaker()
     maker->cancel();
     // The tool is terminated (SIGKILL after a grace time) and reaped by the
     // maker's waiter; do not leave before that, so no tool outlives the job.
-    for (int i = 0; i < 200 && maker->isRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    maker->waitForEnd(10'000);
 }
 
 } // namespace Trennic

@@ -362,6 +362,9 @@ private:
     static int nextTreeNumber();
     void eraseFailed(const QString& message);
     void failBurn(const QVariantMap& userInfo);
+    // Starts a burn on the main thread and waits for it; a burn that ended lets go of
+    // the drive, a stopped one is taken down by endBurnWait. False when it did not end.
+    bool burnAndWait(const Host::DispatchTask& startOnMain);
     // After a burn wait ended: a stop takes the running burn with it.
     void endBurnWait(bool done);
     void prepareBurnJob();

@@ -21,9 +21,6 @@ namespace Trennic {
 
 namespace {
 
-const QString kCopyFailedText =
-    QStringLiteral("Failed to copy DVD, please check the original DVD or the DVD drive.");
-
 std::atomic<int> g_copyTargetCounter{0};
 
 std::wstring wide(const QString& text)
@@ -206,9 +203,8 @@ void MediaDVDCopyer::recordDVDVersion()
         return;
     const QString tool = MediaDVDCommon::bundleResourcePath(QStringLiteral("Brastel"));
     OY_Logger::share().logInfo(QStringLiteral("dvdVerification cmdPath:%@"), tool);
-    Host::ChildProcess process;
-    if (process.start(tool, {mounted}))
-        process.waitForFinished(20'000);
+    // Its outcome is not ours to judge; a tool that hangs is ended after 20 s.
+    (void)Host::ChildProcess::run(tool, {mounted}, {}, 20'000);
     OY_Logger::share().logInfo(QStringLiteral("dvdVerification finished!"));
 }
 

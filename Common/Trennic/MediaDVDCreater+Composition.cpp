@@ -240,18 +240,7 @@ void MediaDVDCreater::reportMenuFailure(int pageIndex, const Host::Error& error)
 
 std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Host::Error& error)
 {
-    MenuPageRef page;
-    if (m_dvdMenuInfo) {
-        const bool mainValid = m_dvdMenuInfo->bMainPageValid() && m_dvdMenuInfo->mainPage();
-        if (mainValid && p == 0) {
-            page = m_dvdMenuInfo->mainPage();
-        } else {
-            const Host::Array titlePages = m_dvdMenuInfo->titlePages();
-            const int k = p - (mainValid ? 1 : 0);
-            if (titlePages && k >= 0 && k < titlePages.count())
-                page = titlePages.objectAt<MenuPage>(k);
-        }
-    }
+    const MenuPageRef page = pageAt(p);
     if (!page) {
         error = menuError(QStringLiteral("menu page %1 is not a page").arg(p));
         return nullptr;

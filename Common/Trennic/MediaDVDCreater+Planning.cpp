@@ -239,8 +239,8 @@ void MediaDVDCreater::startWhenIdle()
 // ---- file conversions -----------------------------------------------------------------------
 
 // Every planned conversion goes the same way: chapters and music-library
-// export off, queued, and the manager started when it is idle.
-void MediaDVDCreater::queueConvertTask(const OY_MediaItemRef& item, const QString& outputFile)
+// export off, then queued.
+void MediaDVDCreater::addPlannedTask(const OY_MediaItemRef& item, const QString& outputFile)
 {
     const Tessarine::OY_ConvertTaskRef task = m_factory->createConvertTask(item, outputFile);
     if (task) {
@@ -248,6 +248,11 @@ void MediaDVDCreater::queueConvertTask(const OY_MediaItemRef& item, const QStrin
         task->setExportToiTunes(false);
         m_mgrConvert->addTask(task);
     }
+}
+
+void MediaDVDCreater::queueConvertTask(const OY_MediaItemRef& item, const QString& outputFile)
+{
+    addPlannedTask(item, outputFile);
     startWhenIdle();
 }
 
@@ -299,7 +304,7 @@ void MediaDVDCreater::prepareDVDVideos()
     m_totalLength = 0;
     if (!m_dvdMenuInfo)
         m_dvdMenuInfo = DVDMenuInfo::make();
-    const bool mainValid = m_dvdMenuInfo->bMainPageValid() && m_dvdMenuInfo->mainPage();
+    const bool mainValid = hasMainPage();
     const Host::Array titlePages = m_dvdMenuInfo->titlePages();
 
     if (m_eumMenuType == MenuTypeNoMenu) {
@@ -359,7 +364,7 @@ void MediaDVDCreater::prepareDVDVideos()
 
 void MediaDVDCreater::prepareMainPageVideoToConvertTasks()
 {
-    if (!m_dvdMenuInfo || !m_dvdMenuInfo->bMainPageValid() || !m_dvdMenuInfo->mainPage())
+    if (!hasMainPage())
         return;
     OY_Logger::share().logInfo(QStringLiteral("prepare MainPage Video"));
     planPage(m_dvdMenuInfo->mainPage(), 0, true);
@@ -372,7 +377,7 @@ void MediaDVDCreater::prepareTitlePageVideoToConvertTasks()
     if (!m_dvdMenuInfo)
         return;
     const Host::Array titlePages = m_dvdMenuInfo->titlePages();
-    const int first = m_dvdMenuInfo->bMainPageValid() && m_dvdMenuInfo->mainPage() ? 1 : 0;
+    const int first = hasMainPage() ? 1 : 0;
     OY_Logger::share().logInfo(QStringLiteral("prepare TitlePage Video"));
     for (int k = 0; titlePages && k < titlePages.count(); ++k) {
         const auto page = titlePages.objectAt<MenuPage>(k);
@@ -502,12 +507,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
         auto param = std::make_unique<tagEncodeParamEx>();
         setupTempMovieEncodeParam(param.get(), mapped.width(), mapped.height(), false);
         window->setEncodeParam(param.get());
-        const auto task = m_factory->createConvertTask(window, tempFile(name));
-        if (task) {
-            task->setExportChapters(false);
-            task->setExportToiTunes(false);
-            m_mgrConvert->addTask(task);
-        }
+        addPlannedTask(window, tempFile(name));
         double weight = mediaItemLength(*window, 0);
         if (param->video.nHeight < kSmallMovieHeight)
             weight *= kSmallMovieWeight;
@@ -573,14 +573,9 @@ void MediaDVDCreater::planTitleElement(const Host::Dictionary& element, int k, i
     link.setValue(menu_itemLink, path);
     OY_Logger::share().logInfo(
         isFrame ? QStringLiteral("prepare Vob File %@") : QStringLiteral("prepare Vob File:%@"), name);
-    const auto task = m_factory->createConvertTask(item, path);
-    if (task) {
-        task->setExportChapters(false);
-        task->setExportToiTunes(false);
-    }
+    // The weight is in the list before the task can start.
     appendWeight(weight);
-    if (task)
-        m_mgrConvert->addTask(task);
+    addPlannedTask(item, path);
 }
 
 } // namespace Trennic

@@ -184,8 +184,7 @@ int MediaDVDCreater::expectedConvertTaskCount() const
             pageTasks += count;
         pages = int(m_pagePrepareVideoCounts.size());
     }
-    const MenuPageRef mainPage = m_dvdMenuInfo->mainPage();
-    if (m_dvdMenuInfo->bMainPageValid() && mainPage && !mainPage->preMediaPath().isEmpty())
+    if (hasMainPage() && !m_dvdMenuInfo->mainPage()->preMediaPath().isEmpty())
         ++preMovies;
     return pageTasks + pages + titles + preMovies;
 }

@@ -74,19 +74,10 @@ Host::Result<void> MediaDVDCreater::createDVDTSFold(const QString& folder)
     if (m_eumMenuType == MenuTypeNoMenu) {
         addBlankPageToBuilder(height);
     } else {
-        const bool mainValid = m_dvdMenuInfo && m_dvdMenuInfo->bMainPageValid() && m_dvdMenuInfo->mainPage();
-        const Host::Array titlePages = m_dvdMenuInfo ? m_dvdMenuInfo->titlePages() : Host::Array();
+        const bool mainValid = hasMainPage();
         const int pages = std::max<int>(1, int(pagePrepareVideoCounts().size()));
         for (int q = 0; q < pages; ++q) {
-            MenuPageRef page;
-            if (mainValid && q == 0) {
-                page = m_dvdMenuInfo->mainPage();
-            } else {
-                const int k = q - (mainValid ? 1 : 0);
-                if (titlePages && k >= 0 && k < titlePages.count())
-                    page = titlePages.objectAt<MenuPage>(k);
-            }
-            if (page)
+            if (const MenuPageRef page = pageAt(q))
                 addPageToBuilder(page, q, mainValid && q == 0, height);
         }
     }

@@ -257,6 +257,27 @@ void MediaDVDCreater::initDVDMenuTempMediaInfo(Pelliform::tagMediaInfo* info)
     info->dDuration = kDefaultPageLength;
 }
 
+// ---- pages -------------------------------------------------------------------------------
+
+bool MediaDVDCreater::hasMainPage() const
+{
+    return m_dvdMenuInfo && m_dvdMenuInfo->bMainPageValid() && m_dvdMenuInfo->mainPage();
+}
+
+MenuPageRef MediaDVDCreater::pageAt(int p) const
+{
+    if (!m_dvdMenuInfo)
+        return {};
+    const bool mainValid = hasMainPage();
+    if (mainValid && p == 0)
+        return m_dvdMenuInfo->mainPage();
+    const Host::Array titlePages = m_dvdMenuInfo->titlePages();
+    const int k = p - (mainValid ? 1 : 0);
+    if (titlePages && k >= 0 && k < titlePages.count())
+        return titlePages.objectAt<MenuPage>(k);
+    return {};
+}
+
 // ---- lists -------------------------------------------------------------------------------
 
 QList<int> MediaDVDCreater::pagePrepareVideoCounts() const

@@ -339,6 +339,12 @@ public:
     static void tsFolderCallback(void* context);
 
 private:
+    // A main page that is set and marked valid; it then is disc page 0.
+    bool hasMainPage() const;
+    // The page of disc page number p (the main page first when there is one,
+    // then the title pages); null when p names none.
+    MenuPageRef pageAt(int p) const;
+
     void addPageToBuilder(const MenuPageRef& page, int q, bool isMainPage, int height);
     void addBlankPageToBuilder(int height);
 
@@ -363,6 +369,7 @@ private:
     void planTitles();
     void planTitleElement(const Host::Dictionary& element, int pageIndex, int elementIndex, bool isFrame);
     void startWhenIdle();
+    void addPlannedTask(const std::shared_ptr<Pelliform::OY_MediaItem>& item, const QString& outputFile);
     void queueConvertTask(const std::shared_ptr<Pelliform::OY_MediaItem>& item, const QString& outputFile);
     void saveEncodeParam(const std::shared_ptr<Pelliform::OY_MediaItem>& item);
     void appendWeight(double seconds);

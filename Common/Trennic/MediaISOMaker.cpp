@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +30,7 @@ struct MediaISOMaker::Impl
     MediaISOMakeDelegate* delegate = nullptr; // guarded by delegateMutex
 
     mutable std::mutex mutex;
+    std::condition_variable runningEnded;                 // signalled when running goes false
     std::shared_ptr<Host::ChildProcess> process;          // guarded by mutex; shared with the waiter
     bool running = false;                                 // guarded by mutex
     bool cancelled = false;                               // guarded by mutex
@@ -104,6 +107,17 @@ bool MediaISOMaker::isRunning() const
 {
     std::lock_guard lock(d->mutex);
     return d->running;
+}
+
+bool MediaISOMaker::waitForEnd(int timeoutMs)
+{
+    std::unique_lock lock(d->mutex);
+    const auto ended = [this] { return !d->running; };
+    if (timeoutMs < 0)
+        d->runningEnded.wait(lock, ended);
+    else
+        d->runningEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
+    return !d->running;
 }
 
 void MediaISOMaker::makeDVDToISO(const QString& dvdFolder, const QString& destPath, const QString& isoName,
@@ -190,6 +204,7 @@ void MediaISOMaker::waitForTool(const std::shared_ptr<Host::ChildProcess>& proce
         if (d->process == process)
             d->process.reset();
     }
+    d->runningEnded.notify_all();
     sendFinishWithError(error);
     OY_Logger::share().logInfo(QStringLiteral("_isoTask Finish!"));
 }

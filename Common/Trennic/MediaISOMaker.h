@@ -104,6 +104,10 @@ public:
     void dispose();
 
     bool isRunning() const;
+    // Waits until no tool runs (isRunning() false) or timeoutMs passed
+    // (negative: no limit); returns !isRunning(). The end report may still be
+    // on its way. Not from a delegate call of this maker.
+    bool waitForEnd(int timeoutMs);
 
     // The volume name the tool gets: empty -> "NO Name"; longer than 32 bytes
     // of UTF-8 -> cut at the last whole code point that fits.
