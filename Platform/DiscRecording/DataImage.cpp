@@ -21,11 +21,6 @@ namespace DiscRecording::detail {
 
 namespace {
 
-Host::Error imageError(int code, const QString& message)
-{
-    return Host::makeError(QString::fromLatin1(errorDomain), code, message);
-}
-
 // ---- the checked file stream ----------------------------------------------------------
 
 // libisofs' struct iso_stream cannot be named in C++ (its member is called
@@ -225,14 +220,14 @@ public:
         const QByteArray encoded = QFile::encodeName(path);
         struct stat st = {};
         if (path.isEmpty() || ::stat(encoded.constData(), &st) != 0)
-            return imageError(SourceUnreadable, QStringLiteral("%1 does not exist").arg(path));
+            return recordingError(SourceUnreadable, QStringLiteral("%1 does not exist").arg(path));
         QString name = QFileInfo(QDir::cleanPath(path)).fileName();
         if (name.isEmpty())
-            return imageError(SourceUnreadable,
-                              QStringLiteral("%1 has no name to put on the disc").arg(path));
+            return recordingError(SourceUnreadable,
+                                  QStringLiteral("%1 has no name to put on the disc").arg(path));
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
-            return imageError(SourceUnreadable,
-                              QStringLiteral("%1 is neither a file nor a folder").arg(path));
+            return recordingError(SourceUnreadable,
+                                  QStringLiteral("%1 is neither a file nor a folder").arg(path));
         name = uniqueName(name, S_ISDIR(st.st_mode), taken);
         taken.insert(name);
         return addEntry(root, encoded, name, st);
@@ -256,9 +251,10 @@ private:
             // anything is written.
             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
-                return imageError(SourceUnreadable, QStringLiteral("%1 cannot be read: %2")
-                                                        .arg(QFile::decodeName(path),
-                                                             QString::fromLocal8Bit(std::strerror(errno))));
+                return recordingError(
+                    SourceUnreadable,
+                    QStringLiteral("%1 cannot be read: %2")
+                        .arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno))));
             ::close(fd);
             IsoStream* stream = newCheckedStream(path, st.st_size, m_problem);
             if (!stream)
@@ -278,8 +274,9 @@ private:
             QByteArray target(4096, '\0');
             const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
             if (length < 0 || length >= target.size())
-                return imageError(SourceUnreadable,
-                                  QStringLiteral("%1: the link cannot be read").arg(QFile::decodeName(path)));
+                return recordingError(
+                    SourceUnreadable,
+                    QStringLiteral("%1: the link cannot be read").arg(QFile::decodeName(path)));
             target.truncate(length);
             IsoSymlink* link = nullptr;
             const int ret =
@@ -298,9 +295,9 @@ private:
     {
         DIR* stream = ::opendir(path.constData());
         if (!stream)
-            return imageError(SourceUnreadable, QStringLiteral("%1 cannot be read: %2")
-                                                    .arg(QFile::decodeName(path),
-                                                         QString::fromLocal8Bit(std::strerror(errno))));
+            return recordingError(SourceUnreadable, QStringLiteral("%1 cannot be read: %2")
+                                                        .arg(QFile::decodeName(path),
+                                                             QString::fromLocal8Bit(std::strerror(errno))));
         QList<QByteArray> names;
         while (const dirent* entry = ::readdir(stream)) {
             const QByteArray name(entry->d_name);
@@ -313,7 +310,7 @@ private:
             const QByteArray child = path + '/' + name;
             struct stat st = {};
             if (::lstat(child.constData(), &st) != 0)
-                return imageError(
+                return recordingError(
                     SourceUnreadable,
                     QStringLiteral("%1 vanished while the disc was laid out").arg(QFile::decodeName(child)));
             if (const Host::Result<void> added = addEntry(dir, child, QFile::decodeName(name), st); !added)
@@ -325,9 +322,9 @@ private:
     static Host::Error libraryFailure(const QByteArray& path, int code)
     {
         const char* text = iso_error_to_msg(code);
-        return imageError(LibraryError,
-                          QStringLiteral("%1 cannot be put on the disc: %2")
-                              .arg(QFile::decodeName(path), QString::fromLocal8Bit(text ? text : "")));
+        return recordingError(LibraryError,
+                              QStringLiteral("%1 cannot be put on the disc: %2")
+                                  .arg(QFile::decodeName(path), QString::fromLocal8Bit(text ? text : "")));
     }
 
     IsoImage* m_image;
@@ -356,14 +353,14 @@ Host::Result<std::unique_ptr<DataImage>> DataImage::build(const DataLayout& layo
                                                           std::shared_ptr<SourceProblem> problem)
 {
     if (!ensureLibrary())
-        return imageError(LibraryError, libraryStartError());
+        return recordingError(LibraryError, libraryStartError());
     if (layout.paths.isEmpty())
-        return imageError(SourceUnreadable, QStringLiteral("The data disc has no files"));
+        return recordingError(SourceUnreadable, QStringLiteral("The data disc has no files"));
 
     std::unique_ptr<DataImage> image(new DataImage);
     const QByteArray volumeId = volumeIdForName(layout.volumeName).toUtf8();
     if (const int ret = iso_image_new(volumeId.constData(), &image->m_image); ret < 0 || !image->m_image)
-        return imageError(LibraryError, QStringLiteral("libisofs cannot make an image"));
+        return recordingError(LibraryError, QStringLiteral("libisofs cannot make an image"));
 
     TreeBuilder builder(image->m_image, std::move(problem));
     IsoDir* root = iso_image_get_root(image->m_image);
@@ -385,7 +382,7 @@ Host::Result<burn_source*> DataImage::createBurnSource()
 {
     IsoWriteOpts* opts = nullptr;
     if (iso_write_opts_new(&opts, 0) < 0 || !opts)
-        return imageError(LibraryError, QStringLiteral("libisofs cannot make write options"));
+        return recordingError(LibraryError, QStringLiteral("libisofs cannot make write options"));
     iso_write_opts_set_iso_level(opts, 3); // files of 4 GiB and more
     iso_write_opts_set_rockridge(opts, 1);
     iso_write_opts_set_joliet(opts, 1);
@@ -399,8 +396,8 @@ Host::Result<burn_source*> DataImage::createBurnSource()
     iso_write_opts_free(opts);
     if (ret < 0 || !source) {
         const char* text = iso_error_to_msg(ret);
-        return imageError(LibraryError, QStringLiteral("libisofs cannot write the image: %1")
-                                            .arg(QString::fromLocal8Bit(text ? text : "")));
+        return recordingError(LibraryError, QStringLiteral("libisofs cannot write the image: %1")
+                                                .arg(QString::fromLocal8Bit(text ? text : "")));
     }
     return source;
 }

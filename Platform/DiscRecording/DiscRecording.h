@@ -197,8 +197,6 @@ public:
     virtual ~Erase() = default;
 
     virtual void setStatusHandler(StatusHandler handler) = 0;
-    // Whether the medium now in the drive can be erased.
-    virtual bool isErasable() = 0;
     // Starts a quick erase and returns at once; errors when the drive is
     // missing or busy or the medium cannot be erased (EraseFailed).
     virtual Host::Result<void> start() = 0;

@@ -22,11 +22,6 @@ constexpr int kReassess = 1 << 8;
 
 std::atomic<int> g_grabbedHandles{0};
 
-Host::Error driveError(int code, const QString& message)
-{
-    return Host::makeError(QString::fromLatin1(errorDomain), code, message);
-}
-
 bool isDVDProfile(int profile)
 {
     return profile >= 0x10 && profile <= 0x2b;
@@ -97,7 +92,7 @@ Host::Result<void> DriveImpl::grabLocked(bool loadTray)
     if (m_infos)
         return {};
     if (!ensureLibrary())
-        return driveError(LibraryError, libraryStartError());
+        return recordingError(LibraryError, libraryStartError());
     std::lock_guard libraryLock(libraryMutex());
     const std::uint64_t mark = messageMark();
     QByteArray adr = m_address.toLocal8Bit();
@@ -108,7 +103,7 @@ Host::Result<void> DriveImpl::grabLocked(bool loadTray)
         QString why = worstMessageSince(mark);
         if (why.isEmpty())
             why = QStringLiteral("the drive does not answer");
-        return driveError(NoSuchDrive, QStringLiteral("%1 cannot be opened: %2").arg(m_displayName, why));
+        return recordingError(NoSuchDrive, QStringLiteral("%1 cannot be opened: %2").arg(m_displayName, why));
     }
     m_infos = infos;
     ++g_grabbedHandles;
@@ -258,8 +253,8 @@ Host::Result<DriveImpl::JobStart> DriveImpl::beginJob()
 {
     std::lock_guard lock(m_mutex);
     if (m_jobRunning)
-        return driveError(DriveBusy,
-                          QStringLiteral("%1 is busy with another burn or erase").arg(m_displayName));
+        return recordingError(DriveBusy,
+                              QStringLiteral("%1 is busy with another burn or erase").arg(m_displayName));
     if (const Host::Result<void> grabbed = grabLocked(true); !grabbed)
         return grabbed.error();
     m_jobRunning = true;

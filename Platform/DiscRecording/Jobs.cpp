@@ -31,13 +31,9 @@ namespace {
 
 using detail::DriveImpl;
 using detail::MediaRead;
+using detail::recordingError;
 
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
-
-Host::Error jobError(int code, const QString& message)
-{
-    return Host::makeError(QString::fromLatin1(errorDomain), code, message);
-}
 
 // The handler lives apart from the job so that calls already queued to the
 // main thread find it (or find it switched off) after the job is gone.
@@ -86,20 +82,22 @@ public:
     }
 
 protected:
-    // Claims the job for one run; false when it already ran or runs.
-    bool claim()
+    // Runs start for the job's one run; an error when it already ran or
+    // runs. A failed start leaves the job free to be started again.
+    template <typename Start> Host::Result<void> startClaimed(const QString& alreadyStarted, Start&& start)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_claimed)
-            return false;
-        m_claimed = true;
-        return true;
-    }
-
-    void unclaim()
-    {
-        std::lock_guard lock(m_mutex);
-        m_claimed = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_claimed)
+                return recordingError(DriveBusy, alreadyStarted);
+            m_claimed = true;
+        }
+        Host::Result<void> started = start();
+        if (!started) {
+            std::lock_guard lock(m_mutex);
+            m_claimed = false;
+        }
+        return started;
     }
 
     void post(const Status& status)
@@ -240,24 +238,18 @@ public:
 
     Host::Result<void> writeImage(const QString& imagePath) override
     {
-        if (!claim())
-            return jobError(DriveBusy, QStringLiteral("This burn has already been started"));
-        m_cancelRequested.store(false); // a cancel before the start means nothing
-        Host::Result<void> started = startImage(imagePath);
-        if (!started)
-            unclaim();
-        return started;
+        return startClaimed(kAlreadyStarted, [&] {
+            m_cancelRequested.store(false); // a cancel before the start means nothing
+            return startImage(imagePath);
+        });
     }
 
     Host::Result<void> writeFiles(const DataLayout& layout) override
     {
-        if (!claim())
-            return jobError(DriveBusy, QStringLiteral("This burn has already been started"));
-        m_cancelRequested.store(false);
-        Host::Result<void> started = startFiles(layout);
-        if (!started)
-            unclaim();
-        return started;
+        return startClaimed(kAlreadyStarted, [&] {
+            m_cancelRequested.store(false);
+            return startFiles(layout);
+        });
     }
 
     void cancel() override
@@ -270,19 +262,21 @@ public:
     bool waitForEnd(int timeoutMs) override { return waitEnd(timeoutMs); }
 
 private:
+    static inline const QString kAlreadyStarted = QStringLiteral("This burn has already been started");
+
     Host::Result<void> startImage(const QString& imagePath)
     {
         if (!detail::ensureLibrary())
-            return jobError(LibraryError, detail::libraryStartError());
+            return recordingError(LibraryError, detail::libraryStartError());
         const QFileInfo info(imagePath);
         if (!info.isFile())
-            return jobError(SourceUnreadable, QStringLiteral("No image file at %1").arg(imagePath));
+            return recordingError(SourceUnreadable, QStringLiteral("No image file at %1").arg(imagePath));
         QFile probe(imagePath);
         if (!probe.open(QIODevice::ReadOnly))
-            return jobError(SourceUnreadable, QStringLiteral("%1 cannot be read").arg(imagePath));
+            return recordingError(SourceUnreadable, QStringLiteral("%1 cannot be read").arg(imagePath));
         probe.close();
         if (info.size() == 0)
-            return jobError(SourceUnreadable, QStringLiteral("%1 is empty").arg(imagePath));
+            return recordingError(SourceUnreadable, QStringLiteral("%1 is empty").arg(imagePath));
 
         auto job = m_drive->beginJob();
         if (!job)
@@ -296,7 +290,7 @@ private:
         burn_source* source = burn_file_source_new(path.constData(), nullptr);
         if (!source) {
             m_drive->endJob(false);
-            return jobError(SourceUnreadable, QStringLiteral("%1 cannot be read").arg(imagePath));
+            return recordingError(SourceUnreadable, QStringLiteral("%1 cannot be read").arg(imagePath));
         }
         return startWriting(*job, source);
     }
@@ -315,33 +309,33 @@ private:
             m_drive->endJob(false);
             return source.error();
         }
-        const qint64 bytes = qint64((*source)->get_size(*source));
+        m_image = std::move(image.value());
+        m_isoSource = *source;
+        const qint64 bytes = qint64(m_isoSource->get_size(m_isoSource));
         if (Host::Result<void> fits = checkMedium(job->media, bytes); !fits) {
-            stopIsoSource(*source);
+            releaseTrack();
             m_drive->endJob(false);
             return fits;
         }
         m_trackBytes = bytes;
-        m_image = std::move(image.value());
-        m_isoSource = *source;
-        return startWriting(*job, *source);
+        return startWriting(*job, m_isoSource);
     }
 
     Host::Result<void> checkMedium(const MediaRead& media, qint64 bytes) const
     {
         const QString name = m_drive->displayName();
         if (media.info.state == MediaState::None)
-            return jobError(NoMedium, QStringLiteral("There is no writable medium in %1").arg(name));
+            return recordingError(NoMedium, QStringLiteral("There is no writable medium in %1").arg(name));
         if (media.info.state == MediaState::NotBlank && !media.overwritable)
-            return jobError(
+            return recordingError(
                 NoMedium, QStringLiteral("The medium in %1 holds data and cannot be overwritten").arg(name));
         const qint64 blocks = (bytes + kBlockBytes - 1) / kBlockBytes;
         if (blocks > media.capacityBlocks())
-            return jobError(MediumTooSmall,
-                            QStringLiteral("The data needs %1 MB, the medium in %2 takes %3 MB")
-                                .arg(blocks * kBlockBytes / 1000000)
-                                .arg(name)
-                                .arg(media.capacityBlocks() * kBlockBytes / 1000000));
+            return recordingError(MediumTooSmall,
+                                  QStringLiteral("The data needs %1 MB, the medium in %2 takes %3 MB")
+                                      .arg(blocks * kBlockBytes / 1000000)
+                                      .arg(name)
+                                      .arg(media.capacityBlocks() * kBlockBytes / 1000000));
         return {};
     }
 
@@ -357,15 +351,9 @@ private:
     Host::Result<void> startWriting(const DriveImpl::JobStart& job, burn_source* source)
     {
         burn_drive* drive = job.drive;
+        m_ownSource = m_isoSource ? nullptr : source;
         const auto fail = [&](const Host::Error& error) -> Host::Result<void> {
-            freeWrite();
-            if (m_isoSource) {
-                stopIsoSource(m_isoSource);
-                m_isoSource = nullptr;
-            } else {
-                burn_source_free(source);
-            }
-            m_image.reset();
+            releaseTrack();
             m_drive->endJob(false);
             return error;
         };
@@ -384,7 +372,7 @@ private:
         if (fifo)
             burn_source_free(fifo);
         if (!sourceSet)
-            return fail(jobError(LibraryError, QStringLiteral("libburn cannot take the data")));
+            return fail(recordingError(LibraryError, QStringLiteral("libburn cannot take the data")));
 
         m_opts = burn_write_opts_new(drive);
         burn_write_opts_set_simulate(m_opts, 0);
@@ -396,11 +384,10 @@ private:
         // Disc-at-once where the medium allows it; libburn knows which.
         if (burn_write_opts_auto_write_type(m_opts, m_disc, reasons, 0) == BURN_WRITE_NONE)
             return fail(
-                jobError(NoMedium, QStringLiteral("The medium in %1 cannot be written: %2")
-                                       .arg(m_drive->displayName(), QString::fromLocal8Bit(reasons))));
+                recordingError(NoMedium, QStringLiteral("The medium in %1 cannot be written: %2")
+                                             .arg(m_drive->displayName(), QString::fromLocal8Bit(reasons))));
         burn_drive_set_speed(drive, 0, int(m_speed.load()));
 
-        m_ownSource = m_isoSource ? nullptr : source;
         m_mark = detail::messageMark();
         Status preparing;
         preparing.state = State::Preparing;
@@ -417,6 +404,21 @@ private:
             burn_disc_free(m_disc);
         m_opts = nullptr;
         m_disc = nullptr;
+    }
+
+    // Frees the write, then the track's source, then the image the source
+    // reads from.
+    void releaseTrack()
+    {
+        freeWrite();
+        if (m_isoSource) {
+            stopIsoSource(m_isoSource);
+            m_isoSource = nullptr;
+        } else if (m_ownSource) {
+            burn_source_free(m_ownSource);
+            m_ownSource = nullptr;
+        }
+        m_image.reset();
     }
 
     void monitor(burn_drive* drive)
@@ -459,15 +461,7 @@ private:
         if (wroteWell && !writing)
             postIfChanged(State::Writing, 1.0);
 
-        freeWrite();
-        if (m_isoSource) {
-            stopIsoSource(m_isoSource);
-            m_isoSource = nullptr;
-        } else if (m_ownSource) {
-            burn_source_free(m_ownSource);
-            m_ownSource = nullptr;
-        }
-        m_image.reset();
+        releaseTrack();
 
         Status end;
         if (m_problem && m_problem->hasProblem()) {
@@ -534,20 +528,10 @@ public:
 
     void setStatusHandler(StatusHandler handler) override { setHandler(std::move(handler)); }
 
-    bool isErasable() override
-    {
-        const Host::Result<MediaInfo> media = m_drive->mediaInfo();
-        return media && media->state != MediaState::None && media->erasable;
-    }
-
     Host::Result<void> start() override
     {
-        if (!claim())
-            return jobError(DriveBusy, QStringLiteral("This erase has already been started"));
-        Host::Result<void> started = startErase();
-        if (!started)
-            unclaim();
-        return started;
+        return startClaimed(QStringLiteral("This erase has already been started"),
+                            [this] { return startErase(); });
     }
 
     Status status() const override { return currentStatus(); }
@@ -557,7 +541,7 @@ private:
     Host::Result<void> startErase()
     {
         if (!detail::ensureLibrary())
-            return jobError(LibraryError, detail::libraryStartError());
+            return recordingError(LibraryError, detail::libraryStartError());
         auto job = m_drive->beginJob();
         if (!job)
             return job.error();
@@ -565,11 +549,11 @@ private:
         const QString name = m_drive->displayName();
         if (media.state == MediaState::None) {
             m_drive->endJob(false);
-            return jobError(EraseFailed, QStringLiteral("There is no medium in %1").arg(name));
+            return recordingError(EraseFailed, QStringLiteral("There is no medium in %1").arg(name));
         }
         if (media.state == MediaState::NotBlank && !media.erasable) {
             m_drive->endJob(false);
-            return jobError(EraseFailed, QStringLiteral("The medium in %1 cannot be erased").arg(name));
+            return recordingError(EraseFailed, QStringLiteral("The medium in %1 cannot be erased").arg(name));
         }
         const bool alreadyBlank = media.state == MediaState::Blank;
         Status erasing;

@@ -25,12 +25,20 @@ using ::burn_disc_status;
 // libisoburn after libisofs: it uses libisofs' types.
 #include <libisoburn/libisoburn.h>
 
+#include "DiscRecording/DiscRecording.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <mutex>
 
 namespace DiscRecording::detail {
+
+// An error of this layer's domain.
+inline Host::Error recordingError(int code, const QString& message)
+{
+    return Host::makeError(QString::fromLatin1(errorDomain), code, message);
+}
 
 // Initialises the libraries once (thread-safe); false when they could not
 // start (the reason is logged and returned by libraryStartError()).

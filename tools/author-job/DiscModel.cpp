@@ -30,11 +30,6 @@ QSize kPageSize(854, 480);
 constexpr int kFramesPerPage = 4;
 constexpr int kButtonSide = 50;
 
-Host::Error modelError(const QString& message)
-{
-    return Host::makeError(QStringLiteral("author-job"), 2, message);
-}
-
 // One title of the disc: a single item, or the members of a group.
 struct Title
 {
@@ -47,22 +42,22 @@ Host::Result<OY_MediaItemRef> loadItem(const QString& path, const QString& where
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return modelError(QStringLiteral("%1: %2 does not exist").arg(where, path));
+        return jobError(QStringLiteral("%1: %2 does not exist").arg(where, path));
     if (!info.isFile() || !info.isReadable())
-        return modelError(QStringLiteral("%1: %2 is not a readable file").arg(where, path));
+        return jobError(QStringLiteral("%1: %2 is not a readable file").arg(where, path));
     QString probeError;
     const Pelliform::HXFileInfoRef file = Pelliform::HXDecoderMgr::defaultHXDecoderMgr().getMediaInfo(
         path, Pelliform::HXDecoderMgr::currentDecodeMode(), &probeError);
     if (!file || file->programInfos.isEmpty())
-        return modelError(
+        return jobError(
             QStringLiteral("%1: %2 is not a media file that can be read (%3)")
                 .arg(where, path, probeError.isEmpty() ? QStringLiteral("no streams") : probeError));
     const OY_MediaItemRef item =
         Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
     if (!item)
-        return modelError(QStringLiteral("%1: %2 has no program to author").arg(where, path));
+        return jobError(QStringLiteral("%1: %2 has no program to author").arg(where, path));
     if (!item->hasVideo())
-        return modelError(QStringLiteral("%1: %2 has no picture").arg(where, path));
+        return jobError(QStringLiteral("%1: %2 has no picture").arg(where, path));
     return item;
 }
 
@@ -87,11 +82,11 @@ Host::Result<Title> loadTitle(const TitleSpec& spec, int index)
     const double length = title.item->length();
     for (const auto& [start, seconds] : spec.trims) {
         if (length > 0 && start >= length)
-            return modelError(QStringLiteral("%1: a trim starts at %2 s, past the end of %3 (%4 s)")
-                                  .arg(where)
-                                  .arg(start)
-                                  .arg(spec.paths.first())
-                                  .arg(length));
+            return jobError(QStringLiteral("%1: a trim starts at %2 s, past the end of %3 (%4 s)")
+                                .arg(where)
+                                .arg(start)
+                                .arg(spec.paths.first())
+                                .arg(length));
         title.item->addTrimSectionStart(start, seconds);
     }
     return title;
@@ -113,7 +108,7 @@ Host::Result<QString> savePicture(const QImage& picture, const QString& folder, 
 {
     const QString path = QDir(folder).filePath(name);
     if (!picture.save(path, "PNG"))
-        return modelError(QStringLiteral("cannot write the menu picture %1").arg(path));
+        return jobError(QStringLiteral("cannot write the menu picture %1").arg(path));
     return path;
 }
 

@@ -13,16 +13,16 @@
 
 namespace AuthorJob {
 
+Host::Error jobError(const QString& message)
+{
+    return Host::makeError(QStringLiteral("author-job"), 2, message);
+}
+
 namespace {
 
 constexpr int kMinKbits = 500;
 constexpr int kMaxKbits = 9800; // the DVD's peak video rate
 constexpr int kMaxTitles = 99;  // titles a DVD-Video can hold
-
-Host::Error jobError(const QString& message)
-{
-    return Host::makeError(QStringLiteral("author-job"), 2, message);
-}
 
 QString absolutePath(const QString& path, const QString& baseFolder)
 {

@@ -56,4 +56,8 @@ Host::Result<JobSpec> readJobFile(const QString& path);
 // Parses job text; relative paths are resolved against baseFolder.
 Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder);
 
+// An error of author-job's domain (code 2), for the job file and for the
+// disc built from it.
+Host::Error jobError(const QString& message);
+
 } // namespace AuthorJob
