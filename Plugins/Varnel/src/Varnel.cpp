@@ -18,11 +18,6 @@ using Varnel::CMPEG2Muxer;
 
 namespace {
 
-constexpr uint32_t fourCC(const char (&code)[5])
-{
-    return VarnelFourCC(code);
-}
-
 // Handles are checked for their kind before use; a pointer that never came
 // from this library is the caller's fault and is not detected.
 CIPPVideoEncoder* encoderFromHandle(VarnelEncoder handle)
@@ -44,23 +39,23 @@ CMPEG2Muxer* muxerFromHandle(VarnelMediaFile handle)
 extern "C" {
 
 const VarnelCodecEntry CodecArray[] = {
-    {fourCC("MP2V"), 2, VarnelKindMpeg2}, {fourCC("mp2v"), 2, VarnelKindMpeg2},
-    {fourCC("MMP2"), 2, VarnelKindMpeg2}, {fourCC("HMP2"), 2, VarnelKindMpeg2},
-    {fourCC("DIVX"), 2, VarnelKindMpeg4}, {fourCC("MP4V"), 2, VarnelKindMpeg4},
-    {fourCC("PM4V"), 2, VarnelKindMpeg4}, {fourCC("IM4V"), 2, VarnelKindMpeg4},
-    {fourCC("HM4V"), 2, VarnelKindMpeg4}, {fourCC("VM4V"), 2, VarnelKindMpeg4},
-    {fourCC("M4GP"), 2, VarnelKindMpeg4}, {fourCC("MPON"), 2, VarnelKindMpeg4},
-    {fourCC("MPAN"), 2, VarnelKindMpeg4}, {fourCC("PAVC"), 2, VarnelKindH264},
-    {fourCC("IAVC"), 2, VarnelKindH264},  {fourCC("PS3H"), 2, VarnelKindH264},
-    {fourCC("VAVC"), 2, VarnelKindH264},  {fourCC("IPON"), 2, VarnelKindH264},
-    {fourCC("IPAN"), 2, VarnelKindH264},  {fourCC("HAVC"), 2, VarnelKindH264},
-    {fourCC("R264"), 2, VarnelKindH264},  {0, 0, 0},
+    {VarnelFourCC("MP2V"), 2, VarnelKindMpeg2}, {VarnelFourCC("mp2v"), 2, VarnelKindMpeg2},
+    {VarnelFourCC("MMP2"), 2, VarnelKindMpeg2}, {VarnelFourCC("HMP2"), 2, VarnelKindMpeg2},
+    {VarnelFourCC("DIVX"), 2, VarnelKindMpeg4}, {VarnelFourCC("MP4V"), 2, VarnelKindMpeg4},
+    {VarnelFourCC("PM4V"), 2, VarnelKindMpeg4}, {VarnelFourCC("IM4V"), 2, VarnelKindMpeg4},
+    {VarnelFourCC("HM4V"), 2, VarnelKindMpeg4}, {VarnelFourCC("VM4V"), 2, VarnelKindMpeg4},
+    {VarnelFourCC("M4GP"), 2, VarnelKindMpeg4}, {VarnelFourCC("MPON"), 2, VarnelKindMpeg4},
+    {VarnelFourCC("MPAN"), 2, VarnelKindMpeg4}, {VarnelFourCC("PAVC"), 2, VarnelKindH264},
+    {VarnelFourCC("IAVC"), 2, VarnelKindH264},  {VarnelFourCC("PS3H"), 2, VarnelKindH264},
+    {VarnelFourCC("VAVC"), 2, VarnelKindH264},  {VarnelFourCC("IPON"), 2, VarnelKindH264},
+    {VarnelFourCC("IPAN"), 2, VarnelKindH264},  {VarnelFourCC("HAVC"), 2, VarnelKindH264},
+    {VarnelFourCC("R264"), 2, VarnelKindH264},  {0, 0, 0},
 };
 
 #define VARNEL_ENCODER_ROW(code, name, description)                                                          \
     {                                                                                                        \
-        fourCC(code), name, description, 2, &CreateEncoder, &Encode, nullptr, &DestroyEncoder, nullptr,      \
-            &GetXPSData,                                                                                     \
+        VarnelFourCC(code), name, description, 2, &CreateEncoder, &Encode, nullptr, &DestroyEncoder,         \
+            nullptr, &GetXPSData,                                                                            \
         {}                                                                                                   \
     }
 
@@ -84,13 +79,14 @@ const VarnelEncoderEntry EncoderArray[] = {
 
 #undef VARNEL_ENCODER_ROW
 
-const VarnelStreamEntry TSAudioEncoders[] = {{fourCC("MP2A"), {}}, {fourCC("AC3 "), {}}, {0, {}}};
-const VarnelStreamEntry TSVideoEncoders[] = {{fourCC("HMP2"), {}}, {fourCC("HAVC"), {}}, {0, {}}};
+const VarnelStreamEntry TSAudioEncoders[] = {{VarnelFourCC("MP2A"), {}}, {VarnelFourCC("AC3 "), {}}, {0, {}}};
+const VarnelStreamEntry TSVideoEncoders[] = {{VarnelFourCC("HMP2"), {}}, {VarnelFourCC("HAVC"), {}}, {0, {}}};
 
 #define VARNEL_FORMAT_ROW(code, extension, name, description)                                                \
     {                                                                                                        \
-        fourCC(code), extension, name, description, {}, TSAudioEncoders, TSVideoEncoders, &CreateMediaFile,  \
-            &WriteAudioPacket, &WriteVideoPacket, &CloseMediaFile, &WriteVosData, &WritezXPSData,            \
+        VarnelFourCC(code), extension, name, description, {}, TSAudioEncoders, TSVideoEncoders,              \
+            &CreateMediaFile, &WriteAudioPacket, &WriteVideoPacket, &CloseMediaFile, &WriteVosData,          \
+            &WritezXPSData,                                                                                  \
         {}                                                                                                   \
     }
 

@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <string>
@@ -27,12 +28,10 @@ constexpr int kSilentLogOffset = 199;
 
 constexpr int kMaxDimension = 16384;
 
-bool isOneOf(uint32_t fourCC, std::initializer_list<const char*> codes)
+bool isOneOf(uint32_t fourCC, std::initializer_list<uint32_t> codes)
 {
-    for (const char* code : codes) {
-        const uint32_t value = uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
-                               uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
-        if (value == fourCC)
+    for (const uint32_t code : codes) {
+        if (code == fourCC)
             return true;
     }
     return false;
@@ -130,7 +129,10 @@ bool CIPPVideoEncoder::makeEngine(const char* codecName, const EncodeParam& para
 
 bool CIPPVideoEncoder::openEngine(AVDictionary** options)
 {
-    return avcodec_open2(m_context, m_context->codec, options) >= 0;
+    if (avcodec_open2(m_context, m_context->codec, options) >= 0)
+        return true;
+    Destroy();
+    return false;
 }
 
 int CIPPVideoEncoder::runEngine(const MEDIA_FRAME& input)
@@ -225,8 +227,8 @@ int CIPPMpeg2VideoEncoder::Init(const EncodeParam* param, const EncodeParamEx*)
         return 0;
     }
     const VideoParam& video = param->video;
-    const bool isHighDefinition =
-        video.dwFourCC == VarnelFourCC("HMP2") && isOneOf(param->dwFourCC, {"TRP1", "TS1 "});
+    const bool isHighDefinition = video.dwFourCC == VarnelFourCC("HMP2") &&
+                                  isOneOf(param->dwFourCC, {VarnelFourCC("TRP1"), VarnelFourCC("TS1 ")});
     const bool isConstantQuantiser = video.dwFourCC == VarnelFourCC("MP2V") || video.bIsVBR != 0;
     if (!isConstantQuantiser && video.nBitrate <= 0) {
         Destroy();
@@ -260,11 +262,7 @@ int CIPPMpeg2VideoEncoder::Init(const EncodeParam* param, const EncodeParamEx*)
     DictionaryGuard options;
     // GOPs keep their length: no extra intra pictures at scene changes.
     options.set("sc_threshold", "1000000000");
-    if (!openEngine(&options.dictionary)) {
-        Destroy();
-        return 0;
-    }
-    return 1;
+    return openEngine(&options.dictionary) ? 1 : 0;
 }
 
 int CIPPMpeg2VideoEncoder::Encode_Frame(const MEDIA_FRAME* input, MEDIA_FRAME** output)
@@ -349,11 +347,7 @@ int CIPPMpeg4VideoEncoder::Init(const EncodeParam* param, const EncodeParamEx*)
 
     DictionaryGuard options;
     options.set("sc_threshold", "1000000000");
-    if (!openEngine(&options.dictionary)) {
-        Destroy();
-        return 0;
-    }
-    return 1;
+    return openEngine(&options.dictionary) ? 1 : 0;
 }
 
 // ---- H.264 -----------------------------------------------------------------------
@@ -374,23 +368,23 @@ struct H264Preset
 H264Preset h264Preset(uint32_t fourCC)
 {
     H264Preset p;
-    if (isOneOf(fourCC, {"R264", "HAVC"})) {
+    if (isOneOf(fourCC, {VarnelFourCC("R264"), VarnelFourCC("HAVC")})) {
         p.profile = "main";
         p.levelIdc = 40;
         p.constantQuantiser = true;
-    } else if (isOneOf(fourCC, {"IAVC"})) {
+    } else if (isOneOf(fourCC, {VarnelFourCC("IAVC")})) {
         p.levelIdc = 30;
         p.cabac = false;
         p.keyInterval = 60;
         p.constantQuantiser = true;
-    } else if (isOneOf(fourCC, {"PAVC", "IPAN", "IPON"})) {
+    } else if (isOneOf(fourCC, {VarnelFourCC("PAVC"), VarnelFourCC("IPAN"), VarnelFourCC("IPON")})) {
         p.levelIdc = 30;
         p.cabac = false;
-    } else if (isOneOf(fourCC, {"VAVC"})) {
+    } else if (isOneOf(fourCC, {VarnelFourCC("VAVC")})) {
         p.levelIdc = 31;
         p.cabac = false;
         p.oneReference = true;
-    } else if (isOneOf(fourCC, {"PS3H"})) {
+    } else if (isOneOf(fourCC, {VarnelFourCC("PS3H")})) {
         p.profile = "high";
         p.levelIdc = 42;
         p.cabac = false;
@@ -442,11 +436,7 @@ int CIPPH264VideoEncoder::Init(const EncodeParam* param, const EncodeParamEx*)
         c->bit_rate = 0;
         options.set("qp", "20");
     }
-    if (!openEngine(&options.dictionary)) {
-        Destroy();
-        return 0;
-    }
-    return 1;
+    return openEngine(&options.dictionary) ? 1 : 0;
 }
 
 int CIPPH264VideoEncoder::Encode_Frame(const MEDIA_FRAME* input, MEDIA_FRAME** output)
