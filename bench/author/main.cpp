@@ -9,6 +9,8 @@
 // Last line: "author-vs-cli ratio R", R = our time / the tools' time (medians
 // over the runs).
 
+#include "../BenchClip.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,15 +49,7 @@ constexpr int kAudioSampleRate = 48'000;
 const QString kVolumeName = QStringLiteral("AUTHOR_BENCH");
 const QString kFfmpeg = QStringLiteral("/usr/bin/ffmpeg");
 
-struct ClipSpec
-{
-    const char* name;
-    const char* size;
-    const char* rate; // as the test source takes it
-    int seconds;
-    int sampleRate;
-    const char* videoBitrate;
-};
+using BenchClip::ClipSpec;
 
 // Differing sizes, rates and audio sample rates so every title is really
 // scaled, rate-converted and resampled.
@@ -167,27 +161,9 @@ QStringList words(const char* text)
 
 QString cachedClip(const ClipSpec& spec)
 {
-    const QString folder = QStringLiteral(BRENNOW_BENCH_CACHE);
-    QDir().mkpath(folder);
-    const QString clip = folder + QLatin1Char('/') + QLatin1String(spec.name);
-    if (QFile::exists(clip))
-        return clip;
-    const QString partial = clip + QStringLiteral(".part.mp4");
-    std::fprintf(stderr, "making %s ...\n", qPrintable(clip));
-    const QStringList args =
-        QStringList{kFfmpeg} + words("-y -v error -f lavfi -i") +
-        QStringList{QStringLiteral("testsrc2=size=%1:rate=%2")
-                        .arg(QLatin1String(spec.size), QLatin1String(spec.rate))} +
-        words("-f lavfi -i") +
-        QStringList{QStringLiteral("sine=frequency=440:sample_rate=%1").arg(spec.sampleRate)} +
-        QStringList{QStringLiteral("-t"), QString::number(spec.seconds)} +
-        words("-c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 -b:v") +
-        QStringList{QLatin1String(spec.videoBitrate), partial};
-    const ChildRun made = runChild(args, clip + QStringLiteral(".log"));
-    if (made.exitCode != 0 || !QFile::rename(partial, clip))
-        return {};
-    QFile::remove(clip + QStringLiteral(".log"));
-    return clip;
+    return BenchClip::cachedClip(spec, [](const QStringList& args, const QString& logPath) {
+        return runChild(args, logPath).exitCode;
+    });
 }
 
 QString tail(const QString& path, int maxLines)

@@ -13,9 +13,9 @@
 #include "Quillon/QuillonUtilities.h"
 
 #include "../BenchChild.h"
+#include "../BenchClip.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -42,43 +42,10 @@ ChildRun runChild(const QStringList& args)
 
 QString cachedClip()
 {
-    const QString folder = QStringLiteral(BRENNOW_BENCH_CACHE);
-    QDir().mkpath(folder);
-    const QString clip = folder + QStringLiteral("/clip-1080p-60s-v1.mp4");
-    if (QFile::exists(clip))
-        return clip;
-    const QString partial = clip + QStringLiteral(".part.mp4");
-    std::fprintf(stderr, "making %s ...\n", qPrintable(clip));
-    const ChildRun made = runChild({QStringLiteral("/usr/bin/ffmpeg"),
-                                    QStringLiteral("-y"),
-                                    QStringLiteral("-v"),
-                                    QStringLiteral("error"),
-                                    QStringLiteral("-f"),
-                                    QStringLiteral("lavfi"),
-                                    QStringLiteral("-i"),
-                                    QStringLiteral("testsrc2=size=1920x1080:rate=30000/1001"),
-                                    QStringLiteral("-f"),
-                                    QStringLiteral("lavfi"),
-                                    QStringLiteral("-i"),
-                                    QStringLiteral("sine=frequency=440:sample_rate=48000"),
-                                    QStringLiteral("-t"),
-                                    QStringLiteral("60"),
-                                    QStringLiteral("-c:v"),
-                                    QStringLiteral("libx264"),
-                                    QStringLiteral("-preset"),
-                                    QStringLiteral("veryfast"),
-                                    QStringLiteral("-b:v"),
-                                    QStringLiteral("12M"),
-                                    QStringLiteral("-pix_fmt"),
-                                    QStringLiteral("yuv420p"),
-                                    QStringLiteral("-c:a"),
-                                    QStringLiteral("aac"),
-                                    QStringLiteral("-ac"),
-                                    QStringLiteral("2"),
-                                    partial});
-    if (made.exitCode != 0 || !QFile::rename(partial, clip))
-        return {};
-    return clip;
+    constexpr BenchClip::ClipSpec clip = {
+        "clip-1080p-60s-v1.mp4", "1920x1080", "30000/1001", 60, 48'000, "12M"};
+    return BenchClip::cachedClip(
+        clip, [](const QStringList& args, const QString&) { return runChild(args).exitCode; });
 }
 
 } // namespace

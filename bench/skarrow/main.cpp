@@ -7,39 +7,21 @@
 
 #include "Skarrow.h"
 
+#include "../BenchChild.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 3;
-
-// Runs a program with an argument list; its exit code, or -1.
-int run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 template <typename F> double seconds(F&& work)
 {
@@ -58,34 +40,35 @@ std::string cachedStream()
         return stream.string();
     const fs::path partial = folder / "skarrow-1080p-200MiB-v1.part.h264";
     std::fprintf(stderr, "making %s ...\n", stream.c_str());
-    const int made = run({"/usr/bin/ffmpeg",
-                          "-nostdin",
-                          "-y",
-                          "-v",
-                          "error",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "testsrc2=size=1920x1080:rate=25",
-                          "-t",
-                          "120",
-                          "-c:v",
-                          "libx264",
-                          "-preset",
-                          "ultrafast",
-                          "-bf",
-                          "0",
-                          "-g",
-                          "50",
-                          "-b:v",
-                          "40M",
-                          "-pix_fmt",
-                          "yuv420p",
-                          "-fs",
-                          std::to_string(200 * 1024 * 1024),
-                          "-f",
-                          "h264",
-                          partial.string()});
+    const int made = BenchChild::run({"/usr/bin/ffmpeg",
+                                      "-nostdin",
+                                      "-y",
+                                      "-v",
+                                      "error",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "testsrc2=size=1920x1080:rate=25",
+                                      "-t",
+                                      "120",
+                                      "-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "ultrafast",
+                                      "-bf",
+                                      "0",
+                                      "-g",
+                                      "50",
+                                      "-b:v",
+                                      "40M",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      "-fs",
+                                      std::to_string(200 * 1024 * 1024),
+                                      "-f",
+                                      "h264",
+                                      partial.string()})
+                         .exitCode;
     if (made != 0 || !fs::exists(partial))
         return {};
     fs::rename(partial, stream);
@@ -130,8 +113,10 @@ int main(int argc, char** argv)
                            }));
         int exitCode = -1;
         theirBest = std::min(theirBest, seconds([&] {
-                                 exitCode = run({"/usr/bin/ffmpeg", "-nostdin", "-y", "-v", "error", "-i",
-                                                 stream, "-c", "copy", "-f", "mp4", theirs});
+                                 exitCode =
+                                     BenchChild::run({"/usr/bin/ffmpeg", "-nostdin", "-y", "-v", "error",
+                                                      "-i", stream, "-c", "copy", "-f", "mp4", theirs})
+                                         .exitCode;
                              }));
         failed = result != 1 || exitCode != 0;
     }

@@ -31,13 +31,6 @@ constexpr int kHeight = 480;
 constexpr int kBitRate = 8'000'000;
 constexpr size_t kPictureBytes = size_t(kWidth) * kHeight * 3 / 2;
 
-using ChildRun = BenchChild::Run;
-
-ChildRun runChild(const std::vector<std::string>& args)
-{
-    return BenchChild::run(args);
-}
-
 long long fileSize(const std::string& path)
 {
     struct stat st
@@ -55,7 +48,7 @@ std::string cachedInput(int pictures)
         return input;
     const std::string partial = input + ".part";
     std::fprintf(stderr, "making %s ...\n", input.c_str());
-    const ChildRun made = runChild(
+    const BenchChild::Run made = BenchChild::run(
         {"/usr/bin/ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001",
          "-frames:v", std::to_string(pictures), "-pix_fmt", "yuv420p", "-f", "rawvideo", partial});
     if (made.exitCode != 0 || std::rename(partial.c_str(), input.c_str()) != 0)
@@ -177,10 +170,10 @@ int main(int argc, char** argv)
                                                  theirs};
 
     std::vector<double> ourTimes, theirTimes;
-    ChildRun lastOurs, lastTheirs;
+    BenchChild::Run lastOurs, lastTheirs;
     for (int round = 0; round < 3; ++round) {
-        lastOurs = runChild({self, "--encode", input, ours});
-        lastTheirs = runChild(ffmpegArgs);
+        lastOurs = BenchChild::run({self, "--encode", input, ours});
+        lastTheirs = BenchChild::run(ffmpegArgs);
         if (lastOurs.exitCode != 0 || lastTheirs.exitCode != 0) {
             std::fprintf(stderr, "encoding failed: plug-in %d, ffmpeg %d\n", lastOurs.exitCode,
                          lastTheirs.exitCode);
