@@ -99,8 +99,11 @@ void HXQTMenuElement::readyImage()
 
 void HXQTMenuElement::stepForward()
 {
-    if (type() == Video && m_video)
-        m_currentFrame = m_currentFrame < m_totalFrame ? m_currentFrame + 1 : 0;
+    // Only an open video has a new picture per step; any other element's
+    // picture changes only with its mask, which prepares it then.
+    if (type() != Video || !m_video)
+        return;
+    m_currentFrame = m_currentFrame < m_totalFrame ? m_currentFrame + 1 : 0;
     readyImage();
 }
 

@@ -7,7 +7,7 @@
 // in steps of 1/24 second of its own length (totalFrame() steps of
 // increment() seconds), one step per output frame, looping: steps 0..N then 0
 // again. The current picture is prepared (read, then masked) on creation, on
-// every mask change and on every stepForward().
+// every mask change and, for an open video, on every stepForward().
 //
 // A file that cannot be opened or decoded gives no current picture: the
 // element draws nothing and the renderer goes on. It is not retried.
@@ -57,7 +57,8 @@ public:
     // Draws the current picture scaled into frame() (origin at the bottom
     // left of `frame`) with source-over at `fraction`.
     void drawInBackgroundImage(QImage* frame, float fraction) override;
-    // Video: the next step (0 after the last); both types: readyImage().
+    // An open video: the next step (0 after the last), then readyImage().
+    // Other elements keep their prepared picture.
     void stepForward() override;
 
     // Video facts, 0 until the video has been opened.

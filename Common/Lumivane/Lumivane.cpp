@@ -44,6 +44,16 @@ bool isSet(double seconds)
     return seconds >= 0.01;
 }
 
+// Fits a background picture into the canvas, keeping its shape.
+void drawBackground(QImage& canvas, const QImage& background)
+{
+    const QRectF fit = aspectFitRect(QSizeF(background.size()), QSizeF(canvas.size()));
+    // Centred, so the bottom-left rectangle is the same from the top.
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(fit, background);
+}
+
 } // namespace
 
 struct Lumivane::State
@@ -172,6 +182,7 @@ void RenderRun::frameLoop(MovieWriter& writer)
     double fileSeconds = 0;
     Pelliform::VideoFrameReader reader;
     QImage picture; // the segment's still picture, loaded once
+    bool pictureOnCanvas = false;
 
     for (;;) {
         if (s->canceled)
@@ -187,6 +198,7 @@ void RenderRun::frameLoop(MovieWriter& writer)
             b = b + 1 == int(s->medias.size()) ? 0 : b + 1;
             reader.close();
             picture = QImage();
+            pictureOnCanvas = false;
             canvas.fill(Qt::black);
             const BackgroundMedia& medium = s->medias.at(b);
             videoSegment = medium.isVideo();
@@ -200,6 +212,13 @@ void RenderRun::frameLoop(MovieWriter& writer)
                     OY_Logger::share().write(
                         OY_Logger::Level::Error,
                         QStringLiteral("Menu movie: cannot load %1").arg(medium.mediaFile()));
+                // An opaque picture drawn again over itself leaves the same
+                // pixels, so it is drawn once for the whole segment. One with
+                // alpha builds up over the frames and is drawn every frame.
+                if (!picture.isNull() && !picture.hasAlphaChannel()) {
+                    drawBackground(canvas, picture);
+                    pictureOnCanvas = true;
+                }
             } else {
                 fileSeconds = 0;
                 if (auto opened = reader.open(medium.mediaFile()); opened)
@@ -214,7 +233,7 @@ void RenderRun::frameLoop(MovieWriter& writer)
         }
 
         const BackgroundMedia& medium = s->medias.at(b);
-        QImage background = picture;
+        QImage background = pictureOnCanvas ? QImage() : picture;
         if (videoSegment && reader.isOpen()) {
             const float tb = float(medium.trimBegin());
             const double u = double(float(i) / fps) - s0;
@@ -228,13 +247,8 @@ void RenderRun::frameLoop(MovieWriter& writer)
             }
             background = reader.frameAt(source);
         }
-        if (!background.isNull()) {
-            const QRectF fit = aspectFitRect(QSizeF(background.size()), QSizeF(canvas.size()));
-            // Centred, so the bottom-left rectangle is the same from the top.
-            QPainter painter(&canvas);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(fit, background);
-        }
+        if (!background.isNull())
+            drawBackground(canvas, background);
 
         QImage frame = canvas.copy();
         const float t = float(i) / fps;

@@ -62,18 +62,14 @@ double streamSeconds(const AVFormatContext* fmt, const AVStream* st)
     return 0;
 }
 
-// Decodes `count` stereo 48 kHz samples from skipSeconds on (fewer when the
-// file ends first) into two planes.
-Host::Result<void> decodeMusic(const QString& path, double skipSeconds, qint64 count,
-                               std::vector<float>& left, std::vector<float>& right, const Deadline& deadline)
+// Decodes `count` stereo 48 kHz samples of audio stream `stream` of the
+// opened music (`path` names it in messages) from skipSeconds on (fewer when
+// the file ends first) into two planes. It skips by counting samples and
+// never seeks, so a freshly opened input is read from its first packet.
+Host::Result<void> decodeMusic(AVFormatContext* fmt, int stream, const QString& path, double skipSeconds,
+                               qint64 count, std::vector<float>& left, std::vector<float>& right,
+                               const Deadline& deadline)
 {
-    auto input = Pelliform::openLocalInput(path);
-    if (!input)
-        return input.error();
-    AVFormatContext* fmt = input->get();
-    const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (stream < 0)
-        return musicError(QStringLiteral("no audio in %1").arg(path));
     auto decoder = Pelliform::openDecoder(fmt, stream, 1);
     if (!decoder)
         return decoder.error();
@@ -250,17 +246,14 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
         AVStream* inVideo = in->streams[videoIndex];
         const float v = float(streamSeconds(in, inVideo));
 
-        // The music's length and the plan.
-        double m = 0;
-        {
-            auto music = Pelliform::openLocalInput(settings.musicPath);
-            if (!music)
-                return music.error();
-            const int a = av_find_best_stream(music->get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-            if (a < 0)
-                return musicError(QStringLiteral("no audio in %1").arg(settings.musicPath));
-            m = streamSeconds(music->get(), music->get()->streams[a]);
-        }
+        // The music's length and the plan; the opened music is decoded below.
+        auto music = Pelliform::openLocalInput(settings.musicPath);
+        if (!music)
+            return music.error();
+        const int musicStream = av_find_best_stream(music->get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (musicStream < 0)
+            return musicError(QStringLiteral("no audio in %1").arg(settings.musicPath));
+        const double m = streamSeconds(music->get(), music->get()->streams[musicStream]);
         const MusicPlan plan = planMusic(v, m, settings);
         if (plan.pieces.empty())
             return musicError(QStringLiteral("no music fits a movie of %1 s").arg(v));
@@ -270,10 +263,12 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
         for (const MusicPiece& piece : plan.pieces)
             longest = std::max(longest, piece.lengthSeconds);
         std::vector<float> srcL, srcR;
-        if (auto decoded = decodeMusic(settings.musicPath, plan.pieces.front().sourceSeconds,
-                                       qint64(std::llround(longest * kRate)), srcL, srcR, deadline);
+        if (auto decoded =
+                decodeMusic(music->get(), musicStream, settings.musicPath, plan.pieces.front().sourceSeconds,
+                            qint64(std::llround(longest * kRate)), srcL, srcR, deadline);
             !decoded)
             return decoded;
+        music = Host::makeError(kDomain, 0, {}); // not read again
 
         const MusicPiece& last = plan.pieces.back();
         const qint64 total = std::llround((last.startSeconds + last.lengthSeconds) * kRate);
