@@ -380,34 +380,16 @@ Picture pictureOf(const AVCodecContext* decoder, const AVStream* st, const Pelli
 
 } // namespace
 
-int EditPipeline::firstPictureWidth() const
+EditPipeline::ShownPicture EditPipeline::firstShownPicture() const
 {
-    for (const auto& s : m_sources)
-        if (s->videoDecoder)
-            return pictureOf(s->videoDecoder.get(), s->input->streams[s->videoStream], *s->item,
-                             s->displayRotation)
-                .width;
-    return 0;
-}
-
-int EditPipeline::firstPictureHeight() const
-{
-    for (const auto& s : m_sources)
-        if (s->videoDecoder)
-            return pictureOf(s->videoDecoder.get(), s->input->streams[s->videoStream], *s->item,
-                             s->displayRotation)
-                .height;
-    return 0;
-}
-
-double EditPipeline::firstDisplayAspect() const
-{
-    for (const auto& s : m_sources)
-        if (s->videoDecoder)
-            return pictureOf(s->videoDecoder.get(), s->input->streams[s->videoStream], *s->item,
-                             s->displayRotation)
-                .displayAspect();
-    return 0;
+    for (const auto& s : m_sources) {
+        if (!s->videoDecoder)
+            continue;
+        const Picture p =
+            pictureOf(s->videoDecoder.get(), s->input->streams[s->videoStream], *s->item, s->displayRotation);
+        return {p.width, p.height, p.displayAspect()};
+    }
+    return {};
 }
 
 void EditPipeline::firstFrameRate(int& num, int& den) const
@@ -440,6 +422,23 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
     const double frameAspect = double(format.width) * av_q2d(outSar) / format.height;
     const char* layoutName = format.channels == 1 ? "mono" : "stereo";
 
+    // Every audio chain ends in the encoder's format.
+    const std::initializer_list<Option> audioOutputFormat = {
+        {"sample_fmts", QByteArray(av_get_sample_fmt_name(AVSampleFormat(format.sampleFormat)))},
+        {"sample_rates", num(format.sampleRate)},
+        {"channel_layouts", QByteArray(layoutName)}};
+    // Keeps a segment's section of a stream in the stream's time base: frames
+    // arrive with the file's start subtracted.
+    const auto trimToSection = [&g](AVFilterContext* last, const char* trimFilter, const Segment& segment,
+                                    AVRational tb) {
+        const int64_t startPts = av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q, tb);
+        if (std::isfinite(segment.end))
+            return g.then(last, trimFilter,
+                          {{"start_pts", startPts},
+                           {"end_pts", av_rescale_q(microseconds(segment.end), AV_TIME_BASE_Q, tb)}});
+        return g.then(last, trimFilter, {{"start_pts", startPts}});
+    };
+
     std::vector<AVFilterContext*> concatInputs; // per segment: video then audio
     for (Segment& segment : m_segments) {
         Source& source = *segment.source;
@@ -470,19 +469,8 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                 last = g.init(in, "buffer");
                 segment.videoInput = last;
 
-                if (hasTrim) {
-                    // Trim in the stream's time base: frames arrive with the
-                    // file's start subtracted.
-                    const AVRational tb = st->time_base;
-                    const int64_t startPts = av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q, tb);
-                    if (std::isfinite(segment.end))
-                        last = g.then(
-                            last, "trim",
-                            {{"start_pts", startPts},
-                             {"end_pts", av_rescale_q(microseconds(segment.end), AV_TIME_BASE_Q, tb)}});
-                    else
-                        last = g.then(last, "trim", {{"start_pts", startPts}});
-                }
+                if (hasTrim)
+                    last = trimToSection(last, "trim", segment, st->time_base);
                 last = g.then(last, "setpts", {{"expr", QByteArray("PTS-STARTPTS")}});
 
                 const int deinterlace = item.effect()->nDeinterlace;
@@ -607,24 +595,11 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                     return pipelineError(QStringLiteral("cannot set up a sound input"), rc);
                 last = g.init(in, "abuffer");
                 segment.audioInput = last;
-                if (hasTrim) {
-                    const AVRational tb = st->time_base;
-                    const int64_t startPts = av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q, tb);
-                    if (std::isfinite(segment.end))
-                        last = g.then(
-                            last, "atrim",
-                            {{"start_pts", startPts},
-                             {"end_pts", av_rescale_q(microseconds(segment.end), AV_TIME_BASE_Q, tb)}});
-                    else
-                        last = g.then(last, "atrim", {{"start_pts", startPts}});
-                }
+                if (hasTrim)
+                    last = trimToSection(last, "atrim", segment, st->time_base);
                 last = g.then(last, "asetpts", {{"expr", QByteArray("PTS-STARTPTS")}});
                 last = g.then(last, "aresample", {{"osr", int64_t(format.sampleRate)}});
-                last = g.then(
-                    last, "aformat",
-                    {{"sample_fmts", QByteArray(av_get_sample_fmt_name(AVSampleFormat(format.sampleFormat)))},
-                     {"sample_rates", num(format.sampleRate)},
-                     {"channel_layouts", QByteArray(layoutName)}});
+                last = g.then(last, "aformat", audioOutputFormat);
                 const int volume = std::clamp(item.effect()->nVolume, 0, 200);
                 if (volume != 100)
                     last = g.then(last, "volume", {{"volume", ratio(volume, 100)}});
@@ -633,11 +608,7 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                 last = g.make("anullsrc", {{"channel_layout", QByteArray(layoutName)},
                                            {"sample_rate", num(format.sampleRate)}});
                 last = g.then(last, "atrim", {{"duration", microseconds(segment.length)}});
-                last = g.then(
-                    last, "aformat",
-                    {{"sample_fmts", QByteArray(av_get_sample_fmt_name(AVSampleFormat(format.sampleFormat)))},
-                     {"sample_rates", num(format.sampleRate)},
-                     {"channel_layouts", QByteArray(layoutName)}});
+                last = g.then(last, "aformat", audioOutputFormat);
             }
             concatInputs.push_back(last);
         }
@@ -695,11 +666,7 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
             last = nullptr;
         // The encoder takes exactly this format; filters on the way may
         // have negotiated another.
-        last =
-            g.then(last, "aformat",
-                   {{"sample_fmts", QByteArray(av_get_sample_fmt_name(AVSampleFormat(format.sampleFormat)))},
-                    {"sample_rates", num(format.sampleRate)},
-                    {"channel_layouts", QByteArray(layoutName)}});
+        last = g.then(last, "aformat", audioOutputFormat);
         g.audioSink = g.then(last, "abuffersink");
     }
     if (g.rcError < 0 || (format.hasVideo && !g.videoSink) || (format.hasAudio && !g.audioSink))

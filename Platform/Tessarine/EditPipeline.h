@@ -76,11 +76,16 @@ public:
     double totalSeconds() const { return m_totalSeconds; }
     bool anySourceHasVideo() const;
     bool anySourceHasAudio() const;
-    // The first video source as it will be shown (rotation and crop
-    // applied): width, height (pixels) and display aspect; 0 without video.
-    int firstPictureWidth() const;
-    int firstPictureHeight() const;
-    double firstDisplayAspect() const;
+    // A picture as it will be shown (rotation and crop applied): width,
+    // height (pixels) and display aspect.
+    struct ShownPicture
+    {
+        int width = 0;
+        int height = 0;
+        double displayAspect = 0;
+    };
+    // The first video source's picture; all 0 without video.
+    ShownPicture firstShownPicture() const;
     // Frame rate of the first video source; 0/1 when unknown.
     void firstFrameRate(int& num, int& den) const;
 

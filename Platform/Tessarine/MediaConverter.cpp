@@ -292,21 +292,20 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
         format.frameRateNum = rate.num;
         format.frameRateDen = rate.den;
         format.pixelFormat = AV_PIX_FMT_YUV420P;
+        const EditPipeline::ShownPicture shown = pipeline.firstShownPicture();
         if (profile.width > 0 && profile.height > 0) {
             format.width = profile.width;
             format.height = profile.height;
         } else {
             // Square pixels at the shown picture's height.
-            const int h = std::max(2, pipeline.firstPictureHeight() & ~1);
-            const double aspect =
-                pipeline.firstDisplayAspect() > 0 ? pipeline.firstDisplayAspect() : 16.0 / 9.0;
+            const int h = std::max(2, shown.height & ~1);
+            const double aspect = shown.displayAspect > 0 ? shown.displayAspect : 16.0 / 9.0;
             format.height = h;
             format.width = std::max(2, int(std::lround(h * aspect / 2)) * 2);
         }
         if (profile.aspectFromSource) {
             // Nearest of 4:3 and 16:9 (their geometric middle decides).
-            const double aspect = pipeline.firstDisplayAspect();
-            const bool wide = aspect > std::sqrt(4.0 / 3.0 * 16.0 / 9.0);
+            const bool wide = shown.displayAspect > std::sqrt(4.0 / 3.0 * 16.0 / 9.0);
             profile.displayAspectNum = wide ? 16 : 4;
             profile.displayAspectDen = wide ? 9 : 3;
         }
