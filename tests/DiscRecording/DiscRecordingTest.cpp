@@ -3,6 +3,7 @@
 
 #include "DiscRecording/DiscRecording.h"
 
+#include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 #include <sys/mount.h>
@@ -22,34 +22,8 @@
 namespace {
 
 using namespace DiscRecording;
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray output;
-};
-
-ToolRun runTool(const QString& program, const QStringList& arguments,
-                const QMap<QString, QString>& environment = {}, int timeoutMs = 120'000)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!environment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (auto it = environment.begin(); it != environment.end(); ++it)
-            env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-    }
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        run.output = process.readAll();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.output = process.readAll();
-    return run;
-}
+using OutsideReaders::runTool;
+using OutsideReaders::ToolRun;
 
 void writeFile(const QString& path, const QByteArray& data)
 {

@@ -1,6 +1,7 @@
 #include "Pelliform/VideoFrameReader.h"
 
 #include "fixtures/MediaFixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -164,23 +163,15 @@ QImage ffmpegFrameNumber(const QString& path, int k)
 // Start of the first video stream relative to the file's start, by ffprobe.
 double ffprobeVideoOffset(const QString& path)
 {
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("/usr/bin/ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                   QStringLiteral("format=start_time:stream=start_time,codec_type"), QStringLiteral("-of"),
-                   QStringLiteral("json"), path});
-    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+    const QJsonObject root =
+        OutsideReaders::ffprobe(path, {QStringLiteral("-show_entries"),
+                                       QStringLiteral("format=start_time:stream=start_time,codec_type")});
+    const QJsonObject video = OutsideReaders::firstStream(root, QStringLiteral("video"));
+    if (video.isEmpty())
         return std::nan("");
-    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-    const double fileStart = root.value(QStringLiteral("format"))
-                                 .toObject()
-                                 .value(QStringLiteral("start_time"))
-                                 .toString()
-                                 .toDouble();
-    for (const QJsonValue& stream : root.value(QStringLiteral("streams")).toArray())
-        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("video"))
-            return stream.toObject().value(QStringLiteral("start_time")).toString().toDouble() - fileStart;
-    return std::nan("");
+    return OutsideReaders::number(video, QStringLiteral("start_time")) -
+           OutsideReaders::number(root.value(QStringLiteral("format")).toObject(),
+                                  QStringLiteral("start_time"));
 }
 
 TEST(VideoFrameReader, FrameAtMatchesFfmpegAtThatTime)

@@ -26,6 +26,8 @@
 namespace {
 
 using namespace SkarrowFixtures;
+using TestEnvironment::readFile;
+using TestEnvironment::writeFile;
 
 using Event = std::pair<uint32_t, uint32_t>;
 
@@ -70,7 +72,7 @@ int mpvPlay(const QString& path)
 QString copyInto(const QString& scratch, const QString& name, const QByteArray& bytes)
 {
     const QString path = scratch + QLatin1Char('/') + name;
-    EXPECT_TRUE(writeAll(path, bytes)) << path.toStdString();
+    EXPECT_TRUE(writeFile(path, bytes)) << path.toStdString();
     return path;
 }
 
@@ -177,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         // FFmpeg cannot open these; the stream is found by its parameter sets.
         SuccessCase{"GarbagePrefix",
                     [](const QString& scratch) {
-                        const QByteArray stream = readAll(rawH264(25));
+                        const QByteArray stream = readFile(rawH264(25));
                         return copyInto(scratch, QStringLiteral("prefixed.bin"),
                                         garbage(stream.size()) + stream);
                     },
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         SuccessCase{"DavLikeWrapper",
                     [](const QString& scratch) {
                         return copyInto(scratch, QStringLiteral("recording.dav"),
-                                        davLikeWrapped(readAll(rawH264(25))));
+                                        davLikeWrapped(readFile(rawH264(25))));
                     },
                     25, 1, 0.04, 50, "25/1"},
         // FFmpeg's own DHAV demuxer: the video is taken, the audio left out.
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0, 0, 0.04, 50, "25/1"},
         SuccessCase{"NonAsciiPaths",
                     [](const QString& scratch) {
-                        return copyInto(scratch, QStringLiteral("clip é 😀.h264"), readAll(rawH264(25)));
+                        return copyInto(scratch, QStringLiteral("clip é 😀.h264"), readFile(rawH264(25)));
                     },
                     25, 1, 0.04, 50, "25/1", 101,
                     [](const QString& scratch) { return scratch + QStringLiteral("/out é 😀.mp4"); }},
@@ -243,7 +245,7 @@ TEST_P(ConvertErrorTest, ReportsTheError)
     const Paths paths = c.setUp(scratch);
     QDir folder(scratch);
     const QStringList before = folder.entryList(QDir::Files | QDir::NoDotAndDotDot);
-    const QByteArray sourceBefore = readAll(paths.source);
+    const QByteArray sourceBefore = readFile(paths.source);
 
     Recorder recorder;
     int result = -1;
@@ -260,7 +262,7 @@ TEST_P(ConvertErrorTest, ReportsTheError)
     for (const QString& name : before)
         after.removeAll(name);
     EXPECT_TRUE(after.isEmpty()) << after.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(readAll(paths.source), sourceBefore);
+    EXPECT_EQ(readFile(paths.source), sourceBefore);
 }
 
 Paths withSource(const QString& scratch, const QString& name, const QByteArray& bytes)
@@ -299,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {error(SKARROW_ERROR_SOURCE_OPEN)}},
         ErrorCase{"DestinationIsTheSource",
                   [](const QString& s) {
-                      const QString source = copyInto(s, QStringLiteral("in.h264"), readAll(rawH264(25)));
+                      const QString source = copyInto(s, QStringLiteral("in.h264"), readFile(rawH264(25)));
                       return Paths{source, s + QStringLiteral("/./in.h264")};
                   },
                   {error(SKARROW_ERROR_DESTINATION_OPEN)}},
@@ -308,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SourcePathTooLong",
                   [](const QString& s) {
                       const QString tooLong = paddedPath(s, SKARROW_MAX_PATH_BYTES + 1);
-                      copyInto(s, QFileInfo(tooLong.chopped(1)).fileName(), readAll(rawH264(25)));
+                      copyInto(s, QFileInfo(tooLong.chopped(1)).fileName(), readFile(rawH264(25)));
                       return Paths{tooLong, s + QStringLiteral("/dest.mp4")};
                   },
                   {error(SKARROW_ERROR_SOURCE_OPEN)}},

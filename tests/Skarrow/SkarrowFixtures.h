@@ -27,7 +27,4 @@ QByteArray davLikeWrapped(const QByteArray& h264);
 // Empty on failure.
 QByteArray dhavFramed(const QString& h264Path);
 
-QByteArray readAll(const QString& path);
-bool writeAll(const QString& path, const QByteArray& bytes);
-
 } // namespace SkarrowFixtures

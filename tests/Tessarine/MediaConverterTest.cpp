@@ -7,6 +7,7 @@
 #include "Quillon/QuillonUtilities.h"
 
 #include "fixtures/MediaFixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -105,26 +104,13 @@ struct Probe
 
 Probe probe(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/ffprobe"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-             QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path});
-    p.waitForFinished(60'000);
-    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject root = OutsideReaders::ffprobe(path);
     Probe result;
-    for (const QJsonValue& s : root.value(QStringLiteral("streams")).toArray()) {
-        const QJsonObject o = s.toObject();
-        ++result.streams;
-        if (o.value(QStringLiteral("codec_type")).toString() == QLatin1String("video"))
-            result.video = o;
-        else if (o.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
-            result.audio = o;
-    }
-    result.duration = root.value(QStringLiteral("format"))
-                          .toObject()
-                          .value(QStringLiteral("duration"))
-                          .toString()
-                          .toDouble();
+    result.video = OutsideReaders::firstStream(root, QStringLiteral("video"));
+    result.audio = OutsideReaders::firstStream(root, QStringLiteral("audio"));
+    result.streams = int(root.value(QStringLiteral("streams")).toArray().size());
+    result.duration =
+        OutsideReaders::number(root.value(QStringLiteral("format")).toObject(), QStringLiteral("duration"));
     return result;
 }
 
@@ -136,23 +122,6 @@ QString str(const QJsonObject& o, const char* key)
 int integer(const QJsonObject& o, const char* key)
 {
     return o.value(QLatin1String(key)).toInt();
-}
-
-// Runs a tool with an argument list; stdout and stderr together.
-QString run(const QString& program, const QStringList& args, int* exitCode, const QStringList& env = {})
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    if (!env.isEmpty()) {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const QString& kv : env)
-            e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-        p.setProcessEnvironment(e);
-    }
-    p.start(program, args);
-    p.waitForFinished(120'000);
-    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromLocal8Bit(p.readAll());
 }
 
 // dvdauthor's log for one title made of `mpg`: exit code and its lines.
@@ -168,8 +137,11 @@ QString dvdauthor(const QString& mpg, bool ntsc, int* exitCode)
             .arg(dir, mpg);
     f.write(text.toUtf8());
     f.close();
-    return run(QStringLiteral("/usr/bin/dvdauthor"), {QStringLiteral("-x"), xml}, exitCode,
-               {QStringLiteral("VIDEO_FORMAT=") + (ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL"))});
+    const OutsideReaders::ToolRun run = OutsideReaders::runTool(
+        QStringLiteral("/usr/bin/dvdauthor"), {QStringLiteral("-x"), xml},
+        {{QStringLiteral("VIDEO_FORMAT"), ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL")}});
+    *exitCode = run.exitCode;
+    return run.text();
 }
 
 QString outputPath(const QString& name)
@@ -300,11 +272,12 @@ TEST(MediaConverter, H264OutputsPlay)
         EXPECT_EQ(str(p.audio, "sample_rate"), QLatin1String("48000"));
         EXPECT_NEAR(p.duration, 2.0, 0.05);
 
-        int exitCode = 0;
-        const QString log = run(QStringLiteral("/usr/bin/mpv"),
-                                {QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
-                                 QStringLiteral("--no-config"), QStringLiteral("--really-quiet"), out},
-                                &exitCode);
+        const OutsideReaders::ToolRun played =
+            OutsideReaders::runTool(QStringLiteral("/usr/bin/mpv"),
+                                    {QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+                                     QStringLiteral("--no-config"), QStringLiteral("--really-quiet"), out});
+        const int exitCode = played.exitCode;
+        const QString log = played.text();
         EXPECT_EQ(exitCode, 0) << log.toStdString();
     }
 }
@@ -385,12 +358,12 @@ TEST(MediaConverter, Mp3WithVolume)
     EXPECT_EQ(str(p.audio, "codec_name"), QLatin1String("mp3"));
     EXPECT_EQ(str(p.audio, "sample_rate"), QLatin1String("48000"));
     EXPECT_EQ(str(p.audio, "bit_rate"), QLatin1String("320000"));
-    int exitCode = 0;
-    const QString log = run(QStringLiteral("/usr/bin/ffmpeg"),
-                            {QStringLiteral("-v"), QStringLiteral("info"), QStringLiteral("-i"), out,
-                             QStringLiteral("-af"), QStringLiteral("volumedetect"), QStringLiteral("-f"),
-                             QStringLiteral("null"), QStringLiteral("-")},
-                            &exitCode);
+    const QString log =
+        OutsideReaders::runTool(QStringLiteral("/usr/bin/ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("info"), QStringLiteral("-i"), out,
+                                 QStringLiteral("-af"), QStringLiteral("volumedetect"), QStringLiteral("-f"),
+                                 QStringLiteral("null"), QStringLiteral("-")})
+            .text();
     EXPECT_TRUE(log.contains(QLatin1String("max_volume: -91")) ||
                 log.contains(QLatin1String("max_volume: -inf")))
         << log.toStdString();

@@ -5,6 +5,7 @@
 #include "DiscRecording/DiscRecording.h"
 #include "Joriant/DiscReader.h"
 #include "fixtures/MediaFixtures.h"
+#include "support/OutsideReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@
 #include <unistd.h>
 
 namespace {
+
+using OutsideReaders::runTool;
 
 constexpr int kJobTimeoutMs = 600'000;
 const QString kMpv = QStringLiteral("/usr/bin/mpv");
@@ -87,7 +91,10 @@ struct JobRun
     double seconds = 0;
 };
 
-JobRun runJobText(const QByteArray& text, const QString& folder)
+// Runs author-job on the job text written into folder; `environment` adds to
+// the test's own, and `wrapper` is a command line that author-job runs under.
+JobRun runJobText(const QByteArray& text, const QString& folder,
+                  const QMap<QString, QString>& environment = {}, const QStringList& wrapper = {})
 {
     const QString jobFile = QDir(folder).filePath(QStringLiteral("JOB.json"));
     QFile file(jobFile);
@@ -99,7 +106,14 @@ JobRun runJobText(const QByteArray& text, const QString& folder)
     QElapsedTimer timer;
     timer.start();
     QProcess process;
-    process.start(authorJobProgram(), {jobFile});
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+    }
+    const QStringList command = wrapper + QStringList{authorJobProgram(), jobFile};
+    process.start(command.first(), command.mid(1));
     if (!process.waitForStarted(10'000) || !process.waitForFinished(kJobTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -119,24 +133,10 @@ JobRun runJob(const QJsonObject& job, const QString& folder)
     return runJobText(QJsonDocument(job).toJson(), folder);
 }
 
-QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    if (!process.waitForFinished(120'000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAll());
-}
-
 // Title lengths in seconds as lsdvd lists them.
 QList<double> lsdvdLengths(const QString& disc)
 {
-    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {disc});
+    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {disc}).text();
     static const QRegularExpression length(QStringLiteral(R"(^Title: \d+, Length: (\d+):(\d+):(\d+\.\d+))"),
                                            QRegularExpression::MultilineOption);
     QList<double> seconds;
@@ -274,7 +274,8 @@ TEST_P(AuthorJobE2E, AuthorsAPlayableDisc)
 
     if (c.toImage) {
         const QString info =
-            runTool(QStringLiteral("/usr/bin/isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), out});
+            runTool(QStringLiteral("/usr/bin/isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), out})
+                .text();
         const QString volume = QFileInfo(c.imageName).completeBaseName().left(32);
         EXPECT_TRUE(info.contains(QStringLiteral("Volume id: ") + volume + QLatin1Char('\n')))
             << info.toStdString();
@@ -284,12 +285,12 @@ TEST_P(AuthorJobE2E, AuthorsAPlayableDisc)
         std::printf("[ skipped    ] mpv is not installed: playback not checked\n");
         return;
     }
-    int mpvExit = -1;
-    const QString playback = runTool(kMpv,
-                                     {QStringLiteral("--no-config"), QStringLiteral("--vo=null"),
-                                      QStringLiteral("--ao=null"), QStringLiteral("--frames=30"),
-                                      QStringLiteral("--dvd-device=") + out, QStringLiteral("dvd://")},
-                                     &mpvExit);
+    const OutsideReaders::ToolRun played =
+        runTool(kMpv, {QStringLiteral("--no-config"), QStringLiteral("--vo=null"),
+                       QStringLiteral("--ao=null"), QStringLiteral("--frames=30"),
+                       QStringLiteral("--dvd-device=") + out, QStringLiteral("dvd://")});
+    const int mpvExit = played.exitCode;
+    const QString playback = played.text();
     EXPECT_EQ(mpvExit, 0) << playback.toStdString();
     EXPECT_TRUE(playback.contains(QStringLiteral("VO: [null]"))) << playback.toStdString();
 }
@@ -440,29 +441,9 @@ struct PseudoDrive
 
     JobRun run(const QJsonObject& job, const QStringList& wrapper = {}) const
     {
-        const QString jobFile = folder.filePath(QStringLiteral("JOB.json"));
-        QFile out(jobFile);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(QJsonDocument(job).toJson());
-        out.close();
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BRENNOW_TEST_DRIVES"), QStringLiteral("stdio:%1").arg(file));
-        process.setProcessEnvironment(environment);
-        const QStringList command = wrapper + QStringList{authorJobProgram(), jobFile};
-        process.start(command.first(), command.mid(1));
-        JobRun run;
-        if (!process.waitForStarted(10'000) || !process.waitForFinished(kJobTimeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "author-job did not run to its end";
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.lines =
-            QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        run.errors = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runJobText(QJsonDocument(job).toJson(), folder.path(),
+                          {{QStringLiteral("BRENNOW_TEST_DRIVES"), QStringLiteral("stdio:%1").arg(file)}},
+                          wrapper);
     }
 };
 
@@ -490,6 +471,7 @@ TEST(AuthorJobE2EDisc, BurnsToADriveAndErasesBeforeTheSecondBurn)
         EXPECT_NEAR(lengths[1], 3, 1);
         EXPECT_TRUE(runTool(QStringLiteral("/usr/bin/isoinfo"),
                             {QStringLiteral("-d"), QStringLiteral("-i"), drive.file})
+                        .text()
                         .contains(QStringLiteral("Volume id: Summer Trip")));
     }
 }
@@ -497,8 +479,9 @@ TEST(AuthorJobE2EDisc, BurnsToADriveAndErasesBeforeTheSecondBurn)
 // A drive on a 1 MiB file system: the no-space question, answered with stop.
 TEST(AuthorJobE2EDisc, TinyDiscAsksForSpace)
 {
-    int allowed = -1;
-    runTool(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("-Urm"), QStringLiteral("true")}, &allowed);
+    const int allowed =
+        runTool(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("-Urm"), QStringLiteral("true")})
+            .exitCode;
     if (allowed != 0)
         GTEST_SKIP() << "user and mount namespaces are not allowed here";
     QTemporaryDir mountPoint;

@@ -13,7 +13,10 @@
 #include "Host/TemporaryFolders.h"
 #include "Pelliform/OY_MediaItem.h"
 #include "fixtures/MediaFixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
+
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <functional>
 #include <mutex>
@@ -29,7 +31,13 @@
 
 using namespace Trennic;
 
+using EngineTestSupport::drainQueue;
+using OutsideReaders::runTool;
+
 namespace {
+
+// The outside readers here finish in seconds.
+constexpr int kToolTimeoutMs = 60'000;
 
 struct Event
 {
@@ -111,13 +119,6 @@ private:
     std::vector<Event> list;
 };
 
-void drainQueue()
-{
-    auto drained = std::make_shared<std::atomic<bool>>(false);
-    MediaDVDController::mediaCopyQueue().async([drained] { *drained = true; });
-    TestEnvironment::processEventsUntil([&] { return drained->load(); }, 120'000);
-}
-
 QByteArray sha1(const QString& path, qint64 length = -1)
 {
     QFile file(path);
@@ -133,15 +134,6 @@ QByteArray sha1(const QString& path, qint64 length = -1)
         left -= chunk.size();
     }
     return hash.result();
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(60'000);
-    return QString::fromUtf8(process.readAll());
 }
 
 // Two pseudo-drives in a scratch folder, for the whole test process.
@@ -191,9 +183,10 @@ protected:
         }
         data.close();
         const QString path = QDir(folder).filePath(QStringLiteral("test.iso"));
-        run(QStringLiteral("/usr/bin/genisoimage"),
-            {QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("TEST"), QStringLiteral("-o"),
-             path, source});
+        runTool(QStringLiteral("/usr/bin/genisoimage"),
+                {QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("TEST"), QStringLiteral("-o"),
+                 path, source},
+                {}, kToolTimeoutMs);
         return path;
     }
 
@@ -329,14 +322,16 @@ TEST_F(DiscJobs, DataDiscHoldsTheFilesAtTheRoot)
     ASSERT_TRUE(recorder->waitFor(QStringLiteral("allFinish")));
     EXPECT_EQ(recorder->count(QStringLiteral("stop")), 0);
 
-    const QString info =
-        run(QStringLiteral("/usr/bin/isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), drive(1)});
+    const QString info = runTool(QStringLiteral("/usr/bin/isoinfo"),
+                                 {QStringLiteral("-d"), QStringLiteral("-i"), drive(1)}, {}, kToolTimeoutMs)
+                             .text();
     EXPECT_TRUE(info.contains(QStringLiteral("Volume id: Holiday Files"))) << info.toStdString();
 
     const QString out = TestEnvironment::makeScratchDir(QStringLiteral("data-out"));
-    run(QStringLiteral("/usr/bin/xorriso"),
-        {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), drive(1),
-         QStringLiteral("-extract"), QStringLiteral("/"), out});
+    runTool(QStringLiteral("/usr/bin/xorriso"),
+            {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), drive(1),
+             QStringLiteral("-extract"), QStringLiteral("/"), out},
+            {}, kToolTimeoutMs);
     const QStringList root = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     EXPECT_EQ(root, (QStringList{QStringLiteral("a"), QStringLiteral("clip.dat"),
                                  QStringLiteral("notes (2).txt"), QStringLiteral("notes.txt")}));
@@ -396,7 +391,7 @@ TEST_F(DiscJobs, AuthoredDiscIsBurned)
     EXPECT_TRUE(image.endsWith(QStringLiteral("/Summer.iso")));
     ASSERT_TRUE(QFileInfo::exists(image)) << "the image stays for another copy";
     EXPECT_EQ(sha1(drive(0), QFileInfo(image).size()), sha1(image));
-    const QString listing = run(QStringLiteral("/usr/bin/lsdvd"), {drive(0)});
+    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {drive(0)}, {}, kToolTimeoutMs).text();
     EXPECT_TRUE(listing.contains(QStringLiteral("Title: 01"))) << listing.toStdString();
 }
 
@@ -445,7 +440,7 @@ namespace {
 
 QString lsdvdTitles(const QString& disc)
 {
-    const QString listing = run(QStringLiteral("/usr/bin/lsdvd"), {disc});
+    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {disc}, {}, kToolTimeoutMs).text();
     // Only the title lines: the rest names the source.
     QStringList titles;
     for (const QString& line : listing.split(QLatin1Char('\n'))) {

@@ -23,7 +23,10 @@
 #include <vector>
 
 using namespace Trennic;
+using EngineTestSupport::drainQueue;
 using EngineTestSupport::GateFactory;
+using EngineTestSupport::titleFrame;
+using EngineTestSupport::v;
 using Host::Array;
 using Host::Dictionary;
 using Pelliform::OY_MediaItemRef;
@@ -99,11 +102,6 @@ private:
     std::vector<Event> list;
 };
 
-QVariant v(const Dictionary& d)
-{
-    return QVariant::fromValue(d);
-}
-
 Dictionary options(int tv)
 {
     Dictionary options = Dictionary::make();
@@ -119,13 +117,8 @@ DVDMenuInfoRef discOf(const QList<OY_MediaItemRef>& items)
     MenuPageRef page = MenuPage::make();
     page->setBgMediaSize(QSizeF(720, 576));
     Array frames = Array::make();
-    for (int i = 0; i < items.size(); ++i) {
-        Dictionary frame = Dictionary::make();
-        frame.setValue(memn_frameRect, QRectF(20 + 150 * i, 20, 120, 90));
-        frame.setValue(menu_frameHotRect, QRectF(10, 7, 100, 76));
-        frame.setValue(menu_itemVideo, Host::fromObject(items[i]));
-        frames.append(v(frame));
-    }
+    for (int i = 0; i < items.size(); ++i)
+        frames.append(v(titleFrame(items[i], QRectF(20 + 150 * i, 20, 120, 90))));
     page->setFrames(frames);
     Array pages = Array::make();
     pages.append(Host::fromObject(page));
@@ -202,14 +195,6 @@ struct Job
         if (control && control->dvdCreater())
             control->stopEncoding();
         drainQueue();
-    }
-    // Lets every queued job leave the shared queue. The main thread keeps
-    // running its loop meanwhile: jobs hop to it.
-    static void drainQueue()
-    {
-        auto drained = std::make_shared<std::atomic<bool>>(false);
-        MediaDVDController::mediaCopyQueue().async([drained] { *drained = true; });
-        TestEnvironment::processEventsUntil([&] { return drained->load(); }, 120'000);
     }
     void prepare(const DVDMenuInfoRef& menu, int tv = 0)
     {
@@ -372,7 +357,7 @@ TEST(AuthoringController, StopAtEveryStage)
         EXPECT_EQ(job.recorder->count(QStringLiteral("allFinish")), 0);
         EXPECT_EQ(job.recorder->failures(), 0) << "a stop is no failure";
         EXPECT_TRUE(job.recorder->events().back().onMainThread);
-        Job::drainQueue();
+        drainQueue();
         EXPECT_FALSE(QFileInfo::exists(tree)) << "a stopped job leaves no temporary tree";
         EXPECT_FALSE(QFileInfo::exists(target)) << "nor an image";
         if (stage == Image) {

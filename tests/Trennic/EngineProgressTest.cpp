@@ -27,6 +27,8 @@ using Host::Dictionary;
 using Pelliform::OY_MediaItemRef;
 
 using EngineTestSupport::GateFactory;
+using EngineTestSupport::titleFrame;
+using EngineTestSupport::v;
 
 namespace {
 
@@ -45,21 +47,6 @@ public:
         buildResult = result;
     }
 };
-
-QVariant v(const Dictionary& d)
-{
-    return QVariant::fromValue(d);
-}
-
-Dictionary titleFrame(const OY_MediaItemRef& item, const QRectF& frameRect)
-{
-    Dictionary frame = Dictionary::make();
-    frame.setValue(memn_frameRect, frameRect);
-    frame.setValue(menu_frameHotRect, QRectF(10, 7, 100, 76));
-    if (item)
-        frame.setValue(menu_itemVideo, Host::fromObject(item));
-    return frame;
-}
 
 // A disc without menus whose one title page holds titles of 10 and 20 s.
 struct NoMenuJob

@@ -1,19 +1,52 @@
 #pragma once
 
-// Items for the engine tests that describe a video without reading a file.
+// Items for the engine tests that describe a video without reading a file,
+// and the menu dictionaries and queue waits the engine and controller tests share.
 
+#include "Trennic/MediaDVDController.h"
 #include "Trennic/MediaDVDCreater.h"
+#include "Trennic/MenuPageKeys.h"
 
+#include "Host/DispatchQueue.h"
+#include "Host/Value.h"
 #include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
 #include "Quillon/QuillonUtilities.h"
+#include "support/TestEnvironment.h"
 
+#include <QRectF>
 #include <QThread>
+#include <QVariant>
 
 #include <atomic>
 #include <memory>
 
 namespace EngineTestSupport {
+
+inline QVariant v(const Host::Dictionary& d)
+{
+    return QVariant::fromValue(d);
+}
+
+// A title frame of a menu page; its video is left out for a null item.
+inline Host::Dictionary titleFrame(const Pelliform::OY_MediaItemRef& item, const QRectF& frameRect)
+{
+    Host::Dictionary frame = Host::Dictionary::make();
+    frame.setValue(Trennic::memn_frameRect, frameRect);
+    frame.setValue(Trennic::menu_frameHotRect, QRectF(10, 7, 100, 76));
+    if (item)
+        frame.setValue(Trennic::menu_itemVideo, Host::fromObject(item));
+    return frame;
+}
+
+// Lets every queued job leave the controllers' shared queue. The main thread
+// keeps running its loop meanwhile: jobs hop to it.
+inline void drainQueue()
+{
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    Trennic::MediaDVDController::mediaCopyQueue().async([drained] { *drained = true; });
+    TestEnvironment::processEventsUntil([&] { return drained->load(); }, 120'000);
+}
 
 // An H.264 video item of the given length and size at path (the file need not exist).
 inline Pelliform::OY_MediaItemRef makeVideoItem(const QString& path, double seconds, int width = 720,

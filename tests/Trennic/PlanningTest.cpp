@@ -61,10 +61,7 @@ private:
     }
 };
 
-QVariant v(const Dictionary& d)
-{
-    return QVariant::fromValue(d);
-}
+using EngineTestSupport::v;
 QVariant v(const Array& a)
 {
     return QVariant::fromValue(a);

@@ -18,6 +18,8 @@
 using namespace VarnelHost;
 using OutsideReaders::ffprobe;
 using OutsideReaders::firstStream;
+using TestEnvironment::readFile;
+using TestEnvironment::writeFile;
 
 namespace {
 

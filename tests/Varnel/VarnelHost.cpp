@@ -1,7 +1,5 @@
 #include "VarnelHost.h"
 
-#include <QFile>
-
 #include <cstring>
 #include <dlfcn.h>
 
@@ -108,18 +106,6 @@ std::unique_ptr<Picture> makePicture(int width, int height, int index)
     p->frame.nWidth = width;
     p->frame.nHeight = height;
     return p;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace VarnelHost

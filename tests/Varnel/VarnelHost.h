@@ -6,9 +6,6 @@
 
 #include "Varnel/Varnel.h"
 
-#include <QByteArray>
-#include <QString>
-
 #include <memory>
 #include <vector>
 
@@ -62,8 +59,5 @@ struct Picture
     MEDIA_FRAME frame{};
 };
 std::unique_ptr<Picture> makePicture(int width, int height, int index);
-
-QByteArray readFile(const QString& path);
-bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace VarnelHost

@@ -39,4 +39,29 @@ double number(const QJsonObject& object, const QString& key)
     return value.isString() ? value.toString().toDouble() : value.toDouble();
 }
 
+ToolRun runTool(const QString& program, const QStringList& arguments,
+                const QMap<QString, QString>& environment, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+    }
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.output = process.readAll();
+        return run;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.output = process.readAll();
+    return run;
+}
+
 } // namespace OutsideReaders

@@ -2,7 +2,9 @@
 
 // The outside programs tests check real outputs with.
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -19,5 +21,18 @@ QJsonObject firstStream(const QJsonObject& probe, const QString& codecType);
 
 // ffprobe's numbers come as text; "N/A" and missing read as 0.
 double number(const QJsonObject& object, const QString& key);
+
+struct ToolRun
+{
+    int exitCode = -1; // -1 when the tool crashed or ran out of time
+    QByteArray output; // stdout and stderr together
+
+    QString text() const { return QString::fromUtf8(output); }
+};
+
+// Runs a tool with an argument list, its environment the test's plus
+// `environment`. A tool still running after timeoutMs is killed.
+ToolRun runTool(const QString& program, const QStringList& arguments,
+                const QMap<QString, QString>& environment = {}, int timeoutMs = 120'000);
 
 } // namespace OutsideReaders

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -20,5 +21,11 @@ QString sourceDir();
 // Runs the main thread's event loop until done() holds or timeoutMs passed;
 // false on time-out.
 bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// A whole file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Writes bytes as the whole file; false unless all were written.
+bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace TestEnvironment
