@@ -44,9 +44,13 @@ bool isSet(double seconds)
     return seconds >= 0.01;
 }
 
-// Fits a background picture into the canvas, keeping its shape.
+// Fits a background picture into the canvas, keeping its shape. A picture
+// with transparency is shown over black, never over the frame before it
+// (it would build up towards opaque, or leave trails of a moving video).
 void drawBackground(QImage& canvas, const QImage& background)
 {
+    if (background.hasAlphaChannel())
+        canvas.fill(Qt::black);
     const QRectF fit = aspectFitRect(QSizeF(background.size()), QSizeF(canvas.size()));
     // Centred, so the bottom-left rectangle is the same from the top.
     QPainter painter(&canvas);
@@ -212,10 +216,8 @@ void RenderRun::frameLoop(MovieWriter& writer)
                     OY_Logger::share().write(
                         OY_Logger::Level::Error,
                         QStringLiteral("Menu movie: cannot load %1").arg(medium.mediaFile()));
-                // An opaque picture drawn again over itself leaves the same
-                // pixels, so it is drawn once for the whole segment. One with
-                // alpha builds up over the frames and is drawn every frame.
-                if (!picture.isNull() && !picture.hasAlphaChannel()) {
+                // The still is the same in every frame of the segment.
+                if (!picture.isNull()) {
                     drawBackground(canvas, picture);
                     pictureOnCanvas = true;
                 }

@@ -190,6 +190,30 @@ TEST(LumivaneRenderer, PicturesKeepTheirShapeWithBlackBars)
     }
 }
 
+// A see-through still shows over black in every frame alike; drawn over the
+// frame before, it would turn towards opaque within a few frames.
+TEST(LumivaneRenderer, TranslucentPictureLooksTheSameInEveryFrame)
+{
+    const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("translucent"));
+    QImage image(QSize(64, 48), QImage::Format_ARGB32);
+    image.fill(QColor(255, 255, 255, 96));
+    const QString picture = QDir(dir).filePath(QStringLiteral("veil.png"));
+    ASSERT_TRUE(image.save(picture));
+    auto renderer = ::Lumivane::Lumivane::initwithBackgroundMeidas({medium(picture)}, 2, {64, 48});
+    const QString out = QDir(dir).filePath(QStringLiteral("veil.mov"));
+    renderer->setOutputPath(out);
+    Recorder recorder;
+    renderAndWait(*renderer, recorder);
+    Pelliform::VideoFrameReader reader;
+    ASSERT_TRUE(reader.open(out));
+    for (const double t : {0.5 / 24, 1.0, 47.5 / 24}) {
+        const QImage frame = reader.frameAt(t);
+        ASSERT_FALSE(frame.isNull()) << t;
+        const QColor got = frame.pixelColor(32, 24);
+        EXPECT_TRUE(near(got, QColor(96, 96, 96), 16)) << t << " " << describe(got);
+    }
+}
+
 TEST(LumivaneRenderer, InitialisationRules)
 {
     EXPECT_FALSE(::Lumivane::Lumivane::initwithBackgroundMeidas({}, 10, {64, 48}));
