@@ -1,4 +1,4 @@
-#include "Lumivane/HXMenuElementBase.h"
+#include "HXMenuElementBase.h"
 
 namespace Lumivane {
 

@@ -1,4 +1,4 @@
-#include "Lumivane/HXQTMenuElement.h"
+#include "HXQTMenuElement.h"
 
 #include "Lumivane/PictureHelpers.h"
 #include "Pelliform/VideoFrameReader.h"

@@ -15,7 +15,7 @@
 // Threads: made and configured on the caller's thread, then used by the
 // render thread only; not thread-safe.
 
-#include "Lumivane/HXMenuElementBase.h"
+#include "HXMenuElementBase.h"
 
 #include <QImage>
 #include <QString>

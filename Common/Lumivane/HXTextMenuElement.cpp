@@ -1,4 +1,4 @@
-#include "Lumivane/HXTextMenuElement.h"
+#include "HXTextMenuElement.h"
 
 #include "Host/Geometry.h"
 #include "Quillon/OY_Logger.h"

@@ -17,7 +17,7 @@
 // render thread only; not thread-safe.
 
 #include "Host/Result.h"
-#include "Lumivane/HXMenuElementBase.h"
+#include "HXMenuElementBase.h"
 #include "Lumivane/TextAttributes.h"
 
 #include <QImage>

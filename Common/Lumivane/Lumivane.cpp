@@ -1,10 +1,10 @@
 #include "Lumivane/Lumivane.h"
 
-#include "Lumivane/HXMenuElementBase.h"
-#include "Lumivane/HXQTMenuElement.h"
-#include "Lumivane/HXTextMenuElement.h"
-#include "Lumivane/MovieWriter.h"
-#include "Lumivane/MusicStep.h"
+#include "HXMenuElementBase.h"
+#include "HXQTMenuElement.h"
+#include "HXTextMenuElement.h"
+#include "MovieWriter.h"
+#include "MusicStep.h"
 #include "Lumivane/PictureHelpers.h"
 #include "Lumivane/TextAttributes.h"
 

@@ -1,4 +1,4 @@
-#include "Lumivane/MovieWriter.h"
+#include "MovieWriter.h"
 
 #include "Pelliform/FFmpegSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Lumivane/MusicStep.h"
+#include "MusicStep.h"
 
 #include "Pelliform/FFmpegSupport.h"
 

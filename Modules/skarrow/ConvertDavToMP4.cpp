@@ -1,4 +1,4 @@
-#include "Skarrow.h"
+#include "Skarrow/Skarrow.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,7 +1,7 @@
 // Start-code scans over untrusted bytes: every index is checked against the
 // bytes actually present before it is read or written.
 
-#include "Skarrow.h"
+#include "Skarrow/Skarrow.h"
 
 #include <sys/types.h>
 

@@ -6,8 +6,8 @@
 // regions lists the regions the disc plays in: "1,2", "all" or "none".
 // A path that is no DVD-Video: a message on stderr, nothing on stdout, exit 1.
 
-#include "Palleck/DiscProbe.h"
-#include "Palleck/DvdReadHandles.h"
+#include "DiscProbe.h"
+#include "DvdReadHandles.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "DiscRecording/DataImage.h"
+#include "DataImage.h"
 
 #include "Quillon/OY_Logger.h"
 

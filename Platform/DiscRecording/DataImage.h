@@ -6,7 +6,7 @@
 // silently).
 
 #include "DiscRecording/DiscRecording.h"
-#include "DiscRecording/LibBurn.h"
+#include "LibBurn.h"
 
 #include <atomic>
 #include <memory>

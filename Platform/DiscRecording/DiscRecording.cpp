@@ -1,8 +1,8 @@
 #include "DiscRecording/DiscRecording.h"
 
-#include "DiscRecording/DriveImpl.h"
-#include "DiscRecording/LibBurn.h"
-#include "DiscRecording/MountInfo.h"
+#include "DriveImpl.h"
+#include "LibBurn.h"
+#include "MountInfo.h"
 
 #include "Host/StringFormat.h"
 #include "Quillon/OY_Logger.h"

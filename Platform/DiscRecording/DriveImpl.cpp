@@ -1,4 +1,4 @@
-#include "DiscRecording/DriveImpl.h"
+#include "DriveImpl.h"
 
 #include "Quillon/OY_Logger.h"
 

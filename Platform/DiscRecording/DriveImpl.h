@@ -5,7 +5,7 @@
 // by a running burn or erase.
 
 #include "DiscRecording/DiscRecording.h"
-#include "DiscRecording/LibBurn.h"
+#include "LibBurn.h"
 
 #include <mutex>
 

@@ -2,10 +2,10 @@
 // thread and watches it from a monitor thread of ours, which polls the drive
 // a few times a second and posts status changes to the main thread.
 
-#include "DiscRecording/DataImage.h"
+#include "DataImage.h"
 #include "DiscRecording/DiscRecording.h"
-#include "DiscRecording/DriveImpl.h"
-#include "DiscRecording/LibBurn.h"
+#include "DriveImpl.h"
+#include "LibBurn.h"
 
 #include "Host/DispatchQueue.h"
 #include "Quillon/OY_Logger.h"

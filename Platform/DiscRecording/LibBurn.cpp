@@ -1,4 +1,4 @@
-#include "DiscRecording/LibBurn.h"
+#include "LibBurn.h"
 
 #include "Quillon/OY_Logger.h"
 

@@ -1,4 +1,4 @@
-#include "DiscRecording/MountInfo.h"
+#include "MountInfo.h"
 
 #include <QDir>
 #include <QFileInfo>

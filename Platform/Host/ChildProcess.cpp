@@ -1,6 +1,6 @@
 #include "Host/ChildProcess.h"
 
-#include "Host/UniqueFd.h"
+#include "UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>

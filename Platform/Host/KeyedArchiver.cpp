@@ -1,6 +1,6 @@
 #include "Host/KeyedArchiver.h"
 
-#include "Host/PlistSupport.h"
+#include "PlistSupport.h"
 
 #include <plist/plist.h>
 

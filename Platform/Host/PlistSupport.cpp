@@ -1,4 +1,4 @@
-#include "Host/PlistSupport.h"
+#include "PlistSupport.h"
 
 #include <plist/plist.h>
 

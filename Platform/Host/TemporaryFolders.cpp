@@ -1,7 +1,7 @@
 #include "Host/TemporaryFolders.h"
 
 #include "Host/Paths.h"
-#include "Host/UniqueFd.h"
+#include "UniqueFd.h"
 
 #include <QDir>
 #include <QFile>

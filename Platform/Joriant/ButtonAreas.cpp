@@ -1,4 +1,4 @@
-#include "Joriant/ButtonAreas.h"
+#include "ButtonAreas.h"
 
 #include <algorithm>
 

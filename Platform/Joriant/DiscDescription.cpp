@@ -1,6 +1,6 @@
-#include "Joriant/DiscDescription.h"
+#include "DiscDescription.h"
 
-#include "Joriant/ButtonAreas.h"
+#include "ButtonAreas.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 
 #include "Host/ChildProcess.h"
 #include "Host/TemporaryFolders.h"
-#include "Joriant/ButtonAreas.h"
-#include "Joriant/DiscDescription.h"
+#include "ButtonAreas.h"
+#include "DiscDescription.h"
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "Palleck/DiscCopier.h"
+#include "DiscCopier.h"
 
-#include "Palleck/DiscProbe.h"
-#include "Palleck/DvdReadHandles.h"
+#include "DiscProbe.h"
+#include "DvdReadHandles.h"
 #include "Palleck/Palleck.h"
 
 #include <dvdread/dvd_reader.h>

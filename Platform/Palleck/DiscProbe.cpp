@@ -1,4 +1,4 @@
-#include "Palleck/DiscProbe.h"
+#include "DiscProbe.h"
 
 #include <fcntl.h>
 #include <linux/cdrom.h>

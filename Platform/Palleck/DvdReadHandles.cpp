@@ -1,4 +1,4 @@
-#include "Palleck/DvdReadHandles.h"
+#include "DvdReadHandles.h"
 
 #include <cstdarg>
 

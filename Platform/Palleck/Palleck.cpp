@@ -1,6 +1,6 @@
 #include "Palleck/Palleck.h"
 
-#include "Palleck/DiscCopier.h"
+#include "DiscCopier.h"
 
 #include <condition_variable>
 #include <mutex>

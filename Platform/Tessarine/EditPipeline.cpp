@@ -1,4 +1,4 @@
-#include "Tessarine/EditPipeline.h"
+#include "EditPipeline.h"
 
 #include "Tessarine/MediaConverter.h"
 

@@ -15,7 +15,7 @@
 // Internal to Tessarine. Used by one thread at a time (the converting one).
 
 #include "Tessarine/ConvertControl.h"
-#include "Tessarine/OutputProfile.h"
+#include "OutputProfile.h"
 
 #include "Host/Result.h"
 

@@ -1,4 +1,4 @@
-#include "Tessarine/FrameQueue.h"
+#include "FrameQueue.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "Tessarine/MediaConverter.h"
 
-#include "Tessarine/EditPipeline.h"
-#include "Tessarine/FrameQueue.h"
-#include "Tessarine/OutputProfile.h"
+#include "EditPipeline.h"
+#include "FrameQueue.h"
+#include "OutputProfile.h"
 
 #include "Pelliform/FFmpegSupport.h"
 #include "Pelliform/OY_MediaItem.h"

@@ -1,4 +1,4 @@
-#include "Tessarine/OutputProfile.h"
+#include "OutputProfile.h"
 
 #include "Pelliform/MediaRecords.h"
 

@@ -5,7 +5,7 @@
 // once and cached)
 // Last line: "skarrow-vs-ffmpeg ratio R", R = our time / ffmpeg's time.
 
-#include "Skarrow.h"
+#include "Skarrow/Skarrow.h"
 
 #include "../BenchChild.h"
 

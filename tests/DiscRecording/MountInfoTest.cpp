@@ -1,4 +1,4 @@
-#include "DiscRecording/MountInfo.h"
+#include "MountInfo.h"
 #include "DiscRecording/DiscRecording.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Joriant/KJBuilderHelp.h"
 #include "DiscReader.h"
-#include "Joriant/ButtonAreas.h"
-#include "Joriant/DiscDescription.h"
+#include "ButtonAreas.h"
+#include "DiscDescription.h"
 
 #include "Host/ChildProcess.h"
 #include "fixtures/MediaFixtures.h"

@@ -1,6 +1,6 @@
 #include "Host/KeyedArchiver.h"
-#include "Lumivane/HXQTMenuElement.h"
-#include "Lumivane/HXTextMenuElement.h"
+#include "HXQTMenuElement.h"
+#include "HXTextMenuElement.h"
 #include "Lumivane/PictureHelpers.h"
 #include "Lumivane/TextAttributes.h"
 #include "Pelliform/VideoFrameReader.h"

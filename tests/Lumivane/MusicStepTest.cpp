@@ -1,6 +1,6 @@
 // The music step: the plan of pieces and ramps, and the music heard in real movies.
 
-#include "Lumivane/MusicStep.h"
+#include "MusicStep.h"
 #include "Lumivane/Lumivane.h"
 
 #include "Host/DispatchQueue.h"

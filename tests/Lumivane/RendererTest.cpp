@@ -1,7 +1,7 @@
 // The renderer end to end: real movies checked with ffprobe and decoded back.
 
 #include "Lumivane/Lumivane.h"
-#include "Lumivane/MovieWriter.h"
+#include "MovieWriter.h"
 
 #include "Host/DispatchQueue.h"
 #include "Pelliform/VideoFrameReader.h"

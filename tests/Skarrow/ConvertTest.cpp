@@ -1,7 +1,7 @@
 // ConvertDavToMP4 end to end: events, error codes, and the MP4 files as
 // ffprobe and mpv read them.
 
-#include "Skarrow.h"
+#include "Skarrow/Skarrow.h"
 
 #include "SkarrowFixtures.h"
 

@@ -1,6 +1,6 @@
 // The two stream scans on hand-made byte sequences.
 
-#include "Skarrow.h"
+#include "Skarrow/Skarrow.h"
 
 #include "SkarrowFixtures.h"
 

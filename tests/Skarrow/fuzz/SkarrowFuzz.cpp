@@ -2,7 +2,7 @@
 // the size the parser is promised, so AddressSanitizer sees any write past
 // it; results outside the input are bugs too.
 
-#include "Skarrow.h"
+#include "Skarrow/Skarrow.h"
 
 #include <cstdint>
 #include <cstdio>

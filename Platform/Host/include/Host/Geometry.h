@@ -7,7 +7,21 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <cstdint>
+
 namespace Host {
+
+// Integer rectangle in source pixels, top-down: left, top, right, bottom.
+// A plain record: media parameter blocks and menu pages store it as bytes.
+struct tagRECT
+{
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+
+    void clear() { *this = tagRECT{}; }
+};
 
 // Mirrors a rectangle or point vertically inside a container of the given
 // height. The same call converts both ways.

@@ -24,6 +24,7 @@
 // and dropped (zeroed) whenever a record is read from outside input.
 // Not thread-safe: a record is used by one thread at a time (its owner's).
 
+#include "Host/Geometry.h"
 #include "Quillon/QuillonUtilities.h"
 
 #include <QByteArray>
@@ -73,16 +74,7 @@ template <size_t N> void writeLatin1(char (&field)[N], const QString& text)
 
 // ---- shared small records ----------------------------------------------------
 
-// Integer rectangle in source pixels, top-down: left, top, right, bottom.
-struct tagRECT
-{
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-
-    void clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
-};
+using Host::tagRECT;
 
 // Float rectangle: left, top, right, bottom.
 struct tagFRECT

@@ -11,7 +11,7 @@
 // Paths are UTF-8 text. A page is a plain value: the builder keeps its own
 // copy. Not thread-safe; one thread fills a page.
 
-#include "Pelliform/MediaRecords.h"
+#include "Host/Geometry.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +20,7 @@
 
 namespace Joriant {
 
-using Pelliform::tagRECT;
+using Host::tagRECT;
 
 // Actions of KJMenuPage::AddButton.
 enum KJButtonAction : int32_t {
