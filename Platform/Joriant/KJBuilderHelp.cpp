@@ -380,7 +380,8 @@ void KJBuilderHelp::SetDiscAspect(int32_t aspect)
 void KJBuilderHelp::SetTitleAudioLanguage(const char* utf8TitlePath, const char* languageCode)
 {
     if (utf8TitlePath && languageCode)
-        d->settings.titleAudioLanguages.insert(QString::fromUtf8(utf8TitlePath), QString::fromUtf8(languageCode));
+        d->settings.titleAudioLanguages.insert(QString::fromUtf8(utf8TitlePath),
+                                               QString::fromUtf8(languageCode));
 }
 
 int32_t KJBuilderHelp::BuildVideoTS(const char* utf8Folder, int32_t flags)

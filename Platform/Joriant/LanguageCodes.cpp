@@ -55,9 +55,10 @@ QString dvdLanguageCode(const QString& code)
 {
     const QByteArray lower = code.trimmed().toLower().toLatin1();
     if (lower.size() == 3) {
-        const auto found = std::lower_bound(
-            std::begin(kLanguages), std::end(kLanguages), lower,
-            [](const LanguagePair& pair, const QByteArray& key) { return std::strcmp(pair.threeLetters, key) < 0; });
+        const auto found = std::lower_bound(std::begin(kLanguages), std::end(kLanguages), lower,
+                                            [](const LanguagePair& pair, const QByteArray& key) {
+                                                return std::strcmp(pair.threeLetters, key) < 0;
+                                            });
         if (found != std::end(kLanguages) && lower == found->threeLetters)
             return QString::fromLatin1(found->twoLetters);
         return {};

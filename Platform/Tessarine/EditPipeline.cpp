@@ -890,8 +890,9 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
     for (const Lane& lane : lanes) {
         if (!lane.filterInput)
             continue;
-        const int rc = lane.endPts != AV_NOPTS_VALUE ? av_buffersrc_close(lane.filterInput, lane.endPts, 0)
-                                                     : av_buffersrc_add_frame_flags(lane.filterInput, nullptr, 0);
+        const int rc = lane.endPts != AV_NOPTS_VALUE
+                           ? av_buffersrc_close(lane.filterInput, lane.endPts, 0)
+                           : av_buffersrc_add_frame_flags(lane.filterInput, nullptr, 0);
         if (rc < 0)
             return pipelineError(QStringLiteral("cannot end a piece"), rc);
     }

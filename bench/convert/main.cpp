@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kVideoBitrate = 6'000'000;
 constexpr int kMaxVideoBitrate = 7'200'000; // the authoring rule's 1.2 x rate
-constexpr int kAudioBitrate = 320'000; // the block's MP2 rate
+constexpr int kAudioBitrate = 320'000;      // the block's MP2 rate
 // What an NTSC disc carries at this quality: AC-3 at 256 kbit/s.
 constexpr int kNtscAudioBitrate = 256'000;
 

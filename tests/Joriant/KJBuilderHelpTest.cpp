@@ -177,7 +177,7 @@ TEST(JoriantDiscDescription, TitleSoundTakesTheFirstKnownLanguage)
         QString second;
         QString expected; // empty: no language written
     } cases[] = {
-        {"fre", "eng", "fr"}, {"fra", {}, "fr"}, {"FR", {}, "fr"},     {"und", "ger", "de"},
+        {"fre", "eng", "fr"}, {"fra", {}, "fr"}, {"FR", {}, "fr"},    {"und", "ger", "de"},
         {"xx", "deu", "de"},  {{}, "chi", "zh"}, {"english", {}, {}}, {"mul", "zxx", {}},
     };
     for (const auto& c : cases) {

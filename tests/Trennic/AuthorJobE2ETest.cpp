@@ -606,7 +606,8 @@ TEST_P(DiscRatesE2E, TitlesKeepTheRatesAndEveryFrame)
         vobs << videoTs + QStringLiteral("VIDEO_TS.VOB");
     for (const QString& vob : vobs) {
         SCOPED_TRACE(vob.toStdString());
-        const QJsonObject audio = OutsideReaders::firstStream(OutsideReaders::ffprobe(vob), QStringLiteral("audio"));
+        const QJsonObject audio =
+            OutsideReaders::firstStream(OutsideReaders::ffprobe(vob), QStringLiteral("audio"));
         EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), soundCodec);
         EXPECT_EQ(audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
     }
@@ -627,14 +628,15 @@ TEST_P(DiscRatesE2E, TitlesKeepTheRatesAndEveryFrame)
         const int64_t ticks = reading.packs[i].scr - pack.scr;
         if (ticks < 0)
             continue; // a new cell's clock
-        ASSERT_GE(ticks * pack.muxRate, int64_t(2048) * 8 * 27'000'000) << "pack " << i << " of " << reading.packs.size();
+        ASSERT_GE(ticks * pack.muxRate, int64_t(2048) * 8 * 27'000'000)
+            << "pack " << i << " of " << reading.packs.size();
     }
     const VobPacks::Peaks peaks = VobPacks::oneSecondPeaks(reading.packs);
     EXPECT_GT(peaks.windows, 0);
     EXPECT_LE(peaks.packBits, 10'080'000);
     EXPECT_LE(peaks.videoBits, 9'800'000);
-    std::printf("[ peaks      ] %s: packs %.3f, video %.3f, audio %.3f Mbit/s\n", c.name, peaks.packBits / 1e6,
-                peaks.videoBits / 1e6, peaks.audioBits / 1e6);
+    std::printf("[ peaks      ] %s: packs %.3f, video %.3f, audio %.3f Mbit/s\n", c.name,
+                peaks.packBits / 1e6, peaks.videoBits / 1e6, peaks.audioBits / 1e6);
 
     const DiscReader::Disc disc = DiscReader::read(out);
     ASSERT_TRUE(disc.opened) << disc.error.toStdString();
