@@ -14,6 +14,7 @@
 
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,24 @@ constexpr double kSmallMovieHeight = 300;
 double programLength(const OY_MediaItem& item)
 {
     return item.ProgramInfo() ? item.ProgramInfo()->mediaLength : 0;
+}
+
+// The language the source tags the item's sound with: the chosen track's,
+// else the first track's; of a merged title, that of its first piece that
+// has one. Empty when untagged.
+QString audioLanguageOf(const OY_MediaItem& item)
+{
+    for (const OY_MediaItemRef& child : item.children()) {
+        if (!child)
+            continue;
+        if (QString language = audioLanguageOf(*child); !language.isEmpty())
+            return language;
+    }
+    const Pelliform::HXProgramInfoRef program = item.ProgramInfo();
+    if (!program || program->audioStreamInfos.isEmpty())
+        return {};
+    const auto& stream = program->audioStreamInfos.at(std::max(0, item.indexOfSelectedAudioStream()));
+    return stream ? stream->language : QString();
 }
 
 OY_MediaItemRef copyOfSource(const OY_MediaItem& item)
@@ -530,6 +549,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
 
 void MediaDVDCreater::planTitles()
 {
+    m_titleAudioLanguages.clear();
     const Host::Array titlePages = m_dvdMenuInfo ? m_dvdMenuInfo->titlePages() : Host::Array();
     if (!titlePages)
         return;
@@ -569,6 +589,7 @@ void MediaDVDCreater::planTitleElement(const Host::Dictionary& element, int k, i
 
     const QString name = QString::asprintf(isFrame ? "frameslide%d_%d.mpg" : "textslide%d_%d.mpg", k, index);
     const QString path = tempFile(name);
+    m_titleAudioLanguages.insert(path, audioLanguageOf(*item));
     Host::Dictionary link = element;
     link.setValue(menu_itemLink, path);
     OY_Logger::share().logInfo(

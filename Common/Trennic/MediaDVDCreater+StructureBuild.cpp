@@ -82,6 +82,10 @@ Host::Result<void> MediaDVDCreater::createDVDTSFold(const QString& folder)
         }
     }
 
+    for (auto it = m_titleAudioLanguages.cbegin(); it != m_titleAudioLanguages.cend(); ++it)
+        if (!it.value().isEmpty())
+            m_builderHelp->SetTitleAudioLanguage(utf8(it.key()).constData(), utf8(it.value()).constData());
+
     m_builderHelp->SetProgressCallback(&MediaDVDCreater::tsFolderCallback, this);
     m_builderHelp->SetDiscAspect(m_eumRatio == Ratio16x9 ? Joriant::KJAspect16x9 : Joriant::KJAspect4x3);
     if (m_eumMenuType == MenuTypeNoMenu) {

@@ -1,6 +1,7 @@
 #include "DiscDescription.h"
 
 #include "ButtonAreas.h"
+#include "LanguageCodes.h"
 
 #include <QPainter>
 
@@ -20,6 +21,18 @@ QString videoElement(const DiscSettings& settings)
         .arg(settings.tvStandard == 1 ? QStringLiteral("ntsc") : QStringLiteral("pal"),
              wide ? QStringLiteral("16:9") : QStringLiteral("4:3"),
              wide ? QStringLiteral(" widescreen=\"nopanscan\"") : QString());
+}
+
+// The titleset's one audio stream, with the language of the first title that
+// names one; empty when none does.
+QString titleAudioElement(const DiscPlan& plan, const DiscSettings& settings)
+{
+    for (const QString& path : plan.titlePaths) {
+        const QString code = dvdLanguageCode(settings.titleAudioLanguages.value(path));
+        if (!code.isEmpty())
+            return QStringLiteral("<audio lang=\"%1\"/>").arg(code);
+    }
+    return {};
 }
 
 // Page q is VMGM menu 1 when q is 0, else titleset menu q.
@@ -131,6 +144,8 @@ QString dvdauthorXml(const DiscPlan& plan, const DiscFiles& files, const DiscSet
         xml += QStringLiteral("  </menus>\n");
     }
     xml += QStringLiteral("  <titles>\n   %1\n").arg(video);
+    if (const QString audio = titleAudioElement(plan, settings); !audio.isEmpty())
+        xml += QStringLiteral("   %1\n").arg(audio);
     const int count = int(plan.titlePaths.size());
     for (int t = 0; t < count; ++t)
         xml += QStringLiteral("   <pgc>\n    <vob file=\"%1\"/>\n    <post>%2</post>\n   </pgc>\n")

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,10 @@ struct DiscSettings
     bool firstPlayMenu = true; // the disc starts in the menu (else with title 1)
     bool returnToMenu = false; // see titlePostCommand()
     bool loopAllTitles = false;
+    // Language of each title's sound (title path -> ISO 639 code as the
+    // source tagged it). The titles share one titleset, so its audio stream
+    // takes the language of the first title in disc order that has one.
+    QMap<QString, QString> titleAudioLanguages;
 };
 
 struct MenuPlan
@@ -62,6 +67,8 @@ struct DiscFiles
     QStringList preFiles;   // one per page, empty when the page has none
 };
 
+// The titleset's `<audio lang>` is the two-letter form of the language in
+// settings.titleAudioLanguages (left out when no title has one DVD can name).
 QString dvdauthorXml(const DiscPlan& plan, const DiscFiles& files, const DiscSettings& settings);
 
 // spumux's description of one menu: the pictures' file names and the areas

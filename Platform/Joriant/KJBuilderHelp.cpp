@@ -377,6 +377,13 @@ void KJBuilderHelp::SetDiscAspect(int32_t aspect)
     d->settings.discAspect = aspect == KJAspect16x9 ? KJAspect16x9 : KJAspect4x3;
 }
 
+void KJBuilderHelp::SetTitleAudioLanguage(const char* utf8TitlePath, const char* languageCode)
+{
+    if (utf8TitlePath && languageCode)
+        d->settings.titleAudioLanguages.insert(QString::fromUtf8(utf8TitlePath),
+                                               QString::fromUtf8(languageCode));
+}
+
 int32_t KJBuilderHelp::BuildVideoTS(const char* utf8Folder, int32_t flags)
 {
     const QString folder = utf8Folder ? QString::fromUtf8(utf8Folder) : QString();

@@ -795,9 +795,21 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
         AVFilterContext* filterInput;
         int stream;
         bool* done;
+        int64_t endPts = AV_NOPTS_VALUE; // where the last frame given ends, in the graph's time
     };
     Lane lanes[2] = {{source.videoDecoder.get(), segment.videoInput, source.videoStream, &videoDone},
                      {source.audioDecoder.get(), segment.audioInput, source.audioStream, &audioDone}};
+
+    // How long a decoded frame lasts, in the stream's time base: what its
+    // packet says, else its samples, else one frame of the stream's rate.
+    const auto frameDuration = [&](const AVFrame* f, const Lane& lane, AVRational tb) -> int64_t {
+        if (f->pkt_duration > 0)
+            return f->pkt_duration;
+        if (f->nb_samples > 0 && f->sample_rate > 0)
+            return av_rescale_q(f->nb_samples, AVRational{1, f->sample_rate}, tb);
+        const AVRational rate = input->streams[lane.stream]->avg_frame_rate;
+        return rate.num > 0 && rate.den > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb)) : 0;
+    };
 
     // Receives decoded frames of one lane into the graph until the piece's end.
     auto takeFrames = [&](Lane& lane) -> Host::Result<void> {
@@ -823,6 +835,9 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
                 *lane.done = true;
                 break;
             }
+            if (pts != AV_NOPTS_VALUE)
+                lane.endPts = std::max(lane.endPts == AV_NOPTS_VALUE ? INT64_MIN : lane.endPts,
+                                       pts - startPts + frameDuration(frame.get(), lane, tb));
             const int pushed = pushFrame(lane.filterInput, frame.get(), startPts);
             av_frame_unref(frame.get());
             if (pushed < 0)
@@ -870,10 +885,14 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
         av_packet_unref(packet.get());
     }
 
-    for (AVFilterContext* in : {segment.videoInput, segment.audioInput}) {
-        if (!in)
+    // The piece ends where its last frame ends, not where it starts: the
+    // frame rate conversion keeps only frames that begin before the end.
+    for (const Lane& lane : lanes) {
+        if (!lane.filterInput)
             continue;
-        const int rc = av_buffersrc_add_frame_flags(in, nullptr, 0);
+        const int rc = lane.endPts != AV_NOPTS_VALUE
+                           ? av_buffersrc_close(lane.filterInput, lane.endPts, 0)
+                           : av_buffersrc_add_frame_flags(lane.filterInput, nullptr, 0);
         if (rc < 0)
             return pipelineError(QStringLiteral("cannot end a piece"), rc);
     }

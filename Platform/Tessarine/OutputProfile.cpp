@@ -62,11 +62,28 @@ void setDvd(OutputProfile& p, const Pelliform::tagEncodeParamEx& param)
     p.frameRateDen = pal ? 1 : 1001;
     p.gopSize = pal ? kMaxGopPal : kMaxGopNtsc;
     p.vbvBufferBits = kVbvBufferBits;
-    p.maxVideoBitrate = kMaxVideoBitrate;
-    if (v.nMaxBitrate > 0)
-        p.maxVideoBitrate = std::min<int64_t>(v.nMaxBitrate, kMaxVideoBitrate);
-    p.videoBitrate = v.nBitrate > 0 ? v.nBitrate : 5'000'000;
-    p.videoBitrate = std::clamp<int64_t>(p.videoBitrate, 1'000'000, kMaxVideoBitrate);
+
+    // NTSC players must play AC-3 (or LPCM), MPEG audio is optional there;
+    // PAL players play MP2. MP2 DVD-Video allows up to 384 kbit/s; 320
+    // kbit/s or the block's lower rate.
+    p.hasAudio = true;
+    p.silentAudioWhenMissing = true;
+    p.sampleRate = kAudioSampleRate;
+    p.channels = 2;
+    const int64_t asked = v.nBitrate > 0 ? v.nBitrate : 5'000'000;
+    if (pal) {
+        p.audioEncoder = QStringLiteral("mp2");
+        p.audioBitrate = kMp2Bitrate;
+        if (param.audio.nBitrate >= 64'000 && param.audio.nBitrate < kMp2Bitrate)
+            p.audioBitrate = param.audio.nBitrate;
+    } else {
+        p.audioEncoder = QStringLiteral("ac3");
+        p.audioBitrate = ac3Bitrate(asked);
+    }
+
+    const int64_t cap = maxVideoBitrate(p.audioBitrate);
+    p.maxVideoBitrate = v.nMaxBitrate > 0 ? std::min<int64_t>(v.nMaxBitrate, cap) : cap;
+    p.videoBitrate = std::clamp<int64_t>(asked, 1'000'000, cap);
     p.maxVideoBitrate = std::max(p.maxVideoBitrate, p.videoBitrate);
     p.interlacedSequence = true;
     // 2 and 3 are the titles' 16:9 and 4:3. 0 (pre-movies, menu movies) are
@@ -90,17 +107,6 @@ void setDvd(OutputProfile& p, const Pelliform::tagEncodeParamEx& param)
         p.aspectFromSource = true;
         break;
     }
-
-    p.hasAudio = true;
-    p.silentAudioWhenMissing = true;
-    p.audioEncoder = QStringLiteral("mp2");
-    p.sampleRate = kAudioSampleRate;
-    p.channels = 2;
-    // MP2 rates DVD-Video allows up to 384 kbit/s; 320 kbit/s keeps the
-    // video's peak budget.
-    p.audioBitrate = kAudioBitrate;
-    if (param.audio.nBitrate >= 64'000 && param.audio.nBitrate < kAudioBitrate)
-        p.audioBitrate = param.audio.nBitrate;
 }
 
 void setH264(OutputProfile& p, const Pelliform::tagEncodeParamEx& param, bool mp4)
@@ -138,6 +144,28 @@ void setMp3(OutputProfile& p, const Pelliform::tagEncodeParamEx& param)
 }
 
 } // namespace
+
+namespace DvdRules {
+
+int ac3Bitrate(int64_t videoBitrate)
+{
+    if (videoBitrate <= 4'000'000)
+        return 192'000;
+    if (videoBitrate <= 6'000'000)
+        return 256'000;
+    if (videoBitrate <= 8'000'000)
+        return 384'000;
+    return 448'000;
+}
+
+int64_t maxVideoBitrate(int64_t audioBitrate)
+{
+    const int64_t room =
+        kMuxRate * (kPackBytes - kPackOverheadBytes) / kPackBytes - kVobuPacksBitsPerSecond - audioBitrate;
+    return std::min<int64_t>(kMaxVideoBitrate, room / 100'000 * 100'000);
+}
+
+} // namespace DvdRules
 
 Host::Result<OutputProfile> OutputProfile::fromEncodeParam(const Pelliform::tagEncodeParamEx& param,
                                                            bool forMp3)

@@ -18,30 +18,36 @@ namespace Tessarine {
 
 // DVD-Video limits the parameter record leaves to the converter.
 namespace DvdRules {
-// Program stream mux rate of DVD-Video, bits per second.
-constexpr int64_t kMuxRate = 10'080'000;
+// Program stream mux rate DVD-Video allows, bits per second.
+constexpr int64_t kMaxMuxRate = 10'080'000;
+constexpr int kPackBytes = 2048;
+// The mux rate the packs are written at. FFmpeg's muxer advances the SCR by
+// packet_size * 90000 / rate ticks per pack, truncated: at 10.08 Mbit/s 146
+// ticks instead of 146.29, so the packs would really run at 10.10 Mbit/s.
+// 9.8304 Mbit/s gives exactly 150 ticks; no faster rate up to 10.08 Mbit/s
+// divides evenly.
+constexpr int64_t kMuxRate = 9'830'400;
+static_assert(int64_t(kPackBytes) * 8 * 90'000 % kMuxRate == 0 && kMuxRate <= kMaxMuxRate);
 // Video buffering verifier size of MPEG-2 main profile at main level.
 constexpr int kVbvBufferBits = 1'835'008;
+// DVD-Video's peak video rate.
+constexpr int kMaxVideoBitrate = 9'800'000;
 constexpr int kMaxGopNtsc = 18;
 constexpr int kMaxGopPal = 15;
-constexpr int kAudioBitrate = 320'000;
+constexpr int kMp2Bitrate = 320'000;
 constexpr int kAudioSampleRate = 48'000;
-constexpr int kPackBytes = 2048;
-// Each 2,048-byte pack spends a pack header (14 bytes) and a PES header
-// (at most 19 bytes with both time stamps) on the payload, and every VOBU
-// (at most about 0.5 s) starts with one navigation pack.
+// Each pack spends a pack header (14 bytes) and a PES header (at most 19
+// bytes with both time stamps) on the payload; every VOBU (0.4 s at least)
+// costs a navigation pack and at most one pack of padding before it.
 constexpr int64_t kPackOverheadBytes = 14 + 19;
-constexpr int64_t kNavPackBitsPerSecond = 2 * kPackBytes * 8;
-// Peak video rate: what the mux rate leaves after the packing overhead, the
-// navigation packs and the MP2 track, rounded down to 100 kbit/s. The
-// parameter record caps the peak at 9.8 Mbit/s, which together with
-// 320 kbit/s audio would overrun the 10.08 Mbit/s mux rate; this limit
-// replaces that cap.
-constexpr int kMaxVideoBitrate =
-    int(((kMuxRate * (kPackBytes - kPackOverheadBytes) / kPackBytes - kNavPackBitsPerSecond - kAudioBitrate) /
-         100'000) *
-        100'000);
-static_assert(kMaxVideoBitrate + kAudioBitrate < kMuxRate);
+constexpr int64_t kVobuPacksBitsPerSecond = 4 * kPackBytes * 8;
+
+// AC-3 rate for a title of the given video rate: more sound for the better
+// qualities, from 192 to 448 kbit/s.
+int ac3Bitrate(int64_t videoBitrate);
+// Peak video rate that leaves room for the packing and a sound track of
+// audioBitrate within the mux rate, rounded down to 100 kbit/s.
+int64_t maxVideoBitrate(int64_t audioBitrate);
 } // namespace DvdRules
 
 struct OutputProfile
@@ -77,7 +83,7 @@ struct OutputProfile
     bool interlacedSequence = false;
 
     bool hasAudio = true;
-    QString audioEncoder; // "mp2", "aac", "libmp3lame"
+    QString audioEncoder; // "ac3", "mp2", "aac", "libmp3lame"
     int sampleRate = 48'000;
     int channels = 2;
     int64_t audioBitrate = 0;

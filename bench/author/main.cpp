@@ -39,11 +39,12 @@ extern char** environ;
 namespace {
 
 // Standard quality: the engine's 4 + 2 x quality Mbit/s video with a 1.2 x
-// peak, and its MP2 track (48 kHz stereo, 320 kbit/s).
+// peak, and the AC-3 track of an NTSC disc at that quality (48 kHz stereo,
+// 256 kbit/s).
 constexpr int kQualityStandard = 1;
 constexpr int kVideoBitrate = 6'000'000;
 constexpr int kMaxVideoBitrate = 7'200'000;
-constexpr int kAudioBitrate = 320'000;
+constexpr int kAudioBitrate = 256'000;
 constexpr int kAudioSampleRate = 48'000;
 
 const QString kVolumeName = QStringLiteral("AUTHOR_BENCH");
@@ -318,7 +319,7 @@ bool runCli(const QStringList& clips, const QString& folder, Measured* measured)
         const QString title = folder + QStringLiteral("/title%1.mpg").arg(i + 1);
         const QStringList ffmpeg = QStringList{kFfmpeg} + words("-y -nostdin -v error -i") +
                                    QStringList{clips[i]} +
-                                   words("-target ntsc-dvd -aspect 16:9 -c:a mp2 -ac 2") +
+                                   words("-target ntsc-dvd -aspect 16:9 -c:a ac3 -ac 2") +
                                    QStringList{QStringLiteral("-b:v"),
                                                QString::number(kVideoBitrate),
                                                QStringLiteral("-maxrate"),
@@ -333,7 +334,7 @@ bool runCli(const QStringList& clips, const QString& folder, Measured* measured)
         // The titleset's video and audio attributes follow its first -t.
         author << QStringLiteral("-t");
         if (i == 0)
-            author << words("-v ntsc+16:9 -a mp2+2ch");
+            author << words("-v ntsc+16:9 -a ac3+2ch");
         author << QStringLiteral("-f") << title;
     }
     // The table of contents takes its video format only from the environment.

@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kVideoBitrate = 6'000'000;
 constexpr int kMaxVideoBitrate = 7'200'000; // the authoring rule's 1.2 x rate
-constexpr int kAudioBitrate = 320'000;
+constexpr int kAudioBitrate = 320'000;      // the block's MP2 rate
+// What an NTSC disc carries at this quality: AC-3 at 256 kbit/s.
+constexpr int kNtscAudioBitrate = 256'000;
 
 using ChildRun = BenchChild::Run;
 
@@ -104,8 +106,8 @@ int main(int argc, char** argv)
                   QStringLiteral("error"), QStringLiteral("-i"), clip, QStringLiteral("-target"),
                   QStringLiteral("ntsc-dvd"), QStringLiteral("-aspect"), QStringLiteral("16:9"),
                   QStringLiteral("-b:v"), QString::number(kVideoBitrate), QStringLiteral("-maxrate"),
-                  QString::number(kMaxVideoBitrate), QStringLiteral("-c:a"), QStringLiteral("mp2"),
-                  QStringLiteral("-b:a"), QString::number(kAudioBitrate), theirs});
+                  QString::number(kMaxVideoBitrate), QStringLiteral("-c:a"), QStringLiteral("ac3"),
+                  QStringLiteral("-b:a"), QString::number(kNtscAudioBitrate), theirs});
     if (ffmpeg.exitCode != 0 || ffmpeg.seconds <= 0) {
         std::fprintf(stderr, "ffmpeg failed\n");
         return 1;

@@ -87,6 +87,13 @@ Disc read(const QString& folder)
     disc.vtsmMenus = readMenus(dvd.get(), vts.get(), 1);
     disc.vtsHeight = vts->vtsi_mat->vts_video_attr.video_format == 1 ? 576 : 480;
     disc.vtsWide = vts->vtsi_mat->vts_video_attr.display_aspect_ratio == 3;
+    disc.vtsAudioStreams = vts->vtsi_mat->nr_of_vts_audio_streams;
+    if (disc.vtsAudioStreams > 0) {
+        const audio_attr_t& audio = vts->vtsi_mat->vts_audio_attr[0];
+        disc.vtsAudioFormat = audio.audio_format;
+        if (audio.lang_type == 1)
+            disc.vtsAudioLanguage = QString(QChar(audio.lang_code >> 8)) + QChar(audio.lang_code & 0xff);
+    }
     const vts_ptt_srpt_t* ptt = vts->vts_ptt_srpt;
     for (int t = 0; ptt && t < ptt->nr_of_srpts; ++t) {
         const int pgcn = ptt->title[t].ptt[0].pgcn;

@@ -34,11 +34,14 @@ struct Disc
     bool opened = false;
     QString error;
     int titleSetCount = 0;
-    QList<Menu> vmgmMenus; // menus with cells (not dvdauthor's empty helpers)
-    QList<Menu> vtsmMenus; // titleset 1
-    QList<Title> titles;   // titleset 1, in title order
-    int vtsHeight = 0;     // picture height of titleset 1's titles
-    bool vtsWide = false;  // 16:9
+    QList<Menu> vmgmMenus;    // menus with cells (not dvdauthor's empty helpers)
+    QList<Menu> vtsmMenus;    // titleset 1
+    QList<Title> titles;      // titleset 1, in title order
+    int vtsHeight = 0;        // picture height of titleset 1's titles
+    bool vtsWide = false;     // 16:9
+    int vtsAudioStreams = 0;  // audio streams of titleset 1's titles
+    int vtsAudioFormat = -1;  // of the first: 0 AC-3, 2 MPEG-1, 3 MPEG-2 ext., 4 LPCM, 6 DTS
+    QString vtsAudioLanguage; // of the first: two letters, empty when not specified
 };
 
 Disc read(const QString& folder);

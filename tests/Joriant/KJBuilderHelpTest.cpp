@@ -164,6 +164,38 @@ TEST(JoriantDiscDescription, PlansTitlesAndNavigation)
     EXPECT_EQ(empty.error().code, NoTitles);
 }
 
+// The titleset's sound is named in DVD's two letters after the first title
+// whose source names a language DVD knows.
+TEST(JoriantDiscDescription, TitleSoundTakesTheFirstKnownLanguage)
+{
+    DiscPlan plan;
+    plan.titlePaths = {"/m/a.mpg", "/m/b.mpg"};
+    const DiscFiles files{{"a.mpg", "b.mpg"}, {}, {}};
+    const struct
+    {
+        QString first;
+        QString second;
+        QString expected; // empty: no language written
+    } cases[] = {
+        {"fre", "eng", "fr"}, {"fra", {}, "fr"}, {"FR", {}, "fr"},    {"und", "ger", "de"},
+        {"xx", "deu", "de"},  {{}, "chi", "zh"}, {"english", {}, {}}, {"mul", "zxx", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.first + " " + c.second).toStdString());
+        DiscSettings settings;
+        settings.noMenu = true;
+        if (!c.first.isEmpty())
+            settings.titleAudioLanguages.insert("/m/a.mpg", c.first);
+        if (!c.second.isEmpty())
+            settings.titleAudioLanguages.insert("/m/b.mpg", c.second);
+        const QString xml = dvdauthorXml(plan, files, settings);
+        const QRegularExpression audio(R"re(<titles>\s*<video [^>]*/>\s*<audio lang="(\w+)"/>)re");
+        const auto match = audio.match(xml);
+        EXPECT_EQ(match.hasMatch() ? match.captured(1) : QString(), c.expected) << xml.toStdString();
+        EXPECT_EQ(xml.count("<audio"), c.expected.isEmpty() ? 0 : 1);
+    }
+}
+
 // ---- whole builds with the real tools ---------------------------------------------
 
 struct Progress
@@ -350,6 +382,8 @@ TEST_F(JoriantBuild, DiscWithoutMenusLinksEveryFrameTitle)
     builder.AddMenuPage(page);
     builder.SetNoMenu(1);
     builder.SetLoopAllTitles(true);
+    builder.SetTitleAudioLanguage(frames[0].toUtf8().constData(), "und");
+    builder.SetTitleAudioLanguage(frames[1].toUtf8().constData(), "fre");
 
     const QString folder = scratch("nomenu") + "/disc";
     ASSERT_EQ(build(builder, folder), KJResultDone) << builder.errorMessage().toStdString();
@@ -361,6 +395,7 @@ TEST_F(JoriantBuild, DiscWithoutMenusLinksEveryFrameTitle)
     EXPECT_TRUE(disc.vmgmMenus.isEmpty());
     EXPECT_TRUE(disc.vtsmMenus.isEmpty());
     EXPECT_TRUE(disc.vtsWide);
+    EXPECT_EQ(disc.vtsAudioLanguage, "fr");
     ASSERT_EQ(disc.titles.size(), 3);
     for (int f = 0; f < 3; ++f)
         EXPECT_NEAR(disc.titles[f].seconds, 1.0 + f, 0.2);

@@ -183,7 +183,8 @@ TEST(MediaConverter, DvdOutputsMatchTheBlock)
         EXPECT_EQ(integer(p.video, "height"), c.ntsc ? 480 : 576);
         EXPECT_EQ(str(p.video, "r_frame_rate"), c.ntsc ? QLatin1String("30000/1001") : QLatin1String("25/1"));
         EXPECT_EQ(str(p.video, "display_aspect_ratio"), QLatin1String(c.aspect));
-        EXPECT_EQ(str(p.audio, "codec_name"), QLatin1String("mp2"));
+        // NTSC players must play AC-3, PAL players MP2.
+        EXPECT_EQ(str(p.audio, "codec_name"), c.ntsc ? QLatin1String("ac3") : QLatin1String("mp2"));
         EXPECT_EQ(str(p.audio, "sample_rate"), QLatin1String("48000"));
         EXPECT_EQ(integer(p.audio, "channels"), 2);
         EXPECT_NEAR(p.duration, 2.0, c.ntsc ? 1001.0 / 30000 : 0.04);
@@ -233,7 +234,7 @@ TEST(MediaConverter, UnlikeSourcesConvertToDvd)
         const Probe p = probe(out);
         EXPECT_EQ(integer(p.video, "width"), 720);
         EXPECT_EQ(integer(p.video, "height"), 480);
-        EXPECT_EQ(str(p.audio, "codec_name"), QLatin1String("mp2"));
+        EXPECT_EQ(str(p.audio, "codec_name"), QLatin1String("ac3"));
         EXPECT_EQ(str(p.audio, "sample_rate"), QLatin1String("48000"));
         EXPECT_EQ(integer(p.audio, "channels"), 2);
         EXPECT_NEAR(p.duration, 2.0, 0.034);
@@ -284,6 +285,49 @@ TEST(MediaConverter, H264OutputsPlay)
 
 // A trimmed item keeps its sections' length; a merged item plays its
 // children one after another (different sizes and rates); MP3 merges songs.
+// Every frame of the kept material reaches the output, the last included:
+// whole clips, a trimmed one and a merged pair, at the output's own rate.
+TEST(MediaConverter, EveryKeptFrameReachesTheOutput)
+{
+    MediaFixtures::VideoSpec ntsc;
+    ntsc.frameRate = QStringLiteral("30000/1001");
+    ntsc.durationSeconds = 3.003; // 90 frames
+    MediaFixtures::VideoSpec pal;
+    pal.durationSeconds = 3; // 75 frames
+    struct Case
+    {
+        const char* name;
+        MediaFixtures::VideoSpec spec;
+        bool ntsc;
+        double trimStart; // with trimLength: one kept section; 0 length: the whole clip
+        double trimLength;
+        bool mergedWithItself;
+        int frames;
+    };
+    for (const Case& c : {Case{"NTSC", ntsc, true, 0, 0, false, 90}, Case{"PAL", pal, false, 0, 0, false, 75},
+                          Case{"PAL trimmed", pal, false, 0.4, 2.0, false, 50},
+                          Case{"NTSC merged", ntsc, true, 0, 0, true, 180}}) {
+        SCOPED_TRACE(c.name);
+        const QString source = MediaFixtures::video(c.spec);
+        OY_MediaItemRef item = itemFor(source);
+        ASSERT_TRUE(item);
+        if (c.mergedWithItself) {
+            ASSERT_TRUE(item->addChild(itemFor(source)));
+            ASSERT_TRUE(item->addChild(itemFor(source)));
+        }
+        if (c.trimLength > 0)
+            item->addTrimSectionStart(c.trimStart, c.trimLength);
+        setDvdBlock(*item, c.ntsc, 2);
+        const QString out = outputPath(QStringLiteral("title.mpg"));
+        auto result = convert(*item, out);
+        ASSERT_TRUE(result.ok()) << result.error().toString().toStdString();
+        const QJsonObject counted = OutsideReaders::firstStream(
+            OutsideReaders::ffprobe(out, {QStringLiteral("-count_frames"), QStringLiteral("-show_streams")}),
+            QStringLiteral("video"));
+        EXPECT_EQ(OutsideReaders::number(counted, QStringLiteral("nb_read_frames")), c.frames);
+    }
+}
+
 TEST(MediaConverter, TrimmedAndMergedLengths)
 {
     MediaFixtures::VideoSpec longer;

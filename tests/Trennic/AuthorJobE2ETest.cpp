@@ -6,6 +6,7 @@
 #include "Joriant/DiscReader.h"
 #include "fixtures/MediaFixtures.h"
 #include "support/OutsideReaders.h"
+#include "support/VobPacks.h"
 
 #include <gtest/gtest.h>
 
@@ -539,5 +540,123 @@ TEST(AuthorJobE2EDiscChild, DISABLED_MountTinyDiscAndRun)
     ::execv(argv[0], argv.data());
     FAIL() << "cannot run " << argv[0] << ": " << std::strerror(errno);
 }
+
+// Discs every player plays: on a noisy clip (the encoder spends all the rate
+// it may) at the lowest, the middle and the top quality, the title VOBs keep
+// DVD-Video's rates in every second of their pack clock, carry the norm's
+// sound (AC-3 on NTSC, MP2 on PAL, 48 kHz; a silent track for a clip without
+// sound), lose no frame, and name the source's language.
+struct RateCase
+{
+    const char* name;
+    bool pal;
+    const char* ratio;
+    int quality; // the job's "quality"
+    bool basicMenu;
+    bool withSound;
+    QString language; // of the clip's sound; "fr" expected on the disc for "fre"
+};
+
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DiscRatesE2E : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(DiscRatesE2E, TitlesKeepTheRatesAndEveryFrame)
+{
+    const RateCase& c = GetParam();
+    MediaFixtures::VideoSpec spec;
+    spec.width = 720;
+    spec.height = c.pal ? 576 : 480;
+    spec.frameRate = c.pal ? QStringLiteral("25") : QStringLiteral("30000/1001");
+    spec.durationSeconds = 3;
+    spec.noisy = true;
+    if (!c.withSound)
+        spec.audioCodec.clear();
+    spec.audioLanguage = c.language;
+    const QString clip = MediaFixtures::video(spec);
+    ASSERT_FALSE(clip.isEmpty());
+    const int clipFrames = c.pal ? 75 : 90;
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString out = scratch.filePath(QStringLiteral("disc"));
+    const QJsonObject job{
+        {QStringLiteral("output"), QStringLiteral("folder")},
+        {QStringLiteral("path"), out},
+        {QStringLiteral("tv"), c.pal ? QStringLiteral("PAL") : QStringLiteral("NTSC")},
+        {QStringLiteral("ratio"), QString::fromLatin1(c.ratio)},
+        {QStringLiteral("quality"), c.quality},
+        {QStringLiteral("menu"), c.basicMenu ? QStringLiteral("basic") : QStringLiteral("none")},
+        {QStringLiteral("titles"), QJsonArray{clip}},
+    };
+    const JobRun run = runJob(job, scratch.path());
+    std::printf("[ author-job ] %s: %.1f s\n", c.name, run.seconds);
+    ASSERT_EQ(run.exitCode, 0) << run.lines.join(QLatin1Char('\n')).toStdString() << run.errors.toStdString();
+
+    const QString videoTs = out + QStringLiteral("/VIDEO_TS/");
+    const QString titles = videoTs + QStringLiteral("VTS_01_1.VOB");
+    const QString soundCodec = c.pal ? QStringLiteral("mp2") : QStringLiteral("ac3");
+    QStringList vobs{titles};
+    if (c.basicMenu)
+        vobs << videoTs + QStringLiteral("VIDEO_TS.VOB");
+    for (const QString& vob : vobs) {
+        SCOPED_TRACE(vob.toStdString());
+        const QJsonObject audio =
+            OutsideReaders::firstStream(OutsideReaders::ffprobe(vob), QStringLiteral("audio"));
+        EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), soundCodec);
+        EXPECT_EQ(audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
+    }
+
+    const QJsonObject counted = OutsideReaders::firstStream(
+        OutsideReaders::ffprobe(titles, {QStringLiteral("-count_frames"), QStringLiteral("-show_streams")}),
+        QStringLiteral("video"));
+    EXPECT_EQ(OutsideReaders::number(counted, QStringLiteral("nb_read_frames")), clipFrames);
+
+    // Packs follow each other no faster than the rate they declare, and no
+    // second of the clock carries more than the DVD mux rate, or more video
+    // than DVD-Video's video maximum.
+    const VobPacks::Reading reading = VobPacks::read(titles);
+    ASSERT_TRUE(reading.error.isEmpty()) << reading.error.toStdString();
+    ASSERT_GT(reading.packs.size(), 100);
+    for (qsizetype i = 1; i < reading.packs.size(); ++i) {
+        const VobPacks::Pack& pack = reading.packs[i - 1];
+        const int64_t ticks = reading.packs[i].scr - pack.scr;
+        if (ticks < 0)
+            continue; // a new cell's clock
+        ASSERT_GE(ticks * pack.muxRate, int64_t(2048) * 8 * 27'000'000)
+            << "pack " << i << " of " << reading.packs.size();
+    }
+    const VobPacks::Peaks peaks = VobPacks::oneSecondPeaks(reading.packs);
+    EXPECT_GT(peaks.windows, 0);
+    EXPECT_LE(peaks.packBits, 10'080'000);
+    EXPECT_LE(peaks.videoBits, 9'800'000);
+    std::printf("[ peaks      ] %s: packs %.3f, video %.3f, audio %.3f Mbit/s\n", c.name,
+                peaks.packBits / 1e6, peaks.videoBits / 1e6, peaks.audioBits / 1e6);
+
+    const DiscReader::Disc disc = DiscReader::read(out);
+    ASSERT_TRUE(disc.opened) << disc.error.toStdString();
+    ASSERT_EQ(disc.vtsAudioStreams, 1);
+    EXPECT_EQ(disc.vtsAudioFormat, c.pal ? 2 : 0); // MPEG-1 audio layer II, AC-3
+    EXPECT_EQ(disc.vtsAudioLanguage, c.language.isEmpty() ? QString() : QStringLiteral("fr"));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, DiscRatesE2E,
+    ::testing::Values(
+        //       name                 PAL    ratio   quality menu   sound  language
+        RateCase{"NTSC16x9Top",       false, "16:9", 9800,   false, true,  QStringLiteral("fre")},
+        RateCase{"PAL4x3TopMenu",     true,  "4:3",  9800,   true,  true,  {}},
+        RateCase{"NTSC4x3StandardMenuSilent", false, "4:3", 1, true, false, {}},
+        RateCase{"PAL16x9Standard",   true,  "16:9", 1,      false, true,  {}},
+        RateCase{"NTSC16x9HighMenu",  false, "16:9", 2,      true,  true,  {}},
+        RateCase{"PAL4x3High",        true,  "4:3",  2,      false, true,  QStringLiteral("fra")}),
+    [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "Tessarine/OY_ConvertTaskManager.h"
 
 #include <QList>
+#include <QMap>
 #include <QSizeF>
 #include <QString>
 
@@ -379,6 +380,9 @@ private:
     void startComposeThreadIfNeeded();
 
     std::shared_ptr<ConvertTaskFactory> m_factory;
+    // The language of each title's chosen sound track (title file -> ISO 639
+    // code from the source), for the structure build. Main thread.
+    QMap<QString, QString> m_titleAudioLanguages;
 
     Host::Dictionary m_dicCreatorOptions;
     qint32 m_eumRatio = Ratio16x9;

@@ -91,6 +91,12 @@ public:
     // function(context) is called on the build thread on progress; set it
     // before BuildVideoTS().
     virtual void SetProgressCallback(ProgressCallback function, void* context);
+    // The language of a title's sound (the title file's path as the pages
+    // link it, UTF-8) as an ISO 639 code, three letters as containers tag
+    // streams or two. The titles share one titleset, whose audio stream takes
+    // the language of the first title in disc order that has one DVD can
+    // name; without one it stays unspecified. Set before BuildVideoTS().
+    virtual void SetTitleAudioLanguage(const char* utf8TitlePath, const char* languageCode);
 
 private:
     struct Impl;
