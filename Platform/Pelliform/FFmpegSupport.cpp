@@ -1,15 +1,25 @@
 #include "Pelliform/FFmpegSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/log.h>
@@ -23,9 +33,53 @@ namespace {
 const QString kDomain = QStringLiteral("Pelliform");
 }
 
+namespace {
+
+// Reads one opened file for FFmpeg, and tells it when to give up. Owned by
+// the input's context (its `opaque`) from a successful opening on.
+struct InputFile
+{
+    enum class Stop { None, Cancelled, TimedOut };
+
+    int fd = -1;
+    AVIOContext* io = nullptr;
+    // Bounds of the opening; cleared once it has succeeded.
+    std::function<bool()> isCancelled;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    Stop stop = Stop::None;
+
+    ~InputFile()
+    {
+        if (io)
+            av_freep(&io->buffer); // FFmpeg may have replaced the buffer given to it
+        avio_context_free(&io);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    bool shouldStop()
+    {
+        if (stop == Stop::None && isCancelled && isCancelled())
+            stop = Stop::Cancelled;
+        if (stop == Stop::None && std::chrono::steady_clock::now() >= deadline)
+            stop = Stop::TimedOut;
+        return stop != Stop::None;
+    }
+
+    void endOpening()
+    {
+        isCancelled = nullptr;
+        deadline = std::chrono::steady_clock::time_point::max();
+    }
+};
+
+} // namespace
+
 void FormatContextClose::operator()(AVFormatContext* ctx) const
 {
+    auto* file = ctx ? static_cast<InputFile*>(ctx->opaque) : nullptr;
     avformat_close_input(&ctx);
+    delete file;
 }
 
 void OutputContextClose::operator()(AVFormatContext* ctx) const
@@ -79,29 +133,159 @@ QString errorText(int averror)
     return QString::fromUtf8(text);
 }
 
-Host::Result<FormatContextPtr> openLocalInput(const QString& path)
+namespace {
+
+// Demuxers that read nothing but the one file they are given, for the kinds
+// of files the program takes in (movies, sounds, pictures). Left out on
+// purpose: playlists and lists of files (concat, hls, dash, ...), image2,
+// which reads pictures by name patterns, and everything else, so a title
+// cannot make FFmpeg open a file it names. mov's references to other files
+// stay off (enable_drefs).
+constexpr const char* kAcceptedFormats =
+    "mov,matroska,avi,mpeg,mpegts,mpegvideo,flv,asf,nsv,rm,dv,mxf,m4v,h264,hevc,"
+    "mp3,wav,aiff,aac,ac3,eac3,flac,ogg,ape,amr,wv,mpc,mpc8,tta,"
+    "png_pipe,jpeg_pipe,bmp_pipe,tiff_pipe,webp_pipe,gif";
+
+constexpr int kReadBufferBytes = 32 * 1024;
+
+int readInput(void* opaque, uint8_t* buffer, int size)
+{
+    auto* file = static_cast<InputFile*>(opaque);
+    if (file->shouldStop())
+        return AVERROR_EXIT;
+    for (;;) {
+        const ssize_t n = ::read(file->fd, buffer, size_t(size));
+        if (n > 0)
+            return int(n);
+        if (n == 0)
+            return AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+int64_t seekInput(void* opaque, int64_t offset, int whence)
+{
+    auto* file = static_cast<InputFile*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st = {};
+        return ::fstat(file->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(file->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+int interruptOpening(void* opaque)
+{
+    return static_cast<InputFile*>(opaque)->shouldStop() ? 1 : 0;
+}
+
+// A demuxer asking for another file (a playlist entry, a referenced track,
+// the next picture of a sequence) gets none.
+int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+Host::Error openError(int code, const QString& message)
+{
+    return Host::makeError(kDomain, code, message);
+}
+
+// The file opened for reading, refused unless it is a regular file: a pipe
+// would block the opening for ever and a device is no media file. The name
+// is checked before opening (opening some devices has effects), the opened
+// file again (the name may have been replaced meanwhile); O_NONBLOCK keeps a
+// pipe put there from blocking the open itself.
+Host::Result<std::unique_ptr<InputFile>> openRegularFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
+        return openError(kNotARegularFile, QStringLiteral("%1 is not a file").arg(path));
+    if (!S_ISREG(st.st_mode))
+        return openError(kNotARegularFile, QStringLiteral("%1 is not a regular file").arg(path));
+    auto file = std::make_unique<InputFile>();
+    file->fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file->fd < 0)
+        return openError(kCannotOpen,
+                         QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return openError(kNotARegularFile, QStringLiteral("%1 is not a regular file").arg(path));
+    if (st.st_size == 0)
+        return openError(kNotARegularFile, QStringLiteral("%1 is empty").arg(path));
+    ::fcntl(file->fd, F_SETFL, ::fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+// An error of the opening, unless it was given up: then that is the news.
+Host::Error openingFailure(const InputFile& file, const QString& path, int code, const QString& message)
+{
+    if (file.stop == InputFile::Stop::Cancelled)
+        return openError(kOpenCancelled, QStringLiteral("opening %1 was cancelled").arg(path));
+    if (file.stop == InputFile::Stop::TimedOut)
+        return openError(kOpenTimedOut, QStringLiteral("%1 took too long to open").arg(path));
+    return openError(code, message);
+}
+
+} // namespace
+
+Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLimits& limits)
 {
     // Damaged files are expected input: their problems come back as errors,
     // not as FFmpeg's own lines on stderr.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
 
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
-        return Host::makeError(kDomain, 1, QStringLiteral("%1 is not a file").arg(path));
-    if (info.size() == 0)
-        return Host::makeError(kDomain, 1, QStringLiteral("%1 is empty").arg(path));
+    auto opened = openRegularFile(path);
+    if (!opened)
+        return opened.error();
+    std::unique_ptr<InputFile> file = std::move(opened).value();
+    file->isCancelled = limits.isCancelled;
+    file->deadline = std::chrono::steady_clock::now() + limits.timeLimit;
 
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
-    // "file:" keeps names with a colon from being read as a protocol.
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferBytes));
+    if (buffer)
+        file->io = avio_alloc_context(buffer, kReadBufferBytes, 0, file.get(), readInput, nullptr, seekInput);
+    if (!file->io) {
+        av_free(buffer);
+        return openError(kCannotOpen, QStringLiteral("out of memory"));
+    }
+
+    // The name only guides the probe (by its extension); reading goes through
+    // the file opened above. "file:" keeps a colon in the name from reading
+    // as a protocol.
     const QByteArray url = "file:" + QFileInfo(path).absoluteFilePath().toUtf8();
-    int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    const AVInputFormat* format = nullptr;
+    int rc = av_probe_input_buffer2(file->io, &format, url.constData(), nullptr, 0, 0);
+    if (rc < 0)
+        return openingFailure(*file, path, kCannotOpen,
+                              QStringLiteral("cannot open %1: %2").arg(path, errorText(rc)));
+    if (av_match_list(format->name, kAcceptedFormats, ',') <= 0)
+        return openError(kFormatNotAccepted, QStringLiteral("%1 is in a format that is not accepted (%2)")
+                                                 .arg(path, QString::fromUtf8(format->name)));
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return openError(kCannotOpen, QStringLiteral("out of memory"));
+    raw->pb = file->io;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    raw->interrupt_callback = {interruptOpening, file.get()};
+    raw->io_open = refuseOtherFiles;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kAcceptedFormats, 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    // On failure FFmpeg frees the context; the file stays ours.
+    rc = avformat_open_input(&raw, url.constData(), format, &options);
     av_dict_free(&options);
     if (rc < 0)
-        return Host::makeError(kDomain, 2, QStringLiteral("cannot open %1: %2").arg(path, errorText(rc)));
+        return openingFailure(*file, path, kCannotOpen,
+                              QStringLiteral("cannot open %1: %2").arg(path, errorText(rc)));
+    raw->opaque = file.release();
     FormatContextPtr input(raw);
+    auto* owned = static_cast<InputFile*>(raw->opaque);
+
     // Probing decodes a first frame at whatever size the file claims: bound it.
     std::vector<AVDictionary*> streamOptions(input->nb_streams, nullptr);
     for (AVDictionary*& o : streamOptions)
@@ -109,9 +293,12 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path)
     rc = avformat_find_stream_info(input.get(), streamOptions.empty() ? nullptr : streamOptions.data());
     for (AVDictionary*& o : streamOptions)
         av_dict_free(&o);
+    if (rc >= 0 && owned->shouldStop())
+        rc = AVERROR_EXIT;
     if (rc < 0)
-        return Host::makeError(kDomain, 3,
-                               QStringLiteral("cannot read the streams of %1: %2").arg(path, errorText(rc)));
+        return openingFailure(*owned, path, kNoStreamInformation,
+                              QStringLiteral("cannot read the streams of %1: %2").arg(path, errorText(rc)));
+    owned->endOpening();
     return input;
 }
 

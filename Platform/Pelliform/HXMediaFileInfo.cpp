@@ -568,9 +568,9 @@ std::shared_ptr<HXFileInfo> HXFileInfo::fromDictionary(const Host::Dictionary& d
 
 // ---- probing ---------------------------------------------------------------------
 
-HXFileInfoRef HXMediaFileInfo::probeFile(const QString& path, QString* error)
+HXFileInfoRef HXMediaFileInfo::probeFile(const QString& path, QString* error, const OpenLimits& limits)
 {
-    auto opened = openLocalInput(path);
+    auto opened = openLocalInput(path, limits);
     if (!opened) {
         if (error)
             *error = opened.error().message;

@@ -49,14 +49,13 @@ QVariant failure(const QVariant& file, const QString& path, int errorType)
 }
 
 // One item per readable file, from its first program.
-Host::Array makeItems(const QString& path)
+Host::Array makeItems(const QString& path, const OpenLimits& limits)
 {
     Host::Array items = Host::Array::make();
-    const auto info = HXMediaFileInfo::initWithMediaFilePath(path);
-    const HXFileInfoRef file = info ? info->mediafileInfoAtchildFileIndex(0) : HXFileInfoRef();
+    QString error;
+    const HXFileInfoRef file = HXMediaFileInfo::probeFile(path, &error, limits);
     if (!file || file->programInfos.isEmpty()) {
-        OY_Logger::share().logInfo(QStringLiteral("Load media %@ failed: %@"), path,
-                                   info ? info->errorString() : QString());
+        OY_Logger::share().logInfo(QStringLiteral("Load media %@ failed: %@"), path, error);
         return items;
     }
     if (auto item = OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file))
@@ -124,7 +123,15 @@ struct HXMediaLoader::Impl
             }
             const QString name =
                 delegate ? delegate->mediaLoaderMediaNameForFile(loader, file, info) : QString();
-            Host::Array items = makeItems(path);
+            // A cancel also stops the probe of a file that is slow to open;
+            // the file it stopped is not a failure.
+            OpenLimits limits;
+            limits.isCancelled = [this, number] { return isCancelled(number); };
+            Host::Array items = makeItems(path, limits);
+            if (items.isEmpty() && isCancelled(number)) {
+                cancelled = true;
+                break;
+            }
             if (!name.isEmpty()) {
                 for (int k = 0; k < items.count(); ++k) {
                     if (auto item = items.objectAt<OY_MediaItem>(k))

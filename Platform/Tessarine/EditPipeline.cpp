@@ -218,7 +218,8 @@ int bestStream(AVFormatContext* input, AVMediaType type, int wantedID)
 
 } // namespace
 
-Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::OY_MediaItem& item)
+Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::OY_MediaItem& item,
+                                                               const Pelliform::OpenLimits& limits)
 {
     std::unique_ptr<EditPipeline> pipeline(new EditPipeline);
     std::vector<const Pelliform::OY_MediaItem*> pieces;
@@ -237,7 +238,7 @@ Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::
         if (piece->isPicture())
             return Host::makeError(kDomain, kSourceError,
                                    QStringLiteral("%1 is a still picture, not a movie or sound").arg(path));
-        auto opened = Pelliform::openLocalInput(path);
+        auto opened = Pelliform::openLocalInput(path, limits);
         if (!opened)
             return Host::makeError(kDomain, kSourceError,
                                    QStringLiteral("cannot read %1: %2").arg(path, opened.error().message));

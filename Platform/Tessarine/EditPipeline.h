@@ -17,6 +17,8 @@
 #include "Tessarine/ConvertControl.h"
 #include "OutputProfile.h"
 
+#include "Pelliform/OpenLimits.h"
+
 #include "Host/Result.h"
 
 #include <functional>
@@ -69,8 +71,10 @@ public:
     // Opens the item's sources (the item's file, or each merged child's) and
     // plans the kept pieces. Fails with a clear message for a source that
     // cannot be read or has nothing to convert. The item must outlive the
-    // pipeline and stay unchanged while it runs.
-    static Host::Result<std::unique_ptr<EditPipeline>> open(const Pelliform::OY_MediaItem& item);
+    // pipeline and stay unchanged while it runs. `limits` bounds the opening
+    // of each source.
+    static Host::Result<std::unique_ptr<EditPipeline>> open(const Pelliform::OY_MediaItem& item,
+                                                            const Pelliform::OpenLimits& limits = {});
 
     // Seconds the output lasts: the kept lengths added up.
     double totalSeconds() const { return m_totalSeconds; }

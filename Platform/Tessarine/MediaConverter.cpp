@@ -38,6 +38,11 @@ Host::Error ffError(int code, const QString& what, int rc)
     return Host::makeError(kDomain, code, QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
 }
 
+Host::Error cancelledError()
+{
+    return Host::makeError(kDomain, MediaConverter::kCancelled, QStringLiteral("the conversion was cancelled"));
+}
+
 // One encoder and the stream it writes.
 struct EncodedStream
 {
@@ -251,8 +256,7 @@ Host::Result<void> Conversion::encodeQueued(FrameQueue& queue, const ConvertCont
         // thread waiting on an empty queue. A cancel stops at once.
         if (control.isCancelled()) {
             queue.stop();
-            return Host::makeError(kDomain, MediaConverter::kCancelled,
-                                   QStringLiteral("the conversion was cancelled"));
+            return cancelledError();
         }
         auto result = encode(item.isVideo ? m_video : m_audio, item.frame.get());
         item.frame.reset();
@@ -267,9 +271,14 @@ Host::Result<void> Conversion::encodeQueued(FrameQueue& queue, const ConvertCont
 Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputProfile profile,
                                    ConvertControl& control, const ProgressCallback& progress)
 {
-    auto opened = EditPipeline::open(item);
-    if (!opened)
+    Pelliform::OpenLimits limits;
+    limits.isCancelled = [&control] { return control.isCancelled(); };
+    auto opened = EditPipeline::open(item, limits);
+    if (!opened) {
+        if (control.isCancelled())
+            return cancelledError();
         return opened.error();
+    }
     m_pipeline = std::move(opened).value();
     EditPipeline& pipeline = *m_pipeline;
 
@@ -459,8 +468,7 @@ Host::Result<void> convertWith(const Pelliform::OY_MediaItem& item, const QStrin
     if (!profile)
         return profile.error();
     if (!control.checkpoint())
-        return Host::makeError(kDomain, MediaConverter::kCancelled,
-                               QStringLiteral("the conversion was cancelled"));
+        return cancelledError();
     Conversion conversion(outputFile);
     return conversion.run(item, profile.value(), control, progress);
 }

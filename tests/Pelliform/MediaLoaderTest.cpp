@@ -149,18 +149,19 @@ TEST(HXMediaLoader, EndsOnceForAnEmptyListAndForADvdSource)
     EXPECT_EQ(Host::toArray(dvd.end.value(FailLoadFilesKey)).count(), 1);
 }
 
-TEST(HXMediaLoader, CancelStopsBeforeTheNextFileAndHandsBackWhatLoaded)
+TEST(HXMediaLoader, CancelStopsTheFileBeingOpenedAndHandsBackWhatLoaded)
 {
     const QString movie = fixture(MediaFixtures::video({}));
     RecordingDelegate delegate;
-    delegate.cancelAtFile = 2; // cancel while file 2 starts: it is still loaded, file 3 is not
+    delegate.cancelAtFile = 2; // cancel while file 2 starts: its opening is given up, file 3 never starts
     HXMediaLoader& loader = HXMediaLoader::defaultMediaLoader();
     loader.loadFiles({movie, movie, movie}, 0, &delegate);
     loader.waitUntilIdle();
 
     EXPECT_TRUE(delegate.end.value(IsCancel).toBool());
     EXPECT_EQ(Host::toArray(delegate.end.value(LoadedItemsKey)).count(), 0);
-    EXPECT_EQ(Host::toArray(delegate.end.value(CancelItemsKey)).count(), 2);
+    EXPECT_EQ(Host::toArray(delegate.end.value(CancelItemsKey)).count(), 1);
+    EXPECT_EQ(Host::toArray(delegate.end.value(FailLoadFilesKey)).count(), 0);
     EXPECT_FALSE(delegate.calls.contains("file 3/3"));
 
     // A later load is not affected by the earlier cancel.

@@ -1,8 +1,10 @@
 #pragma once
 
-// RAII owners for FFmpeg's C handles and the one way this layer opens media:
-// local files only. Internal to the media layers (Pelliform and the layers
-// built on it); no raw FFmpeg handle leaves them.
+// RAII owners for FFmpeg's C handles and the one way the media layers open
+// media: openLocalInput. Internal to the media layers (Pelliform and the
+// layers built on it); no raw FFmpeg handle leaves them.
+
+#include "Pelliform/OpenLimits.h"
 
 #include "Host/Result.h"
 
@@ -23,6 +25,7 @@ struct SwrContext;
 
 namespace Pelliform {
 
+// Closes an input opened by openLocalInput, with the file under it.
 struct FormatContextClose
 {
     void operator()(AVFormatContext* ctx) const;
@@ -67,10 +70,17 @@ PacketPtr makePacket();
 // The largest picture (width x height) any decoder of the layer accepts.
 constexpr long long kMaxPixels = 100'000'000;
 
-// Opens a local media file and reads its stream information. Only the
-// "file" protocol is allowed, so a playlist or a crafted file cannot make
-// FFmpeg reach the network or other protocols. Error domain "Pelliform".
-Host::Result<FormatContextPtr> openLocalInput(const QString& path);
+// Opens a local media file and reads its stream information; the only place
+// the media layers open media. Whatever the file holds, it cannot make FFmpeg
+// open anything else:
+//  - only a regular file is opened (a pipe or device is refused without
+//    blocking on it);
+//  - only formats that read nothing but the file itself are accepted, so a
+//    playlist, a list of files or a movie pointing at other files is refused
+//    with the name of its format;
+//  - any other file or protocol a demuxer asks for is refused.
+// `limits` bounds the opening in time and lets the caller cancel it.
+Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLimits& limits = {});
 
 // Opens a decoder for stream index `stream` of an opened input (threads
 // limited to `threads`, 0 = FFmpeg's choice).

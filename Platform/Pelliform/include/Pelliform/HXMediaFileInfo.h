@@ -20,6 +20,8 @@
 // same codec may carry different codes in different containers: compare
 // codecName to know the codec, fourCC to show or match the tag.
 
+#include "Pelliform/OpenLimits.h"
+
 #include "Host/Value.h"
 
 #include <QList>
@@ -151,8 +153,10 @@ public:
     // The error of a failed probe, for the log.
     QString errorString() const { return m_error; }
 
-    // Probes one file; null with *error set when it cannot be read.
-    static HXFileInfoRef probeFile(const QString& path, QString* error = nullptr);
+    // Probes one file; null with *error set when it cannot be read. `limits`
+    // bounds the opening (see openLocalInput).
+    static HXFileInfoRef probeFile(const QString& path, QString* error = nullptr,
+                                   const OpenLimits& limits = {});
 
 private:
     QString m_path;

@@ -107,8 +107,9 @@ public:
     // source as a failed entry ("isDVD" YES, "DVDPathKey" the path).
     void loadDVD(const QString& path, HXMediaLoaderDelegate* delegate);
 
-    // The running load stops before its next file and ends with "isCancel"
-    // YES; items loaded so far go under "CancelItemsKey".
+    // The running load gives up the file it is opening (which counts as
+    // neither loaded nor failed), stops before its next file and ends with
+    // "isCancel" YES; items loaded so far go under "CancelItemsKey".
     void cancelLoads();
     // As cancelLoads, and the items loaded so far are dropped.
     void cancelLoadAndRemoveAllLoadedItems();
