@@ -137,14 +137,15 @@ namespace {
 
 // Demuxers that read nothing but the one file they are given, for the kinds
 // of files the program takes in (movies, sounds, pictures). Left out on
-// purpose: playlists and lists of files (concat, hls, dash, ...), image2,
-// which reads pictures by name patterns, and everything else, so a title
-// cannot make FFmpeg open a file it names. mov's references to other files
+// purpose: playlists and lists of files (concat, hls, dash, ...) and
+// everything else, so a title cannot make FFmpeg open a file it names.
+// image2 is in because it is handed the opened file: then it reads that one
+// picture, whatever patterns the name holds. mov's references to other files
 // stay off (enable_drefs).
 constexpr const char* kAcceptedFormats =
     "mov,matroska,avi,mpeg,mpegts,mpegvideo,flv,asf,nsv,rm,dv,mxf,m4v,h264,hevc,"
     "mp3,wav,aiff,aac,ac3,eac3,flac,ogg,ape,amr,wv,mpc,mpc8,tta,"
-    "png_pipe,jpeg_pipe,bmp_pipe,tiff_pipe,webp_pipe,gif";
+    "image2,png_pipe,jpeg_pipe,bmp_pipe,tiff_pipe,webp_pipe,gif";
 
 constexpr int kReadBufferBytes = 32 * 1024;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <mutex>
 
 using namespace Pelliform;
@@ -44,6 +46,21 @@ TEST(HostileMedia, ProbeRefusesTitlesThatAreOrNameOtherFiles)
         EXPECT_TRUE(error.contains(title.path)) << error.toStdString();
         EXPECT_TRUE(error.contains(title.expectedError)) << error.toStdString();
     }
+}
+
+// A picture named like a numbered sequence is read alone: the pipe its
+// pattern would name next to it is never opened.
+TEST(HostileMedia, PictureNamedLikeASequenceIsReadAlone)
+{
+    const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("sequence"));
+    const QString pipe = HostileMedia::fifo(dir, QStringLiteral("frame1.jpg"));
+    HostileMedia::PipeWatchdog watchdog({pipe});
+    const QString title = dir + QStringLiteral("/frame%d.jpg");
+    ASSERT_TRUE(QFile::copy(MediaFixtures::picture({320, 240, QStringLiteral("jpg")}), title));
+    QString error;
+    const HXFileInfoRef file = HXMediaFileInfo::probeFile(title, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_TRUE(file->isPicture);
 }
 
 TEST(HostileMedia, LoaderListsEachAsAFailureAndEnds)
