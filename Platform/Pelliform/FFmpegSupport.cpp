@@ -209,8 +209,9 @@ Host::Result<std::unique_ptr<InputFile>> openRegularFile(const QString& path)
     auto file = std::make_unique<InputFile>();
     file->fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file->fd < 0)
-        return openError(kCannotOpen,
-                         QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        return openError(
+            kCannotOpen,
+            QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
         return openError(kNotARegularFile, QStringLiteral("%1 is not a regular file").arg(path));
     if (st.st_size == 0)

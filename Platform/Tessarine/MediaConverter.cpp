@@ -40,7 +40,8 @@ Host::Error ffError(int code, const QString& what, int rc)
 
 Host::Error cancelledError()
 {
-    return Host::makeError(kDomain, MediaConverter::kCancelled, QStringLiteral("the conversion was cancelled"));
+    return Host::makeError(kDomain, MediaConverter::kCancelled,
+                           QStringLiteral("the conversion was cancelled"));
 }
 
 // One encoder and the stream it writes.

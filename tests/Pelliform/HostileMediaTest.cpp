@@ -36,7 +36,8 @@ public:
 TEST(HostileMedia, ProbeRefusesTitlesThatAreOrNameOtherFiles)
 {
     QStringList pipes;
-    const auto titles = HostileMedia::titles(TestEnvironment::makeScratchDir(QStringLiteral("hostile")), pipes);
+    const auto titles =
+        HostileMedia::titles(TestEnvironment::makeScratchDir(QStringLiteral("hostile")), pipes);
     HostileMedia::PipeWatchdog watchdog(pipes);
     for (const HostileMedia::Title& title : titles) {
         SCOPED_TRACE(title.path.toStdString());
@@ -66,7 +67,8 @@ TEST(HostileMedia, PictureNamedLikeASequenceIsReadAlone)
 TEST(HostileMedia, LoaderListsEachAsAFailureAndEnds)
 {
     QStringList pipes;
-    const auto titles = HostileMedia::titles(TestEnvironment::makeScratchDir(QStringLiteral("hostile")), pipes);
+    const auto titles =
+        HostileMedia::titles(TestEnvironment::makeScratchDir(QStringLiteral("hostile")), pipes);
     HostileMedia::PipeWatchdog watchdog(pipes);
     QVariantList files;
     for (const HostileMedia::Title& title : titles)
@@ -94,8 +96,12 @@ TEST(HostileMedia, CancelAndTimeLimitEndTheOpening)
         OpenLimits limits;
         QString expected;
     } cases[] = {
-        {"cancelled", {[] { return true; }, kOpenTimeLimit}, QStringLiteral("opening %1 was cancelled").arg(movie)},
-        {"time is up", {nullptr, std::chrono::milliseconds(0)}, QStringLiteral("%1 took too long to open").arg(movie)},
+        {"cancelled",
+         {[] { return true; }, kOpenTimeLimit},
+         QStringLiteral("opening %1 was cancelled").arg(movie)},
+        {"time is up",
+         {nullptr, std::chrono::milliseconds(0)},
+         QStringLiteral("%1 took too long to open").arg(movie)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
