@@ -332,6 +332,8 @@ void MediaDVDController::createDVDFolder(const QString& folder)
         OY_Logger::share().logError(QStringLiteral("createDVDFolder dvdCreater or folderDir is nil."));
         return;
     }
+    if (!passesStartChecks(folder, QString(), -1))
+        return;
     QString buildFolder = folder;
     if (needsBuildDetour(folder)) {
         std::lock_guard lock(m_mutex);
@@ -355,6 +357,8 @@ void MediaDVDController::createDVDISO(const QString& isoPath)
         OY_Logger::share().logError(QStringLiteral("createDVDISO dvdCreater or isoPath is nil."));
         return;
     }
+    if (!passesStartChecks(QString(), isoPath, -1))
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_strDestDVDPath.clear();
@@ -387,6 +391,8 @@ void MediaDVDController::createDVDDisc(int discIndex, const QString& discName)
         OY_Logger::share().logError(QStringLiteral("createDVDDisc discIndex or discName is not valid."));
         return;
     }
+    if (!passesStartChecks(QString(), QString(), discIndex))
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_strDestDVDPath.clear();

@@ -9,9 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +36,45 @@ QMap<QString, QString> toolEnvironment(int32_t tvStandard)
     return {
         {QStringLiteral("VIDEO_FORMAT"), tvStandard == 1 ? QStringLiteral("NTSC") : QStringLiteral("PAL")},
         {QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
+}
+
+// A file of a disc as the DVD-Video standard names it inside VIDEO_TS.
+bool isDiscFileName(const QString& name)
+{
+    static const QRegularExpression discFile(QStringLiteral(R"(^(VIDEO_TS|VTS_\d\d_\d)\.(IFO|BUP|VOB)$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return discFile.match(name).hasMatch();
+}
+
+// Moves a disc built in `from` into `to`, whose VIDEO_TS held an earlier
+// disc: the earlier disc's files go, the new ones take their place (a
+// rename in the same file system), and other files of the user's stay.
+Host::Result<void> moveDiscInto(const QString& from, const QString& to)
+{
+    for (const QString& sub : {QStringLiteral("VIDEO_TS"), QStringLiteral("AUDIO_TS")}) {
+        const QDir source(QDir(from).filePath(sub));
+        if (!source.exists())
+            continue;
+        const QDir target(QDir(to).filePath(sub));
+        if (!QDir().mkpath(target.path()))
+            return Host::makeError(errorDomain, FileSystemError,
+                                   QStringLiteral("Cannot make the folder \"%1\".").arg(target.path()));
+        for (const QString& name : target.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (isDiscFileName(name) && !QFile::remove(target.filePath(name)))
+                return Host::makeError(
+                    errorDomain, FileSystemError,
+                    QStringLiteral("Cannot remove \"%1\" of the earlier disc.").arg(target.filePath(name)));
+        }
+        for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (::rename(QFile::encodeName(source.filePath(name)).constData(),
+                         QFile::encodeName(target.filePath(name)).constData()) != 0)
+                return Host::makeError(
+                    errorDomain, FileSystemError,
+                    QStringLiteral("Cannot move \"%1\" into place: %2")
+                        .arg(target.filePath(name), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
+    return {};
 }
 
 bool isReadableFile(const QString& path)
@@ -115,6 +158,11 @@ void KJBuilderHelp::Impl::run(Job job)
     const bool folderExisted = target.exists();
     const bool videoTsExisted = target.exists(QStringLiteral("VIDEO_TS"));
     const bool audioTsExisted = target.exists(QStringLiteral("AUDIO_TS"));
+    // dvdauthor takes the title sets already in a folder for its own: over
+    // an earlier disc the new one is built beside it and then moved in.
+    Job buildJob = job;
+    if (videoTsExisted)
+        buildJob.folder = target.filePath(QStringLiteral(".new-disc-%1").arg(g_jobCounter.fetch_add(1) + 1));
 
     Host::Result<void> outcome;
     const Host::Result<QString> work = Host::TemporaryFolders::makeJobFolder(
@@ -122,9 +170,14 @@ void KJBuilderHelp::Impl::run(Job job)
     if (!work)
         outcome = work.error();
     else
-        outcome = build(job, *work);
+        outcome = build(buildJob, *work);
     if (work)
         Host::TemporaryFolders::removeTree(*work);
+    if (buildJob.folder != job.folder) {
+        if (outcome)
+            outcome = moveDiscInto(buildJob.folder, job.folder);
+        QDir(buildJob.folder).removeRecursively();
+    }
 
     int32_t code = KJResultDone;
     if (!outcome) {

@@ -149,6 +149,52 @@ QList<double> lsdvdLengths(const QString& disc)
     return seconds;
 }
 
+// A picture file of the given size holding only its header and a few bytes
+// (the decoders refuse such sizes, so the pixels are never read).
+QString hugePicture(const QString& folder, const char* format, quint32 width, quint32 height)
+{
+    const auto bigEndian = [](quint32 value) {
+        const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    const auto littleEndian = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(value >> (8 * i)));
+        return out;
+    };
+    QByteArray bytes;
+    if (qstrcmp(format, "png") == 0) {
+        const auto crc32 = [](const QByteArray& data) {
+            quint32 crc = 0xFFFFFFFFu;
+            for (const char byte : data) {
+                crc ^= quint8(byte);
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            return ~crc;
+        };
+        const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+            return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+        };
+        // 8-bit RGB, then the compressed start of one filtered row of zeros.
+        const QByteArray header =
+            bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+        bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+                chunk("IDAT", qCompress(QByteArray(25, '\0')).mid(4)) + chunk("IEND", {});
+    } else {
+        bytes = "BM" + littleEndian(70, 4) + littleEndian(0, 4) + littleEndian(54, 4) + littleEndian(40, 4) +
+                littleEndian(width, 4) + littleEndian(height, 4) + littleEndian(1, 2) + littleEndian(24, 2) +
+                QByteArray(24, '\0') + QByteArray(16, '\0');
+    }
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("%1x%2.%3").arg(width).arg(height).arg(QLatin1String(format)));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 // Progress only grows, stays within 0..100 and, while titles and menus
 // convert, inside the conversion window of the job (0-80 folder, 0-60 image).
 void expectOrderlyReports(const JobRun& run, bool toImage)
@@ -331,6 +377,13 @@ TEST(AuthorJobE2EErrors, BadJobsAreRefused)
     const QString clip = clips().vga;
     const QString notMedia = MediaFixtures::badMedia(MediaFixtures::BadMedia::Text);
     const QString missing = scratch.filePath(QStringLiteral("missing-title.mp4"));
+    const QString picture = MediaFixtures::picture({320, 240, QStringLiteral("png")});
+    const QString audioOnly = MediaFixtures::tone({});
+    const QString hugePng = hugePicture(scratch.path(), "png", 65535, 65535);
+    const QString hugeBmp = hugePicture(scratch.path(), "bmp", 65535, 65535);
+    const QString boundPng = hugePicture(scratch.path(), "png", 16384, 16384);
+    // Small enough for the decoder, too wide to author.
+    const QString widePng = hugePicture(scratch.path(), "png", 9000, 16);
     const auto job = [&](const QJsonArray& titles) {
         return QJsonDocument(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
                                          {QStringLiteral("path"), scratch.filePath(QStringLiteral("out"))},
@@ -351,6 +404,16 @@ TEST(AuthorJobE2EErrors, BadJobsAreRefused)
         {"title not media", job({notMedia}), notMedia},
         {"trim past the end", job({QJsonObject{{"path", clip}, {"trims", array({array({10.0, 1.0})})}}}),
          QStringLiteral("past the end")},
+        {"trim shorter than a frame",
+         job({QJsonObject{{"path", clip}, {"trims", array({array({0.0, 1e-300})})}}}),
+         QStringLiteral("shorter than one frame")},
+        {"picture title", job({picture}), picture + QStringLiteral(" is a still picture")},
+        {"audio-only title", job({audioOnly}),
+         audioOnly + QStringLiteral(" has no picture (no video stream)")},
+        {"huge PNG", job({hugePng}), QStringLiteral("picture size of ") + hugePng},
+        {"huge BMP", job({hugeBmp}), QStringLiteral("picture size of ") + hugeBmp},
+        {"PNG over the pixel bound", job({boundPng}), QStringLiteral("picture size of ") + boundPng},
+        {"PNG over 8192 on a side", job({widePng}), widePng + QStringLiteral(" is 9000 x 16 pixels")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,6 +483,37 @@ TEST(AuthorJobE2EErrors, UnwritableOutputFails)
             run.lines.filter(QRegularExpression(QStringLiteral("^error: MediaDVDController \\d+: "))).size(),
             1)
             << run.lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// An image that would be one of the job's own titles, under its own name or
+// another one, is refused before anything is written; the title stays.
+TEST(AuthorJobE2EErrors, OutputOnATitleIsRefused)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString title = scratch.filePath(QStringLiteral("title.mkv"));
+    ASSERT_TRUE(QFile::copy(clips().vga, title));
+    const qint64 size = QFileInfo(title).size();
+    const QString hard = scratch.filePath(QStringLiteral("hard.iso"));
+    ASSERT_EQ(::link(QFile::encodeName(title).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString soft = scratch.filePath(QStringLiteral("soft.iso"));
+    ASSERT_TRUE(QFile::link(title, soft));
+    const struct
+    {
+        const char* output;
+        QString path;
+    } cases[] = {{"iso", title}, {"iso", hard}, {"iso", soft}, {"folder", title + QStringLiteral("/disc")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const JobRun run = runJob(QJsonObject{{QStringLiteral("output"), QString::fromLatin1(c.output)},
+                                              {QStringLiteral("path"), c.path},
+                                              {QStringLiteral("titles"), QJsonArray{title}}},
+                                  scratch.path());
+        EXPECT_EQ(run.exitCode, 2) << run.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("is or is inside the title file ") + title))
+            << run.errors.toStdString();
+        EXPECT_EQ(QFileInfo(title).size(), size);
     }
 }
 
@@ -508,8 +602,108 @@ TEST(AuthorJobE2EDisc, TinyDiscAsksForSpace)
     EXPECT_EQ(run.lines.last(), QStringLiteral("stopped"));
 }
 
+// Outputs the job could not write, and drives that do not exist, are refused
+// before any conversion: one error line naming the reason, no progress.
+TEST(AuthorJobE2EErrors, UnusableOutputsAreRefusedBeforeConverting)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString folderImage = scratch.filePath(QStringLiteral("a folder.iso"));
+    // A line break in a path must stay inside the error line.
+    const QString forging = scratch.filePath(QStringLiteral("x\ndone\n.iso"));
+    ASSERT_TRUE(QDir().mkpath(folderImage));
+    ASSERT_TRUE(QDir().mkpath(forging));
+    const QJsonArray titles{clips().vga};
+    const auto image = [&](const QString& path) {
+        return QJsonObject{{QStringLiteral("output"), QStringLiteral("iso")},
+                           {QStringLiteral("path"), path},
+                           {QStringLiteral("titles"), titles}};
+    };
+    struct Case
+    {
+        const char* name;
+        JobRun run;
+        QString reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"image is a folder", runJob(image(folderImage), scratch.path()),
+                     folderImage + QStringLiteral(" is a folder, not a file")});
+    cases.push_back({"path with line breaks", runJob(image(forging), scratch.path()),
+                     QString(forging).replace(QLatin1Char('\n'), QStringLiteral("\\n"))});
+    cases.push_back({"no such drive",
+                     runJob(QJsonObject{{QStringLiteral("output"), QStringLiteral("disc")},
+                                        {QStringLiteral("drive"), 99},
+                                        {QStringLiteral("titles"), titles}},
+                            scratch.path()),
+                     QStringLiteral("There is no drive 99")});
+
+    // A read-only file system holds back root too: a tmpfs mounted read-only
+    // in a namespace of the job's own (see DISABLED_MountTinyDiscAndRun).
+    const bool namespaces =
+        runTool(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("-Urm"), QStringLiteral("true")})
+            .exitCode == 0;
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    if (namespaces) {
+        const QString inside = mountPoint.filePath(QStringLiteral("disc.iso"));
+        cases.push_back(
+            {"read-only parent",
+             runJobText(
+                 QJsonDocument(image(inside)).toJson(), scratch.path(),
+                 {{QStringLiteral("BRENNOW_TINY_DISC"), mountPoint.path()},
+                  {QStringLiteral("BRENNOW_TINY_DISC_READ_ONLY"), QStringLiteral("1")},
+                  {QStringLiteral("BRENNOW_PARENT_TEST_HOME"), qEnvironmentVariable("BRENNOW_TEST_HOME")}},
+                 {QStringLiteral("/usr/bin/unshare"), QStringLiteral("-Urm"),
+                  QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=AuthorJobE2EDiscChild.DISABLED_MountTinyDiscAndRun"),
+                  QStringLiteral("--")}),
+             mountPoint.path() + QStringLiteral(" cannot be written")});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = (c.run.lines.join(QLatin1Char('\n')) + c.run.errors).toStdString();
+        EXPECT_EQ(c.run.exitCode, 1) << output;
+        EXPECT_FALSE(c.run.lines.contains(QStringLiteral("done"))) << output;
+        EXPECT_TRUE(c.run.lines.filter(QStringLiteral("progress ")).isEmpty()) << output;
+        const QStringList errors = c.run.lines.filter(QRegularExpression(QStringLiteral("^error: ")));
+        ASSERT_EQ(errors.size(), 1) << output;
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("error: MediaDVDController 13: "))) << output;
+        EXPECT_TRUE(errors.first().contains(c.reason)) << output;
+    }
+    if (!namespaces)
+        GTEST_SKIP() << "user and mount namespaces are not allowed here: the read-only case was not run";
+}
+
+// A folder that held a larger disc holds only the new one afterwards; a file
+// of the user's own in its VIDEO_TS stays.
+TEST(AuthorJobE2E, FolderOfAnEarlierDiscHoldsOnlyTheNewOne)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QDir videoTs(scratch.filePath(QStringLiteral("disc/VIDEO_TS")));
+    ASSERT_TRUE(videoTs.mkpath(QStringLiteral(".")));
+    for (const QString& name :
+         {QStringLiteral("VTS_05_1.VOB"), QStringLiteral("VTS_05_0.IFO"), QStringLiteral("notes.txt")}) {
+        QFile file(videoTs.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("from before");
+    }
+    const JobRun run = runJob(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
+                                          {QStringLiteral("path"), scratch.filePath(QStringLiteral("disc"))},
+                                          {QStringLiteral("titles"), QJsonArray{clips().vga}}},
+                              scratch.path());
+    ASSERT_EQ(run.exitCode, 0) << (run.lines.join(QLatin1Char('\n')) + run.errors).toStdString();
+    const QStringList left = videoTs.entryList(QDir::Files);
+    EXPECT_FALSE(left.contains(QStringLiteral("VTS_05_1.VOB"))) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(left.contains(QStringLiteral("VTS_05_0.IFO")));
+    EXPECT_TRUE(left.contains(QStringLiteral("notes.txt")));
+    EXPECT_TRUE(left.contains(QStringLiteral("VTS_01_1.VOB")));
+    EXPECT_EQ(lsdvdLengths(scratch.filePath(QStringLiteral("disc"))).size(), 1);
+}
+
 // Runs only inside the namespace TinyDiscAsksForSpace makes: mounts a 1 MiB
-// tmpfs at BRENNOW_TINY_DISC and becomes the program given after "--".
+// tmpfs at BRENNOW_TINY_DISC (read-only when BRENNOW_TINY_DISC_READ_ONLY is
+// set) and becomes the program given after "--".
 TEST(AuthorJobE2EDiscChild, DISABLED_MountTinyDiscAndRun)
 {
     const QByteArray mountPoint = qgetenv("BRENNOW_TINY_DISC");
@@ -520,7 +714,8 @@ TEST(AuthorJobE2EDiscChild, DISABLED_MountTinyDiscAndRun)
     ASSERT_FALSE(parentHome.isEmpty());
     ASSERT_GT(rest, 0);
     ASSERT_LT(rest + 1, args.size());
-    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    const unsigned long flags = qEnvironmentVariableIsSet("BRENNOW_TINY_DISC_READ_ONLY") ? MS_RDONLY : 0;
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", flags, "size=1m"), 0) << std::strerror(errno);
 
     // This process's own private home goes; the job keeps the parent's.
     QDir(qEnvironmentVariable("BRENNOW_TEST_HOME")).removeRecursively();

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 using namespace Trennic;
@@ -392,9 +393,14 @@ TEST(AuthoringController, FailuresEndTheJobWithTheirStage)
         }
         if (failure == MissingTool)
             job.control->setISOToolForTesting(QDir(scratch).filePath(QStringLiteral("no-such-tool")), 0);
-        if (failure == Build)
-            job.control->createDVDFolder(QDir(blocker.fileName()).filePath(QStringLiteral("inside")));
-        else
+        if (failure == Build) {
+            // The folder can be made when the job starts, and no longer when
+            // the build comes (the pipeline waits for this thread first).
+            const QString later = QDir(scratch).filePath(QStringLiteral("taken-later"));
+            job.control->createDVDFolder(QDir(later).filePath(QStringLiteral("inside")));
+            QFile taken(later);
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        } else
             job.control->createDVDISO(QDir(scratch).filePath(QStringLiteral("fail.iso")));
         if (failure == Conversion)
             *job.gate->released = true;
@@ -433,6 +439,70 @@ TEST(AuthoringController, RefusedStartsTellNothing)
     EXPECT_TRUE(job.recorder->events().empty());
     EXPECT_EQ(job.control->curDVDStatus(), MediaDVDController::StatusInitial);
     EXPECT_EQ(job.control->curDVDStateInfo(), QStringLiteral("Creating DVD"));
+}
+
+// Starts that could only fail after the encode, or would write over one of
+// the job's own files, are refused at once with the reason: no job starts,
+// nothing is converted.
+TEST(AuthoringController, StartsThatCannotSucceedAreRefused)
+{
+    const QDir scratch(TestEnvironment::makeScratchDir(QStringLiteral("controller-refused")));
+    const auto makeFile = [&](const QString& name) {
+        QFile file(scratch.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("title");
+        return file.fileName();
+    };
+    ASSERT_TRUE(scratch.mkpath(QStringLiteral("old disc/VIDEO_TS")));
+    ASSERT_TRUE(scratch.mkpath(QStringLiteral("a folder.iso")));
+    const QString title = makeFile(QStringLiteral("title.mov"));
+    const QString oldVob = makeFile(QStringLiteral("old disc/VIDEO_TS/VTS_01_1.VOB"));
+    const QString blocker = makeFile(QStringLiteral("a-file"));
+    ASSERT_EQ(::link(QFile::encodeName(title).constData(),
+                     QFile::encodeName(scratch.filePath(QStringLiteral("hard.iso"))).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(title, scratch.filePath(QStringLiteral("soft.iso"))));
+
+    enum Kind { Folder, Image, Disc };
+    const struct
+    {
+        Kind kind;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {Image, title, QStringLiteral("a file the disc is made from")},
+        {Image, scratch.filePath(QStringLiteral("hard.iso")), QStringLiteral("a file the disc is made from")},
+        {Image, scratch.filePath(QStringLiteral("soft.iso")), QStringLiteral("a file the disc is made from")},
+        {Folder, title, QStringLiteral("a file the disc is made from")},
+        {Folder, scratch.filePath(QStringLiteral("soft.iso/disc")), QStringLiteral("is or is inside")},
+        {Folder, scratch.filePath(QStringLiteral("old disc")), QStringLiteral("which the new disc replaces")},
+        {Image, scratch.filePath(QStringLiteral("a folder.iso")), QStringLiteral("is a folder, not a file")},
+        {Image, blocker + QStringLiteral("/disc.iso"), blocker + QStringLiteral(" is a file")},
+        {Folder, blocker + QStringLiteral("/disc"), blocker + QStringLiteral(" is a file")},
+        {Disc, QStringLiteral("99"), QStringLiteral("There is no drive 99")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Job job(true);
+        job.prepare(discOf(
+            {EngineTestSupport::makeVideoItem(title, 10), EngineTestSupport::makeVideoItem(oldVob, 10)}));
+        if (c.kind == Folder)
+            job.control->createDVDFolder(c.path);
+        else if (c.kind == Image)
+            job.control->createDVDISO(c.path);
+        else
+            job.control->createDVDDisc(c.path.toInt(), QStringLiteral("Disc"));
+        drainQueue();
+        const std::vector<Event> events = job.recorder->events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, QStringLiteral("finish"));
+        EXPECT_EQ(events[0].code, MediaDVDController::StatusInitial);
+        EXPECT_TRUE(events[0].text.contains(c.reason)) << events[0].text.toStdString();
+        EXPECT_EQ(job.control->dvdCreater()->convertTaskManager()->count(), 0);
+        QFile source(title);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        EXPECT_EQ(source.readAll(), QByteArray("title"));
+    }
 }
 
 TEST(AuthoringController, NamesOfImagesAndVolumes)

@@ -6,6 +6,7 @@
 #include "Lumivane/TextAttributes.h"
 #include "Pelliform/HXDecoderMgr.h"
 #include "Pelliform/OY_MediaItem.h"
+#include "Pelliform/VideoFrameReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +30,9 @@ namespace {
 QSize kPageSize(854, 480);
 constexpr int kFramesPerPage = 4;
 constexpr int kButtonSide = 50;
+// Larger sources fail in conversion (the output is at most this size too).
+constexpr int kMaxSourceSide = 8192;
+constexpr double kFallbackFrameRate = 25;
 
 // One title of the disc: a single item, or the members of a group.
 struct Title
@@ -57,7 +61,25 @@ Host::Result<OY_MediaItemRef> loadItem(const QString& path, const QString& where
     if (!item)
         return jobError(QStringLiteral("%1: %2 has no program to author").arg(where, path));
     if (!item->hasVideo())
-        return jobError(QStringLiteral("%1: %2 has no picture").arg(where, path));
+        return jobError(QStringLiteral("%1: %2 has no picture (no video stream)").arg(where, path));
+    const qint64 width = item->width();
+    const qint64 height = item->height();
+    // FFmpeg gives no size for a picture beyond its own pixel bound.
+    if (width <= 0 || height <= 0)
+        return jobError(QStringLiteral("%1: the picture size of %2 cannot be read: larger than the decoder "
+                                       "allows (at most %3 pixels), or damaged")
+                            .arg(where, path)
+                            .arg(Pelliform::VideoFrameReader::kMaxFramePixels));
+    if (width > kMaxSourceSide || height > kMaxSourceSide ||
+        width * height > Pelliform::VideoFrameReader::kMaxFramePixels)
+        return jobError(QStringLiteral("%1: %2 is %3 x %4 pixels; a title may be at most %5 pixels on a side")
+                            .arg(where, path)
+                            .arg(width)
+                            .arg(height)
+                            .arg(kMaxSourceSide));
+    // A picture becomes a title through a slideshow, which a job does not make.
+    if (item->isPicture())
+        return jobError(QStringLiteral("%1: %2 is a still picture, not a video").arg(where, path));
     return item;
 }
 
@@ -80,7 +102,15 @@ Host::Result<Title> loadTitle(const TitleSpec& spec, int index)
         return item.error();
     title.item = *item;
     const double length = title.item->length();
+    const double frameRate = title.item->videoInfo()->dFrameRate;
+    const double frameSeconds = 1.0 / (frameRate > 0 ? frameRate : kFallbackFrameRate);
     for (const auto& [start, seconds] : spec.trims) {
+        if (seconds < frameSeconds)
+            return jobError(QStringLiteral("%1: a trim of %2 s of %3 is shorter than one frame (%4 s)")
+                                .arg(where)
+                                .arg(seconds)
+                                .arg(spec.paths.first())
+                                .arg(frameSeconds));
         if (length > 0 && start >= length)
             return jobError(QStringLiteral("%1: a trim starts at %2 s, past the end of %3 (%4 s)")
                                 .arg(where)

@@ -20,8 +20,9 @@
 namespace AuthorJob {
 
 // Probes every title file. Errors (domain "author-job", code 2) name the
-// title and the file: missing, unreadable, not media, without a picture, or
-// a trim starting past the file's end.
+// title and the file: missing, unreadable, not media, without a video stream,
+// a still picture, larger than 8192 pixels on a side, a trim shorter than one
+// frame, or a trim starting past the file's end.
 Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder);
 
 // The authoring options of the job: ratioType, tvType, qualityType.

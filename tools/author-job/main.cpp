@@ -8,6 +8,9 @@
 //                     with data is erased, all ready burns
 //   done              the job ended well                      exit 0
 //   error: D C: text  the controller reported a failure       exit 1
+//                     (line breaks and backslashes in its fields,
+//                     and in the messages on stderr, are written
+//                     \n, \r and \\)
 //   stopped           the job was stopped (SIGINT, SIGTERM)   exit 3
 //
 // A job file that cannot be used ends with a message on stderr and exit 2.
@@ -19,6 +22,7 @@
 #include "Trennic/MediaDVDController.h"
 
 #include "Host/DispatchQueue.h"
+#include "Host/FileChecks.h"
 #include "Host/Paths.h"
 #include "Host/TemporaryFolders.h"
 #include "Quillon/OY_Logger.h"
@@ -68,6 +72,17 @@ bool installSignalHandlers()
     return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
+// A field of a report kept on its line: a path or a tool's text holding a
+// line break must not start a line of its own (a forged "done").
+QString oneLine(const QString& field)
+{
+    QString escaped = field;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return escaped;
+}
+
 // One line on stdout, whole, from any thread.
 std::mutex g_outputMutex;
 
@@ -81,7 +96,7 @@ void printLine(const QString& line)
 void printError(const QString& message)
 {
     std::lock_guard lock(g_outputMutex);
-    std::fprintf(stderr, "author-job: %s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "author-job: %s\n", oneLine(message).toUtf8().constData());
     std::fflush(stderr);
 }
 
@@ -167,11 +182,13 @@ public:
             return; // a stage ended well
         if (m_failed.exchange(true))
             return;
-        QString line =
-            QStringLiteral("error: %1 %2: %3").arg(error->domain).arg(error->code).arg(error->description());
+        QString line = QStringLiteral("error: %1 %2: %3")
+                           .arg(oneLine(error->domain))
+                           .arg(error->code)
+                           .arg(oneLine(error->description()));
         const QString detail = error->userInfo.value(QStringLiteral("detail")).toString();
         if (!detail.isEmpty())
-            line += QStringLiteral(" (%1)").arg(detail);
+            line += QStringLiteral(" (%1)").arg(oneLine(detail));
         printLine(line);
         Host::dispatchAsyncMain([self = shared_from_this()] {
             self->armStopDeadline(QStringLiteral("no stop report came after the failure"));
@@ -327,6 +344,14 @@ int main(int argc, char** argv)
     const auto spec = AuthorJob::readJobFile(args[1]);
     if (!spec) {
         printError(spec.error().message);
+        return kExitBadJob;
+    }
+    QStringList inputs;
+    for (const AuthorJob::TitleSpec& title : spec->titles)
+        inputs += title.paths;
+    if (QString input; Host::pathIsOrIsInside(spec->outputPath, inputs, &input)) {
+        printError(
+            QStringLiteral("the output %1 is or is inside the title file %2").arg(spec->outputPath, input));
         return kExitBadJob;
     }
     if (!installSignalHandlers()) {

@@ -214,7 +214,10 @@ public:
     void prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options,
                                double totalSize, int burnSpeed);
     // Authors into folder (its VIDEO_TS). Refused (logged) without a prepared
-    // engine or with an empty path.
+    // engine or with an empty path. The create operations also refuse, with
+    // an error report (code StatusInitial) and no start, an output that
+    // cannot be written or is (or is inside) one of the job's files, and a
+    // drive index past the drive list.
     void createDVDFolder(const QString& folder);
     // Authors an ISO image at isoPath; the volume name is its file name
     // without extension, cut to 32 bytes of UTF-8.
@@ -337,6 +340,13 @@ public:
     void setConvertTaskFactoryForTesting(std::shared_ptr<ConvertTaskFactory> factory);
 
 private:
+    // Checks of a start (MediaDVDController+Checks.cpp): the output can be
+    // written and is not one of the job's inputs, the drive exists. A
+    // refusal is reported as an error (code StatusInitial) and nothing starts.
+    bool passesStartChecks(const QString& folder, const QString& isoPath, int discIndex);
+    Host::Result<void> checkStart(const QString& folder, const QString& isoPath, int discIndex) const;
+    // Every file the prepared job reads: titles, menu media and pictures.
+    QStringList jobInputFiles() const;
     void createTSFolder(const QString& buildFolder, const QString& isoPath, int discIndex = -1,
                         const QString& discName = {});
     void runPipeline(const QString& buildFolder, const QString& isoPath, int discIndex,

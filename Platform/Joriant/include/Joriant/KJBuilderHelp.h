@@ -68,7 +68,11 @@ public:
     // KJDiscAspect.
     virtual void SetDiscAspect(int32_t aspect);
     // Starts the build into folder (UTF-8; made when missing; its VIDEO_TS
-    // is written by dvdauthor) and returns at once. flags must be 0. Returns
+    // is written by dvdauthor) and returns at once. Over an earlier disc the
+    // new one is built beside it and moved in once it is whole: the VIDEO_TS
+    // then holds the new disc only (disc files VIDEO_TS.*, VTS_nn_n.* of the
+    // earlier one go; other files stay), and a failed build leaves the
+    // earlier disc as it was. flags must be 0. Returns
     // 0 when the build started, -1 when one is already running or the folder
     // is empty (nothing changes then). Every started build ends with a
     // callback carrying result 6, 7 or 8.
