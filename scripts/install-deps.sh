@@ -15,6 +15,7 @@ PACKAGES=(
   libswscale-dev libswresample-dev ffmpeg
   # DVD structure, images, discs
   dvdauthor genisoimage xorriso lsdvd libdvdread-dev
+  libdvdnav-dev  # tests: a player's navigation machine over the discs we author
   libburn-dev libisoburn-dev libisofs-dev
   # data formats
   libplist-dev libzip-dev libuchardet-dev libtag1-dev

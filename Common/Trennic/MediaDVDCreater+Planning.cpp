@@ -11,6 +11,7 @@
 #include "Pelliform/OY_MediaItem.h"
 #include "Pelliform/TrimSection.h"
 #include "Quillon/OY_Logger.h"
+#include "Tessarine/MediaConverter.h"
 
 #include <QRectF>
 
@@ -321,6 +322,7 @@ void MediaDVDCreater::prepareDVDVideos()
 {
     m_idxCurEncoding = 0;
     m_totalLength = 0;
+    m_titleChapters.clear();
     if (!m_dvdMenuInfo)
         m_dvdMenuInfo = DVDMenuInfo::make();
     const bool mainValid = hasMainPage();
@@ -592,6 +594,9 @@ void MediaDVDCreater::planTitleElement(const Host::Dictionary& element, int k, i
     m_titleAudioLanguages.insert(path, audioLanguageOf(*item));
     Host::Dictionary link = element;
     link.setValue(menu_itemLink, path);
+    // A group plays as one title with a chapter at each member.
+    if (item->isGroup())
+        m_titleChapters.insert(path, Tessarine::MediaConverter::memberStartSeconds(*item));
     OY_Logger::share().logInfo(
         isFrame ? QStringLiteral("prepare Vob File %@") : QStringLiteral("prepare Vob File:%@"), name);
     // The weight is in the list before the task can start.

@@ -85,6 +85,8 @@ Host::Result<void> MediaDVDCreater::createDVDTSFold(const QString& folder)
     for (auto it = m_titleAudioLanguages.cbegin(); it != m_titleAudioLanguages.cend(); ++it)
         if (!it.value().isEmpty())
             m_builderHelp->SetTitleAudioLanguage(utf8(it.key()).constData(), utf8(it.value()).constData());
+    for (auto it = m_titleChapters.cbegin(); it != m_titleChapters.cend(); ++it)
+        m_builderHelp->SetTitleChapters(utf8(it.key()).constData(), it.value());
 
     m_builderHelp->SetProgressCallback(&MediaDVDCreater::tsFolderCallback, this);
     m_builderHelp->SetDiscAspect(m_eumRatio == Ratio16x9 ? Joriant::KJAspect16x9 : Joriant::KJAspect4x3);

@@ -5,6 +5,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Joriant {
 
 namespace {
@@ -47,7 +50,26 @@ QString jumpToPage(int from, int to)
 
 } // namespace
 
-Host::Result<DiscPlan> planDisc(const QList<KJMenuPage>& pages, const DiscSettings& settings)
+QList<double> chapterStarts(const QList<double>& seconds)
+{
+    constexpr double kMinGap = 0.001;
+    QList<double> sorted;
+    for (double s : seconds)
+        if (std::isfinite(s) && s >= 0)
+            sorted.append(s);
+    std::sort(sorted.begin(), sorted.end());
+    QList<double> starts{0.0};
+    for (double s : sorted) {
+        if (starts.size() >= kMaxChaptersPerTitle)
+            break;
+        if (s - starts.last() >= kMinGap)
+            starts.append(s);
+    }
+    return starts;
+}
+
+Host::Result<DiscPlan> planDisc(const QList<KJMenuPage>& pages, const DiscSettings& settings,
+                                const TitleChapters& chapters)
 {
     if (pages.isEmpty())
         return Host::makeError(errorDomain, NoPages, QStringLiteral("The disc has no page."));
@@ -59,6 +81,8 @@ Host::Result<DiscPlan> planDisc(const QList<KJMenuPage>& pages, const DiscSettin
                 plan.titlePaths.append(element.path);
     if (plan.titlePaths.isEmpty())
         return Host::makeError(errorDomain, NoTitles, QStringLiteral("The disc links no title."));
+    for (const QString& path : plan.titlePaths)
+        plan.titleChapters.append(chapterStarts(chapters.value(path)));
     if (settings.noMenu)
         return plan;
 
@@ -100,10 +124,12 @@ QString titlePostCommand(int title, int count, const DiscSettings& settings)
         return QStringLiteral("call vmgm menu 1;");
     if (!last)
         return QStringLiteral("jump title %1;").arg(title + 1);
-    if (returnToMenu)
-        return QStringLiteral("call vmgm menu 1;");
-    if (settings.loopAllTitles)
+    if (settings.loopAllTitles && !returnToMenu)
         return QStringLiteral("jump title 1;");
+    // Played through: a disc with menus goes back to its first page rather
+    // than stopping on a blank screen.
+    if (!settings.noMenu)
+        return QStringLiteral("call vmgm menu 1;");
     return QStringLiteral("exit;");
 }
 
@@ -147,10 +173,18 @@ QString dvdauthorXml(const DiscPlan& plan, const DiscFiles& files, const DiscSet
     if (const QString audio = titleAudioElement(plan, settings); !audio.isEmpty())
         xml += QStringLiteral("   %1\n").arg(audio);
     const int count = int(plan.titlePaths.size());
-    for (int t = 0; t < count; ++t)
-        xml += QStringLiteral("   <pgc>\n    <vob file=\"%1\"/>\n    <post>%2</post>\n   </pgc>\n")
-                   .arg(attribute(files.titleFiles.value(t)),
+    for (int t = 0; t < count; ++t) {
+        // dvdauthor starts each chapter at the video unit nearest its time.
+        QStringList chapters;
+        for (double start : plan.titleChapters.value(t))
+            chapters.append(QString::number(start, 'f', 3));
+        const QString chapterList =
+            chapters.size() > 1 ? QStringLiteral(" chapters=\"%1\"").arg(chapters.join(QLatin1Char(',')))
+                                : QString();
+        xml += QStringLiteral("   <pgc>\n    <vob file=\"%1\"%2/>\n    <post>%3</post>\n   </pgc>\n")
+                   .arg(attribute(files.titleFiles.value(t)), chapterList,
                         attribute(titlePostCommand(t + 1, count, settings)));
+    }
     xml += QStringLiteral("  </titles>\n </titleset>\n</dvdauthor>\n");
     return xml;
 }

@@ -14,6 +14,7 @@
 #include "Joriant/KJMenuPage.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -41,21 +42,37 @@ struct MenuPlan
     QStringList buttonCommands; // one per element of the page, in order
 };
 
+// Chapter starts of title files (seconds from the title's start), keyed by
+// the paths of the title links.
+using TitleChapters = QHash<QString, QList<double>>;
+
+// A title holds at most this many chapters (DVD-Video's limit).
+inline constexpr int kMaxChaptersPerTitle = 99;
+
 struct DiscPlan
 {
     QStringList titlePaths; // distinct title files in disc order (title 1 first)
-    QList<MenuPlan> menus;  // one per page; empty for a disc without menus
+    // Per title path: its chapter starts as chapterStarts() leaves them.
+    QList<QList<double>> titleChapters;
+    QList<MenuPlan> menus; // one per page; empty for a disc without menus
 };
 
 // The titles and button commands of the pages. Needs at least one title.
-Host::Result<DiscPlan> planDisc(const QList<KJMenuPage>& pages, const DiscSettings& settings);
+Host::Result<DiscPlan> planDisc(const QList<KJMenuPage>& pages, const DiscSettings& settings,
+                                const TitleChapters& chapters = {});
+
+// The starts a title's chapters can take: finite, not negative, ascending,
+// each at least a millisecond after the one before, the first at 0, at most
+// kMaxChaptersPerTitle.
+QList<double> chapterStarts(const QList<double>& seconds);
 
 // The command after title number title (1-based) of count ends:
-//   neither flag:      next title, after the last one the disc stops
+//   neither flag:      next title, after the last one the main menu
 //   return to menu:    the main menu after every title
 //   loop all titles:   next title, after the last one title 1 again
 //   both:              next title, after the last one the main menu
-// A disc without menus ignores "return to menu".
+// A disc without menus ignores "return to menu" and stops after its last
+// title unless it loops.
 QString titlePostCommand(int title, int count, const DiscSettings& settings);
 
 // The names of the files as dvdauthor reads them (relative to its working

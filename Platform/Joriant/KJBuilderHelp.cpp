@@ -91,6 +91,7 @@ struct KJBuilderHelp::Impl
     {
         QList<KJMenuPage> pages;
         DiscSettings settings;
+        TitleChapters chapters;
         QString folder;
         ProgressCallback callback = nullptr;
         void* context = nullptr;
@@ -99,6 +100,7 @@ struct KJBuilderHelp::Impl
     // Owner's thread only.
     QList<KJMenuPage> pages;
     DiscSettings settings;
+    TitleChapters chapters;
     ProgressCallback callback = nullptr;
     void* context = nullptr;
     // Joined under joinMutex: the owner's thread and a thread waiting for the
@@ -210,7 +212,7 @@ Host::Result<void> KJBuilderHelp::Impl::build(const Job& job, const QString& wor
 {
     const DiscSettings& settings = job.settings;
     const int height = pictureHeight(settings.tvStandard);
-    Host::Result<DiscPlan> plan = planDisc(job.pages, settings);
+    Host::Result<DiscPlan> plan = planDisc(job.pages, settings, job.chapters);
     if (!plan)
         return plan.error();
 
@@ -456,7 +458,8 @@ int32_t KJBuilderHelp::BuildVideoTS(const char* utf8Folder, int32_t flags)
     d->stopRequested = false;
     d->result = KJResultBuilding;
 
-    Impl::Job job{d->pages, d->settings, QFileInfo(folder).absoluteFilePath(), d->callback, d->context};
+    Impl::Job job{d->pages,    d->settings, d->chapters, QFileInfo(folder).absoluteFilePath(),
+                  d->callback, d->context};
     OY_Logger::share().logInfo(QStringLiteral("DVD build into %@: %d pages, no menu %d, standard %d"),
                                job.folder, int(job.pages.size()), int(job.settings.noMenu),
                                job.settings.tvStandard);
@@ -529,6 +532,12 @@ void KJBuilderHelp::SetProgressCallback(ProgressCallback function, void* context
 {
     d->callback = function;
     d->context = context;
+}
+
+void KJBuilderHelp::SetTitleChapters(const char* utf8TitlePath, const QList<double>& startSeconds)
+{
+    if (utf8TitlePath && *utf8TitlePath)
+        d->chapters.insert(QString::fromUtf8(utf8TitlePath), startSeconds);
 }
 
 } // namespace Joriant

@@ -44,6 +44,23 @@ Host::Error cancelledError()
                            QStringLiteral("the conversion was cancelled"));
 }
 
+// Output picture numbers at which the merged children of item begin, the
+// first 0; children too short to reach another picture share one.
+QList<int64_t> memberStartPictures(const Pelliform::OY_MediaItem& item, AVRational rate)
+{
+    QList<int64_t> pictures{0};
+    const auto children = item.children();
+    double start = 0;
+    for (qsizetype i = 0; i + 1 < children.size(); ++i) {
+        if (children[i])
+            start += children[i]->trimLength();
+        const int64_t picture = std::llround(start * rate.num / rate.den);
+        if (picture > pictures.last())
+            pictures.append(picture);
+    }
+    return pictures;
+}
+
 // One encoder and the stream it writes.
 struct EncodedStream
 {
@@ -83,6 +100,8 @@ private:
     EncodedStream m_audio;
     Pelliform::PacketPtr m_packet;
     int64_t m_nextAudioPts = 0;
+    QList<int64_t> m_keyPictures; // pictures that start a closed GOP, ascending
+    qsizetype m_nextKeyPicture = 0;
     bool m_opened = false;
     bool m_finished = false;
 };
@@ -141,6 +160,10 @@ Host::Result<void> Conversion::openVideo(const OutputProfile& profile, PipelineF
         // pictures, so each says progressive_frame with the top field first.
         if (profile.interlacedSequence)
             enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+        // A GOP that needs none before it can start a chapter or a cell.
+        // The encoder takes closed GOPs only without scene-change cuts.
+        enc->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        av_dict_set(&options, "sc_threshold", "1000000000", 0);
         enc->field_order = AV_FIELD_PROGRESSIVE;
         const bool pal = format.frameRateNum == 25;
         enc->color_primaries = pal ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
@@ -225,7 +248,12 @@ Host::Result<void> Conversion::encode(EncodedStream& s, AVFrame* frame)
                 frame->pts = m_nextAudioPts;
             m_nextAudioPts = frame->pts + frame->nb_samples;
         } else {
-            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            bool startsGop = false;
+            while (m_nextKeyPicture < m_keyPictures.size() && frame->pts >= m_keyPictures[m_nextKeyPicture]) {
+                startsGop = true;
+                ++m_nextKeyPicture;
+            }
+            frame->pict_type = startsGop ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             frame->interlaced_frame = 0;
             frame->top_field_first = 1;
         }
@@ -346,6 +374,9 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
         if (!a)
             return a;
     }
+
+    if (profile.kind == OutputProfile::Kind::Dvd && profile.hasVideo)
+        m_keyPictures = memberStartPictures(item, {format.frameRateNum, format.frameRateDen});
 
     auto built = pipeline.build(format, profile);
     if (!built)
@@ -480,6 +511,18 @@ Host::Result<void> MediaConverter::convert(const Pelliform::OY_MediaItem& item, 
                                            ConvertControl& control, const ProgressCallback& progress)
 {
     return convertWith(item, outputFile, false, control, progress);
+}
+
+QList<double> MediaConverter::memberStartSeconds(const Pelliform::OY_MediaItem& item)
+{
+    const auto profile = OutputProfile::fromEncodeParam(*item.encodeParam(), false);
+    if (!profile || profile->kind != OutputProfile::Kind::Dvd || profile->frameRateNum <= 0)
+        return {0.0};
+    const AVRational rate{profile->frameRateNum, profile->frameRateDen};
+    QList<double> seconds;
+    for (int64_t picture : memberStartPictures(item, rate))
+        seconds.append(double(picture) * rate.den / rate.num);
+    return seconds;
 }
 
 Host::Result<void> MediaConverter::convertToMP3(const Pelliform::OY_MediaItem& item,

@@ -101,6 +101,13 @@ Disc read(const QString& folder)
         Title title;
         title.seconds = seconds(pgc->playback_time);
         title.postCommandCount = pgc->command_tbl ? pgc->command_tbl->nr_of_post : 0;
+        // A program starts at its first cell; cells play one after another.
+        for (int p = 0; p < pgc->nr_of_programs; ++p) {
+            double start = 0;
+            for (int c = 0; c + 1 < pgc->program_map[p] && c < pgc->nr_of_cells; ++c)
+                start += seconds(pgc->cell_playback[c].playback_time);
+            title.chapterStarts.append(start);
+        }
         disc.titles.append(title);
     }
     return disc;

@@ -2,7 +2,7 @@
 
 // What libdvdread reads back from a VIDEO_TS folder: the menus of the VMGM
 // and of titleset 1 with the buttons of their navigation packets, and the
-// titles with their lengths and end commands.
+// titles with their lengths, chapters and end commands.
 
 #include <QList>
 #include <QString>
@@ -27,6 +27,7 @@ struct Title
 {
     double seconds = 0;
     int postCommandCount = 0;
+    QList<double> chapterStarts; // from the program map and the cells' playback times
 };
 
 struct Disc

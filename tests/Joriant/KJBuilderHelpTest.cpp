@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dvdnav/dvdnav.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 using namespace Joriant;
@@ -118,11 +121,13 @@ TEST(JoriantDiscDescription, PlaybackModesGiveTheTitleEndCommands)
         QString afterFirst, afterLast;
     };
     const Case cases[] = {
-        {false, false, false, "jump title 2;", "exit;"},
+        // Played through, a disc with menus goes back to its first page.
+        {false, false, false, "jump title 2;", "call vmgm menu 1;"},
         {true, false, false, "call vmgm menu 1;", "call vmgm menu 1;"},
         {false, true, false, "jump title 2;", "jump title 1;"},
         {true, true, false, "jump title 2;", "call vmgm menu 1;"},
         {true, false, true, "jump title 2;", "exit;"}, // no menu to return to
+        {false, false, true, "jump title 2;", "exit;"},
         {false, true, true, "jump title 2;", "jump title 1;"},
     };
     for (const Case& c : cases) {
@@ -194,6 +199,51 @@ TEST(JoriantDiscDescription, TitleSoundTakesTheFirstKnownLanguage)
         EXPECT_EQ(match.hasMatch() ? match.captured(1) : QString(), c.expected) << xml.toStdString();
         EXPECT_EQ(xml.count("<audio"), c.expected.isEmpty() ? 0 : 1);
     }
+}
+
+TEST(JoriantDiscDescription, ChapterStartsAreTidiedAndWritten)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        QList<double> in;
+        QList<double> out;
+    };
+    const Case cases[] = {
+        {{}, {0}},
+        {{0, 3, 6}, {0, 3, 6}},
+        {{6, 3}, {0, 3, 6}},                         // sorted, 0 added
+        {{-1, nan, inf, 2}, {0, 2}},                 // nothing unplayable
+        {{0.0004, 1, 1.0005, 1.002}, {0, 1, 1.002}}, // a millisecond apart at least
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in.size() << " starts");
+        EXPECT_EQ(chapterStarts(c.in), c.out);
+    }
+    QList<double> many;
+    for (int i = 1; i <= 120; ++i)
+        many.append(i);
+    const QList<double> capped = chapterStarts(many);
+    ASSERT_EQ(capped.size(), kMaxChaptersPerTitle);
+    EXPECT_EQ(capped.last(), kMaxChaptersPerTitle - 1);
+
+    // Only a title with more than one chapter names them to dvdauthor.
+    KJMenuPage page;
+    page.AddTitleLink("/m/group.mpg", rect(0, 0, 10, 10));
+    page.AddTitleLink("/m/single.mpg", rect(20, 0, 30, 10));
+    const TitleChapters chapters{{"/m/group.mpg", {12.5, 0, 30}}, {"/m/elsewhere.mpg", {0, 1}}};
+    const auto plan = planDisc({page}, DiscSettings{}, chapters);
+    ASSERT_TRUE(plan.ok()) << plan.error().message.toStdString();
+    EXPECT_EQ(plan->titleChapters, (QList<QList<double>>{{0, 12.5, 30}, {0}}));
+    DiscFiles files;
+    files.titleFiles = {"title1.mpg", "title2.mpg"};
+    files.menuFiles = {"menu0.mpg"};
+    files.preFiles = {QString()};
+    const QString xml = dvdauthorXml(*plan, files, DiscSettings{});
+    EXPECT_TRUE(xml.contains(R"(<vob file="title1.mpg" chapters="0.000,12.500,30.000"/>)"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(R"(<vob file="title2.mpg"/>)")) << xml.toStdString();
 }
 
 // ---- whole builds with the real tools ---------------------------------------------
@@ -277,6 +327,9 @@ TEST_F(JoriantBuild, MainPageAndTwoTitlePagesNtsc)
     second.AddButton(KJActionPreviousPage, rect(200, 300, 300, 340));
     builder.AddMenuPage(second);
     builder.SetFirstPlayMenu(true);
+    // The fixture's GOPs last 12 pictures (0.4 s): chapters at the fourth
+    // and the seventh, given in any order.
+    builder.SetTitleChapters(title2.toUtf8().constData(), {2.4024, 1.2012});
 
     const QString folder = scratch("ntsc") + "/disc";
     ASSERT_EQ(build(builder, folder), KJResultDone) << builder.errorMessage().toStdString();
@@ -305,6 +358,10 @@ TEST_F(JoriantBuild, MainPageAndTwoTitlePagesNtsc)
     EXPECT_EQ(disc.vtsHeight, 480);
     EXPECT_NEAR(disc.titles[0].seconds, 2.0, 0.2);
     EXPECT_NEAR(disc.titles[1].seconds, 3.0, 0.2);
+    EXPECT_EQ(disc.titles[0].chapterStarts, QList<double>{0.0});
+    ASSERT_EQ(disc.titles[1].chapterStarts.size(), 3);
+    EXPECT_NEAR(disc.titles[1].chapterStarts[1], 1.2, 0.05);
+    EXPECT_NEAR(disc.titles[1].chapterStarts[2], 2.4, 0.05);
 
     // mpv plays the first title from the folder.
     const auto played = Host::ChildProcess::run(
@@ -406,6 +463,119 @@ TEST_F(JoriantBuild, DiscWithoutMenusLinksEveryFrameTitle)
     const QStringList lines = listed->output.split('\n');
     EXPECT_EQ(lines.filter(QRegularExpression("^Title: \\d+, Length: ")).size(), 3)
         << listed->output.toStdString();
+}
+
+// Where the disc's virtual machine goes when a title has played to its end.
+struct Landing
+{
+    enum Kind { Nowhere, Title, MainMenu, TitlesetMenu, Stopped };
+    Kind kind = Nowhere;
+    int title = 0; // for Title
+
+    bool operator==(const Landing& other) const { return kind == other.kind && title == other.title; }
+};
+
+void PrintTo(const Landing& landing, std::ostream* os)
+{
+    static const char* const names[] = {"nowhere", "title", "main menu", "titleset menu", "stopped"};
+    *os << names[landing.kind];
+    if (landing.kind == Landing::Title)
+        *os << " " << landing.title;
+}
+
+// Plays title `title` of the folder through libdvdnav, skipping stills and
+// waits, until the machine leaves it.
+Landing playToTheEndOf(const QString& folder, int title)
+{
+    dvdnav_t* raw = nullptr;
+    if (dvdnav_open(&raw, QFile::encodeName(folder).constData()) != DVDNAV_STATUS_OK) {
+        ADD_FAILURE() << "dvdnav cannot open " << folder.toStdString();
+        return {};
+    }
+    const std::unique_ptr<dvdnav_t, decltype(&dvdnav_close)> nav(raw, &dvdnav_close);
+    if (dvdnav_title_play(nav.get(), title) != DVDNAV_STATUS_OK) {
+        ADD_FAILURE() << dvdnav_err_to_string(nav.get());
+        return {};
+    }
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    for (int read = 0; read < 100000; ++read) {
+        int32_t event = 0, length = 0;
+        if (dvdnav_get_next_block(nav.get(), block, &event, &length) != DVDNAV_STATUS_OK) {
+            ADD_FAILURE() << dvdnav_err_to_string(nav.get());
+            return {};
+        }
+        switch (event) {
+        case DVDNAV_STOP:
+            return {Landing::Stopped};
+        case DVDNAV_STILL_FRAME:
+            dvdnav_still_skip(nav.get());
+            break;
+        case DVDNAV_WAIT:
+            dvdnav_wait_skip(nav.get());
+            break;
+        case DVDNAV_CELL_CHANGE: {
+            if (dvdnav_is_domain_vmgm(nav.get()))
+                return {Landing::MainMenu};
+            if (dvdnav_is_domain_vtsm(nav.get()))
+                return {Landing::TitlesetMenu};
+            int32_t now = 0, part = 0;
+            if (dvdnav_current_title_info(nav.get(), &now, &part) == DVDNAV_STATUS_OK && now != title)
+                return {Landing::Title, now};
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ADD_FAILURE() << "title " << title << " never ended";
+    return {};
+}
+
+// Three titles and one menu page (the disc's first), built with the flags
+// each playback mode gives; each title played to its end lands where the
+// mode says.
+TEST_F(JoriantBuild, TitleEndsFollowThePlaybackMode)
+{
+    const QString menu = movie(false, 1.0), title = movie(false, 1.0);
+    ASSERT_FALSE(menu.isEmpty() || title.isEmpty());
+    const QString folder = scratch("modes");
+    QStringList titles;
+    for (int t = 1; t <= 3; ++t) {
+        titles.append(QStringLiteral("%1/title%2.mpg").arg(folder).arg(t));
+        ASSERT_TRUE(QFile::copy(title, titles.last()));
+    }
+    using L = Landing;
+    struct Case
+    {
+        const char* name;
+        bool noMenu, returnToMenu, loopAll;
+        Landing afterFirst, afterLast;
+    };
+    const Case cases[] = {
+        {"0: all titles, then the menu", false, false, false, {L::Title, 2}, {L::MainMenu}},
+        {"1: back to the menu after each", false, true, false, {L::MainMenu}, {L::MainMenu}},
+        {"2: loop the titles", false, false, true, {L::Title, 2}, {L::Title, 1}},
+        {"3: all titles, then the menu", false, true, true, {L::Title, 2}, {L::MainMenu}},
+        {"no menu: the disc stops", true, false, false, {L::Title, 2}, {L::Stopped}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        progress.results.clear();
+        KJBuilderHelp builder;
+        builder.SetTVStandard(KJTVStandardNTSC);
+        KJMenuPage page;
+        page.SetMenuVideo(menu.toUtf8().constData());
+        for (int t = 0; t < 3; ++t)
+            page.AddTitleLink(titles[t].toUtf8().constData(), rect(100 + 150 * t, 100, 200 + 150 * t, 200));
+        builder.AddMenuPage(page);
+        builder.SetNoMenu(c.noMenu ? 1 : 0);
+        builder.SetReturnToMenu(c.returnToMenu);
+        builder.SetLoopAllTitles(c.loopAll);
+        const QString disc = QStringLiteral("%1/disc%2").arg(folder).arg(&c - cases);
+        ASSERT_EQ(build(builder, disc), KJResultDone) << builder.errorMessage().toStdString();
+        EXPECT_EQ(playToTheEndOf(disc, 1), c.afterFirst);
+        EXPECT_EQ(playToTheEndOf(disc, 3), c.afterLast);
+    }
 }
 
 // Every failure ends the build with result 7 and a message, leaves no

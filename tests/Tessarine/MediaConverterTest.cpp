@@ -21,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -326,6 +327,73 @@ TEST(MediaConverter, EveryKeptFrameReachesTheOutput)
             QStringLiteral("video"));
         EXPECT_EQ(OutsideReaders::number(counted, QStringLiteral("nb_read_frames")), c.frames);
     }
+}
+
+// Members of a merged title (the first trimmed, the second at another rate)
+// each begin a closed GOP, on the picture memberStartSeconds names, so a
+// chapter marked there starts cleanly.
+TEST(MediaConverter, MembersOfAMergedTitleStartClosedGops)
+{
+    MediaFixtures::VideoSpec plain;
+    plain.durationSeconds = 2;
+    MediaFixtures::VideoSpec other;
+    other.width = 640;
+    other.height = 480;
+    other.frameRate = QStringLiteral("30");
+    other.durationSeconds = 1.5;
+    OY_MediaItemRef first = itemFor(MediaFixtures::video(plain));
+    OY_MediaItemRef second = itemFor(MediaFixtures::video(other));
+    OY_MediaItemRef merged = itemFor(MediaFixtures::video(plain));
+    ASSERT_TRUE(first && second && merged);
+    first->addTrimSectionStart(0.3, 1.1);
+    ASSERT_TRUE(merged->addChild(first));
+    ASSERT_TRUE(merged->addChild(second));
+    ASSERT_TRUE(merged->addChild(itemFor(MediaFixtures::video(plain))));
+    setDvdBlock(*merged, true, 2);
+
+    const double frame = 1001.0 / 30000.0;
+    const QList<double> starts = MediaConverter::memberStartSeconds(*merged);
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_EQ(starts[0], 0.0);
+    EXPECT_NEAR(starts[1], std::round(1.1 / frame) * frame, 1e-9);
+    EXPECT_NEAR(starts[2], std::round((1.1 + second->trimLength()) / frame) * frame, 1e-9);
+    EXPECT_EQ(MediaConverter::memberStartSeconds(*first), QList<double>{0.0}) << "one member, one start";
+
+    const QString out = outputPath(QStringLiteral("members.mpg"));
+    const auto result = convert(*merged, out);
+    ASSERT_TRUE(result.ok()) << result.error().toString().toStdString();
+
+    // Intra pictures as ffprobe reads them, in seconds from the first picture.
+    const QJsonObject frames = OutsideReaders::ffprobe(
+        out, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+              QStringLiteral("frame=pts_time,pict_type")});
+    QList<double> intra;
+    double firstTime = -1;
+    for (const QJsonValue& value : frames.value(QStringLiteral("frames")).toArray()) {
+        const QJsonObject f = value.toObject();
+        const double time = OutsideReaders::number(f, QStringLiteral("pts_time"));
+        if (firstTime < 0)
+            firstTime = time;
+        if (str(f, "pict_type") == QLatin1String("I"))
+            intra.append(time - firstTime);
+    }
+    for (double start : starts) {
+        const bool found = std::any_of(intra.begin(), intra.end(),
+                                       [&](double t) { return std::abs(t - start) < frame / 2; });
+        EXPECT_TRUE(found) << "no intra picture at " << start;
+    }
+
+    // Every GOP header says the GOP is closed.
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int gops = 0;
+    for (qsizetype at = bytes.indexOf(QByteArray("\x00\x00\x01\xb8", 4)); at >= 0 && at + 7 < bytes.size();
+         at = bytes.indexOf(QByteArray("\x00\x00\x01\xb8", 4), at + 4)) {
+        ++gops;
+        EXPECT_TRUE(bytes[at + 7] & 0x40) << "open GOP at byte " << at;
+    }
+    EXPECT_GE(gops, 3);
 }
 
 TEST(MediaConverter, TrimmedAndMergedLengths)

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -297,6 +298,17 @@ TEST_P(AuthorJobE2E, AuthorsAPlayableDisc)
     ASSERT_TRUE(disc.opened) << disc.error.toStdString();
     EXPECT_EQ(disc.vtsHeight, QLatin1String(c.tv) == QLatin1String("PAL") ? 576 : 480);
     EXPECT_EQ(disc.vtsWide, QLatin1String(c.ratio) == QLatin1String("16:9"));
+    // A chapter at the start of each member of a group (every clip lasts
+    // 3 s), within a GOP; other titles have one.
+    ASSERT_EQ(disc.titles.size(), c.titles.size());
+    for (int i = 0; i < c.titles.size(); ++i) {
+        const QJsonArray group = c.titles[i].toObject().value(QStringLiteral("group")).toArray();
+        const QList<double> starts = disc.titles[i].chapterStarts;
+        ASSERT_EQ(starts.size(), std::max<qsizetype>(1, group.size())) << "title " << i + 1;
+        for (int k = 0; k < starts.size(); ++k)
+            EXPECT_NEAR(starts[k], 3.0 * k, 0.5) << "title " << i + 1 << ", chapter " << k + 1;
+    }
+
     QList<int> buttonCounts;
     for (const auto& menus : {disc.vmgmMenus, disc.vtsmMenus}) {
         for (const DiscReader::Menu& menu : menus) {
@@ -358,13 +370,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Five titles: two title pages with next and previous buttons.
         Case{"FolderWithMenuNTSC4x3", false, "NTSC", "4:3",  true,  array({"hd", "vga", "pal", "vga", "hd"}),
              {3, 3, 3, 3, 3}, {}},
-        // A title of two kept parts (1 s of 3), a group of two clips, and an
+        // A title of two kept parts (1 s of 3), a group of three clips, and an
         // image name longer than a volume name may be.
         Case{"ImageWithoutMenuPALTrimAndGroup", true, "PAL", "16:9", false,
              array({QJsonObject{{"path", "hd"}, {"trims", array({array({0.5, 0.5}), array({2.0, 0.5})})}},
-                    QJsonObject{{"group", array({"vga", "pal"})}},
+                    QJsonObject{{"group", array({"vga", "pal", "hd"})}},
                     "pal"}),
-             {1, 6, 3}, QStringLiteral("an image name longer than thirty-two bytes.iso")}),
+             {1, 9, 3}, QStringLiteral("an image name longer than thirty-two bytes.iso")}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 // clang-format on
 

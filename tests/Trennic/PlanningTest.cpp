@@ -283,6 +283,17 @@ TEST_F(PlanningJobTest, TaskItemsCarryTheirBlocks)
     EXPECT_EQ(job.task(QStringLiteral("frameslide0_1.mpg"))->mediaItem()->children().size(), 2);
 }
 
+// Only the merged title B (20 s) + C gets chapters: one where C begins.
+TEST_F(PlanningJobTest, MergedTitleHasAChapterPerMember)
+{
+    const QHash<QString, QList<double>> chapters = job.engine->titleChapters();
+    ASSERT_EQ(chapters.keys(), QStringList{QStringLiteral("/T/frameslide0_1.mpg")});
+    const QList<double> starts = chapters.value(QStringLiteral("/T/frameslide0_1.mpg"));
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0], 0.0);
+    EXPECT_NEAR(starts[1], 20.0, 0.05);
+}
+
 TEST_F(PlanningJobTest, WindowItemsOverSectionsAndChildren)
 {
     // B (20 s) + C (30 s), window 15 s from 12: 12..20 of B, 0..7 of C.

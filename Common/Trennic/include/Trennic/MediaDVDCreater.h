@@ -34,6 +34,7 @@
 #include "Tessarine/OY_ConvertTask.h"
 #include "Tessarine/OY_ConvertTaskManager.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSizeF>
@@ -211,6 +212,8 @@ public:
     int convertPercent() const { return m_convertPercent; }
     int createMenuPercent() const { return m_createMenuPercent; }
     int idxCurEncoding() const { return m_idxCurEncoding; }
+    // Chapter starts of the planned merged titles by output file (main thread).
+    QHash<QString, QList<double>> titleChapters() const { return m_titleChapters; }
 
     // Snapshots of the lists (any thread).
     QList<int> pagePrepareVideoCounts() const;
@@ -401,6 +404,9 @@ private:
     bool m_bStartComposeThread = false; // guarded by m_listMutex
     std::atomic<int> m_idxCurEncoding{0};
     std::atomic<double> m_totalLength{0};
+    // Chapter starts (seconds) of the merged titles, by output file: planned
+    // with the titles, handed to the structure builder. Main thread.
+    QHash<QString, QList<double>> m_titleChapters;
 
     mutable std::mutex m_listMutex;
     QList<int> m_pagePrepareVideoCounts;                             // guarded by m_listMutex

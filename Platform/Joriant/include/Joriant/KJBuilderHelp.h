@@ -101,6 +101,15 @@ public:
     // the language of the first title in disc order that has one DVD can
     // name; without one it stays unspecified. Set before BuildVideoTS().
     virtual void SetTitleAudioLanguage(const char* utf8TitlePath, const char* languageCode);
+    // The chapters of the title file at utf8TitlePath (as its title links
+    // name it): their starts in seconds from the title's start, in any
+    // order. A first chapter at 0 is added; starts that are negative, not
+    // finite or within a millisecond of the one before are dropped, and a
+    // title keeps at most 99. Each starts at the video unit nearest its
+    // time, so a start should fall on a GOP's first picture. A title without
+    // this call has one chapter; a later call for the same path replaces the
+    // earlier one.
+    virtual void SetTitleChapters(const char* utf8TitlePath, const QList<double>& startSeconds);
 
 private:
     struct Impl;

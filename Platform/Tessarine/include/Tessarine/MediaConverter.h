@@ -11,6 +11,7 @@
 
 #include "Host/Result.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,14 @@ public:
     // block says otherwise), with the volume of the item's effect block.
     static Host::Result<void> convertToMP3(const Pelliform::OY_MediaItem& item, const QString& outputFile,
                                            ConvertControl& control, const ProgressCallback& progress);
+
+    // Where each merged child of `item` begins in its DVD conversion, in
+    // seconds from the start (the first 0): the children's kept lengths
+    // added up, each start moved onto the output's picture grid. The DVD
+    // conversion starts a closed GOP at each of these pictures, so a chapter
+    // marked there begins with its own GOP. {0} for an item without children
+    // or whose encode block does not ask for DVD video. Any thread.
+    static QList<double> memberStartSeconds(const Pelliform::OY_MediaItem& item);
 
     static constexpr int kCancelled = 100;
 };
