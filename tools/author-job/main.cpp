@@ -19,6 +19,7 @@
 #include "Trennic/MediaDVDController.h"
 
 #include "Host/DispatchQueue.h"
+#include "Host/Housekeeping.h"
 #include "Host/Paths.h"
 #include "Host/TemporaryFolders.h"
 #include "Quillon/OY_Logger.h"
@@ -323,6 +324,8 @@ int main(int argc, char** argv)
         return kExitBadJob;
     }
     Quillon::initLog(Host::Paths::logsFolder() + QStringLiteral("/author-job.txt"));
+    if (const auto swept = Host::startupHousekeeping(); !swept)
+        OY_Logger::share().logError(QStringLiteral("%@"), swept.error().toString());
 
     const auto spec = AuthorJob::readJobFile(args[1]);
     if (!spec) {
