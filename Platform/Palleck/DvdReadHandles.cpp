@@ -1,6 +1,6 @@
 #include "DvdReadHandles.h"
 
-#include "Palleck/IfoCheck.h"
+#include "IfoCheck.h"
 
 #include <cstdarg>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "Palleck/IfoCheck.h"
+#include "IfoCheck.h"
 
-#include "Palleck/DiscProbe.h"
-#include "Palleck/DvdReadHandles.h"
+#include "DiscProbe.h"
+#include "DvdReadHandles.h"
 
 #include <dvdread/ifo_read.h>
 
