@@ -172,8 +172,8 @@ public:
         static std::atomic<unsigned> serial{0};
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temporary_ = folder + ".skarrow-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) +
-                         ".part";
+            temporary_ =
+                folder + ".skarrow-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
             fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST)
                 break;

@@ -186,7 +186,8 @@ QString runFolderName()
     static const QString name = [] {
         const qint64 pid = ::getpid();
         const qint64 start = processStartTicks(pid);
-        return start < 0 ? QStringLiteral("run-%1").arg(pid) : QStringLiteral("run-%1-%2").arg(pid).arg(start);
+        return start < 0 ? QStringLiteral("run-%1").arg(pid)
+                         : QStringLiteral("run-%1-%2").arg(pid).arg(start);
     }();
     return name;
 }

@@ -82,9 +82,8 @@ TEST_F(TemporaryFoldersTest, PrivateFoldersUnderTheCache)
     EXPECT_EQ(rootPath, QDir(Paths::cacheFolder() + "/tmp").canonicalPath());
     EXPECT_EQ(modeOf(rootPath), 0700);
     // The pid and the start time: a later process with the same pid gets another name.
-    EXPECT_TRUE(QRegularExpression(QString("^%1/run-%2-[0-9]+$")
-                                       .arg(QRegularExpression::escape(rootPath))
-                                       .arg(::getpid()))
+    EXPECT_TRUE(QRegularExpression(
+                    QString("^%1/run-%2-[0-9]+$").arg(QRegularExpression::escape(rootPath)).arg(::getpid()))
                     .match(runPath)
                     .hasMatch())
         << qPrintable(runPath);

@@ -37,7 +37,8 @@ TEST(Brastel, PrintsTheDiscRegionOfFoldersAndImages)
         for (const QString& path : {folder, folder + "/VIDEO_TS", iso}) {
             QString out;
             QString err;
-            EXPECT_EQ(TestDiscs::run(TestDiscs::brastelProgram(), {path}, &out, &err), 0) << err.toStdString();
+            EXPECT_EQ(TestDiscs::run(TestDiscs::brastelProgram(), {path}, &out, &err), 0)
+                << err.toStdString();
             EXPECT_EQ(out, expected) << path.toStdString();
         }
     }
@@ -58,7 +59,8 @@ TEST(Brastel, NoDvdExitsWithAMessageAndNoOutput)
     for (const QStringList& arguments : argumentLists) {
         QString out;
         QString err;
-        EXPECT_NE(TestDiscs::run(TestDiscs::brastelProgram(), arguments, &out, &err), 0) << arguments.join(' ').toStdString();
+        EXPECT_NE(TestDiscs::run(TestDiscs::brastelProgram(), arguments, &out, &err), 0)
+            << arguments.join(' ').toStdString();
         EXPECT_TRUE(out.isEmpty());
         EXPECT_FALSE(err.isEmpty());
     }

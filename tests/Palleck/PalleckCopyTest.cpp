@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -660,8 +660,8 @@ TEST(PalleckDamagedIfo, CutShortIsRefusedByTheCopyEngineAndTheRegionTool)
         {
             qint64 length;
             bool asImage;
-        } cuts[] = {{0, false},    {1, false},    {2047, false},       {2048, false},   {3000, true},
-                    {4095, true},  {4096, true},  {6144, true},        {full - 2048, true}, {full - 1, true}};
+        } cuts[] = {{0, false},   {1, false},   {2047, false}, {2048, false},       {3000, true},
+                    {4095, true}, {4096, true}, {6144, true},  {full - 2048, true}, {full - 1, true}};
         for (const auto& cut : cuts) {
             SCOPED_TRACE(std::string(file.name) + " cut to " + std::to_string(cut.length));
             ASSERT_LT(cut.length, full);
@@ -694,15 +694,16 @@ TEST(PalleckDamagedIfo, SeededDamageInHeaderAndTablesNeverCrashes)
         ASSERT_TRUE(TestDiscs::makeImage(folder, image));
         const QByteArray original = TestEnvironment::readFile(videoTsFile(folder, file.name));
         QByteArray imageHolds = original;
-        const QString backup = QString::fromLatin1(file.name).replace(QLatin1String(".IFO"), QLatin1String(".BUP"));
+        const QString backup =
+            QString::fromLatin1(file.name).replace(QLatin1String(".IFO"), QLatin1String(".BUP"));
         int refused = 0;
         for (unsigned seed = 1; seed <= kSeeds; ++seed) {
             SCOPED_TRACE(std::string(file.name) + " seed " + std::to_string(seed));
             const QByteArray damaged = damagedIfo(original, seed);
             // A damaged disc has the same bytes in the IFO and its backup.
             for (const QString& name : {QString::fromLatin1(file.name), backup})
-                ASSERT_TRUE(TestEnvironment::writeFile(QDir(folder).filePath(QStringLiteral("VIDEO_TS/") + name),
-                                                       damaged));
+                ASSERT_TRUE(TestEnvironment::writeFile(
+                    QDir(folder).filePath(QStringLiteral("VIDEO_TS/") + name), damaged));
             const QString target = work.filePath(QStringLiteral("copy"));
             const int outcome = damagedCopyOutcome(folder, target);
             // A damaged video manager may still open and then name title sets that are not there.

@@ -372,7 +372,8 @@ namespace {
 int convertGuarded(const QString& source, const QString& destination, Recorder& recorder,
                    const std::function<void()>& unblock)
 {
-    auto running = std::async(std::launch::async, [&] { return convert(source, destination, 25, 1, recorder); });
+    auto running =
+        std::async(std::launch::async, [&] { return convert(source, destination, 25, 1, recorder); });
     if (running.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
         ADD_FAILURE() << "the conversion blocked";
         unblock();

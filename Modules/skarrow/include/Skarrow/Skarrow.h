@@ -31,7 +31,7 @@ extern "C" {
 #define SKARROW_ERROR_DESTINATION_OPEN                                                                       \
     0xfff10002u // destination not writable, no regular file, path too long, same file as source,
                 // or the finished MP4 could not be written whole or put in its place
-#define SKARROW_ERROR_NO_STREAM 0xfff10003u // no usable H.264 stream, or no packet
+#define SKARROW_ERROR_NO_STREAM 0xfff10003u      // no usable H.264 stream, or no packet
 #define SKARROW_ERROR_CODEC_CONTEXT 0xfff10004u  // reserved: never sent (no codec context is opened)
 #define SKARROW_ERROR_OUTPUT_CONTEXT 0xfff10005u // the MP4 muxer context cannot be made
 #define SKARROW_ERROR_HEADER 0xfff10006u         // the MP4 header cannot be written
