@@ -28,6 +28,14 @@
 #include <thread>
 #include <vector>
 
+// libdvdread leaks what it had read of an optional table it then fails to
+// parse, and still opens the IFO: damaged IFOs that are accepted leave those
+// bytes behind. Read by LeakSanitizer in the sanitized build.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdvdread.so\n";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
