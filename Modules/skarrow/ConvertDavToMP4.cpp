@@ -6,9 +6,14 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -115,6 +120,108 @@ struct FileCloser
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Opens the source without blocking (a FIFO would wait for a writer) and
+// keeps it only when it is a regular file.
+FilePtr openRegularSource(const std::string& name, struct stat& status)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && fcntl(fd, F_SETFL, 0) == 0)
+        file = fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return FilePtr(file);
+}
+
+// The MP4 while it is written: a new file beside the destination, renamed
+// over it only when the conversion succeeded, so that a failed conversion
+// leaves the destination as it was.
+class PendingDestination
+{
+public:
+    PendingDestination() = default;
+    PendingDestination(const PendingDestination&) = delete;
+    PendingDestination& operator=(const PendingDestination&) = delete;
+    ~PendingDestination() { discard(); }
+
+    // False when the destination exists and is no regular file (nothing is
+    // opened, so a FIFO cannot block) or is the source, or when no file can
+    // be made in its folder. A symbolic link stays: its target is replaced.
+    bool create(const std::string& destination, const struct stat* source)
+    {
+        if (destination.empty() || destination.back() == '/')
+            return false; // no file name
+        struct stat existing = {};
+        const bool exists = ::stat(destination.c_str(), &existing) == 0;
+        if (exists && (!S_ISREG(existing.st_mode) ||
+                       (source && existing.st_dev == source->st_dev && existing.st_ino == source->st_ino)))
+            return false;
+        final_ = destination;
+        if (exists) {
+            char* resolved = ::realpath(destination.c_str(), nullptr);
+            if (!resolved)
+                return false;
+            final_ = resolved;
+            std::free(resolved);
+        }
+        const size_t slash = final_.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : final_.substr(0, slash + 1);
+        static std::atomic<unsigned> serial{0};
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temporary_ =
+                folder + ".skarrow-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+            fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0) {
+            temporary_.clear();
+            return false;
+        }
+        if (exists)
+            ::fchmod(fd, existing.st_mode & 07777); // as truncating it would have kept
+        file_.reset(fdopen(fd, "wb"));
+        if (!file_) {
+            ::close(fd);
+            discard();
+            return false;
+        }
+        return true;
+    }
+
+    FILE* file() const { return file_.get(); }
+
+    // Closes the file and puts it in the destination's place; false, with
+    // the destination untouched, when the file could not be written whole.
+    bool commit()
+    {
+        FILE* file = file_.release();
+        if (!file || std::fclose(file) != 0 || ::rename(temporary_.c_str(), final_.c_str()) != 0) {
+            discard();
+            return false;
+        }
+        temporary_.clear();
+        return true;
+    }
+
+    // Closes and removes the file; the destination stays as it was.
+    void discard()
+    {
+        file_.reset();
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
+private:
+    FilePtr file_;
+    std::string temporary_;
+    std::string final_;
+};
 
 struct IoContextFree
 {
@@ -258,7 +365,7 @@ private:
         output_.reset();
         outputIo_.reset();
         input_.close();
-        destination_.reset();
+        destination_.discard();
         source_.reset();
     }
     bool openFiles(const wchar_t* sourcePath, const wchar_t* destinationPath);
@@ -269,7 +376,7 @@ private:
     std::string sourceName_;
     std::string destinationName_;
     FilePtr source_;
-    FilePtr destination_;
+    PendingDestination destination_;
     SourceWindow window_;
     Input input_;
     IoContextPtr outputIo_;
@@ -280,26 +387,18 @@ private:
 bool Conversion::openFiles(const wchar_t* sourcePath, const wchar_t* destinationPath)
 {
     // Over-long paths are refused outright: a shortened path may name some
-    // other file, which would then be truncated.
+    // other file, which would then be replaced.
     struct stat sourceStatus = {};
     if (toUtf8(sourcePath, sourceName_))
-        source_.reset(std::fopen(sourceName_.c_str(), "rbe"));
-    if (source_ && (fstat(fileno(source_.get()), &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)))
-        source_.reset();
+        source_ = openRegularSource(sourceName_, sourceStatus);
     if (!source_)
         send(SKARROW_EVENT_ERROR, SKARROW_ERROR_SOURCE_OPEN);
 
-    bool destinationUsable = toUtf8(destinationPath, destinationName_);
-    struct stat destinationStatus = {};
-    if (destinationUsable && source_ && ::stat(destinationName_.c_str(), &destinationStatus) == 0 &&
-        destinationStatus.st_dev == sourceStatus.st_dev && destinationStatus.st_ino == sourceStatus.st_ino)
-        destinationUsable = false; // "wb" would empty the source before it is read
-    if (destinationUsable)
-        destination_.reset(std::fopen(destinationName_.c_str(), "wbe"));
-    if (!destination_)
+    if (!toUtf8(destinationPath, destinationName_) ||
+        !destination_.create(destinationName_, source_ ? &sourceStatus : nullptr))
         send(SKARROW_EVENT_ERROR, SKARROW_ERROR_DESTINATION_OPEN);
 
-    if (source_ && destination_) {
+    if (source_ && destination_.file()) {
         window_ = SourceWindow{source_.get(), int64_t(sourceStatus.st_size), 0};
         return true;
     }
@@ -357,7 +456,7 @@ int Conversion::run(const wchar_t* sourcePath, const wchar_t* destinationPath, i
     if (avformat_alloc_output_context2(&output, nullptr, "mp4", destinationName_.c_str()) < 0 || !output)
         return fail(SKARROW_ERROR_OUTPUT_CONTEXT);
     output_.reset(output);
-    outputIo_ = makeIo(destination_.get(), true);
+    outputIo_ = makeIo(destination_.file(), true);
     if (!outputIo_)
         return fail(SKARROW_ERROR_DESTINATION_OPEN);
     output->pb = outputIo_.get();
@@ -418,6 +517,10 @@ int Conversion::run(const wchar_t* sourcePath, const wchar_t* destinationPath, i
 
     av_write_trailer(output);
     avio_flush(output->pb);
+    output_.reset();
+    outputIo_.reset();
+    if (!destination_.commit())
+        return fail(SKARROW_ERROR_DESTINATION_OPEN);
     send(SKARROW_EVENT_PROGRESS, 100);
     closeAll();
     send(SKARROW_EVENT_FINISHED, 0);

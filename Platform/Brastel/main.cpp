@@ -48,9 +48,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const DiscProbe::Reader reader = DiscProbe::openReader(path);
-    const DiscProbe::Ifo vmg = DiscProbe::openVideoManager(reader.get());
+    std::string why;
+    const DiscProbe::Ifo vmg = DiscProbe::openIfo(reader.get(), 0, &why);
     if (!vmg) {
-        std::fprintf(stderr, "Brastel: %s is no readable DVD-Video.\n", path.c_str());
+        std::fprintf(stderr, "Brastel: %s is no readable DVD-Video (%s).\n", path.c_str(),
+                     reader ? why.c_str() : "it cannot be opened");
         return 1;
     }
     // The second byte of the VMG category (byte 0x23 of VIDEO_TS.IFO).

@@ -158,9 +158,48 @@ RunState& runState()
     return state;
 }
 
-QString runFolderName(qint64 pid)
+// When process pid started, in clock ticks since boot (field 22 of
+// /proc/<pid>/stat); -1 when there is no such process or it cannot be read.
+// With the pid it names one process: a pid is reused, a start time with it is not.
+qint64 processStartTicks(qint64 pid)
 {
-    return QStringLiteral("run-%1").arg(pid);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name (field 2) is in parentheses and may hold anything.
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(nameEnd + 1).simplified().split(' ');
+    constexpr int kStartTimeIndex = 22 - 3; // fields after the name start at field 3
+    if (fields.size() <= kStartTimeIndex)
+        return -1;
+    bool isNumber = false;
+    const qint64 ticks = fields[kStartTimeIndex].toLongLong(&isNumber);
+    return isNumber ? ticks : -1;
+}
+
+// "run-<pid>-<start ticks>"; "run-<pid>" when the start time cannot be read.
+QString runFolderName()
+{
+    static const QString name = [] {
+        const qint64 pid = ::getpid();
+        const qint64 start = processStartTicks(pid);
+        return start < 0 ? QStringLiteral("run-%1").arg(pid)
+                         : QStringLiteral("run-%1-%2").arg(pid).arg(start);
+    }();
+    return name;
+}
+
+// True while the process that made a run folder still runs: its pid is alive
+// and, when the folder recorded one, started at the same time.
+bool runOwnerIsAlive(qint64 pid, const QString& recordedStart)
+{
+    const qint64 start = processStartTicks(pid);
+    if (start < 0) // /proc may hide another user's process; ask the kernel
+        return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    return recordedStart.isEmpty() || recordedStart.toLongLong() == start;
 }
 
 } // namespace
@@ -187,7 +226,7 @@ Result<QString> runFolder()
     Result<QString> root = rootFolder();
     if (!root)
         return root;
-    const QString path = *root + QLatin1Char('/') + runFolderName(::getpid());
+    const QString path = *root + QLatin1Char('/') + runFolderName();
     RunState& state = runState();
     std::lock_guard lock(state.mutex);
     if (!state.made) {
@@ -290,19 +329,16 @@ Result<void> purgeStaleRuns()
     Result<QString> root = rootFolder();
     if (!root)
         return root.error();
-    static const QRegularExpression runName(QStringLiteral("^run-([0-9]{1,10})$"));
+    static const QRegularExpression runName(QStringLiteral("^run-([0-9]{1,10})(?:-([0-9]{1,20}))?$"));
     const QStringList names =
         QDir(*root).entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     Result<void> result;
     for (const QString& name : names) {
         const QRegularExpressionMatch match = runName.match(name);
-        if (!match.hasMatch())
+        if (!match.hasMatch() || name == runFolderName())
             continue;
         const qint64 pid = match.captured(1).toLongLong();
-        if (pid <= 0 || pid > INT_MAX || pid == ::getpid())
-            continue;
-        // EPERM: the process exists but belongs to another user.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)
+        if (pid <= 0 || pid > INT_MAX || runOwnerIsAlive(pid, match.captured(2)))
             continue;
         Result<void> removed = removeTree(*root + QLatin1Char('/') + name);
         if (!removed && result)

@@ -250,9 +250,10 @@ public:
 private:
     CopyOutcome stopped() { return failure(DVDCopyErrorStopped, "The copy was stopped."); }
 
-    CopyOutcome notDvd()
+    CopyOutcome notDvd(const std::string& why = {})
     {
-        return failure(DVDCopyErrorNotDVD, "The source is no readable DVD-Video: " + source_ + ".");
+        return failure(DVDCopyErrorNotDVD, "The source is no readable DVD-Video: " + source_ +
+                                               (why.empty() ? "." : " (" + why + ")."));
     }
 
     CopyOutcome open()
@@ -275,9 +276,10 @@ private:
         reader_ = DiscProbe::openReader(source_);
         if (!reader_)
             return notDvd();
-        vmg_ = DiscProbe::openVideoManager(reader_.get());
+        std::string why;
+        vmg_ = DiscProbe::openIfo(reader_.get(), 0, &why);
         if (!vmg_)
-            return notDvd();
+            return notDvd(why);
         if (isImage_) {
             image_.reset(::open(source_.c_str(), O_RDONLY | O_CLOEXEC));
             if (image_.get() < 0)
@@ -299,10 +301,11 @@ private:
             if (set == 0) {
                 menuStart = vmg_->vmgi_mat->vmgm_vobs;
             } else {
-                Ifo vts(ifoOpen(reader_.get(), set));
-                if (!vts || !vts->vtsi_mat)
-                    return failure(DVDCopyErrorIFORead,
-                                   "Cannot read " + fileName(FileKind::Info, set, 0) + " of the source.");
+                std::string why;
+                Ifo vts = DiscProbe::openIfo(reader_.get(), set, &why);
+                if (!vts)
+                    return failure(DVDCopyErrorIFORead, "Cannot read " + fileName(FileKind::Info, set, 0) +
+                                                            " of the source: " + why + ".");
                 menuStart = vts->vtsi_mat->vtsm_vobs;
                 hasTitles = vts->vtsi_mat->vtstt_vobs != 0;
             }

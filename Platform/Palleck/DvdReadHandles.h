@@ -1,8 +1,9 @@
 #pragma once
 
-// libdvdread handles owned by unique_ptrs, and a reader opened the way the
-// copy engine and the region tool both want it. Internal to Palleck and
-// Brastel (part of the PalleckDiscProbe static library).
+// libdvdread handles owned by unique_ptrs, a reader opened the way the copy
+// engine and the region tool both want it, and the one way IFOs from outside
+// are opened (openIfo). Part of the PalleckDiscProbe static library, linked
+// by Palleck and Brastel; the DVD import is to open IFOs through openIfo too.
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -32,8 +33,10 @@ using Ifo = std::unique_ptr<ifo_handle_t, IfoCloser>;
 // messages silenced (the callers report their own). Null when it cannot open.
 Reader openReader(const std::string& path);
 
-// The video manager's IFO (VIDEO_TS.IFO); null when reader is null or the
-// IFO cannot be read or has no VMGI table.
-Ifo openVideoManager(dvd_reader_t* reader);
+// The IFO of titleSet (0: the video manager, 1..99: a title set), handed to
+// libdvdread only once it passed the checks of IfoCheck.h. Null when reader
+// is null, the IFO is damaged or libdvdread cannot read it; *why (when given)
+// then says which.
+Ifo openIfo(dvd_reader_t* reader, int titleSet, std::string* why = nullptr);
 
 } // namespace DiscProbe

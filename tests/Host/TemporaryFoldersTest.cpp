@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,16 @@ void writeFile(const QString& path, const QByteArray& content = "data")
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
     file.write(content);
+}
+
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks.
+QByteArray startTicks(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(22 - 3);
 }
 
 bool exists(const QString& path)
@@ -70,7 +81,12 @@ TEST_F(TemporaryFoldersTest, PrivateFoldersUnderTheCache)
 {
     EXPECT_EQ(rootPath, QDir(Paths::cacheFolder() + "/tmp").canonicalPath());
     EXPECT_EQ(modeOf(rootPath), 0700);
-    EXPECT_EQ(runPath, rootPath + QString("/run-%1").arg(::getpid()));
+    // The pid and the start time: a later process with the same pid gets another name.
+    EXPECT_TRUE(QRegularExpression(
+                    QString("^%1/run-%2-[0-9]+$").arg(QRegularExpression::escape(rootPath)).arg(::getpid()))
+                    .match(runPath)
+                    .hasMatch())
+        << qPrintable(runPath);
     EXPECT_EQ(modeOf(runPath), 0700);
     EXPECT_EQ(*TF::runFolder(), runPath);
 
@@ -196,9 +212,16 @@ TEST_F(TemporaryFoldersTest, PurgeRemovesOnlyRunsOfDeadProcesses)
     ASSERT_TRUE(child.start("/usr/bin/true", {}));
     ASSERT_TRUE(child.waitForFinished(10000));
     const QString dead = rootPath + QString("/run-%1").arg(child.pid());
+    const QString deadWithStart = rootPath + QString("/run-%1-4242").arg(child.pid());
+    // Our own pid, started at another time: a process before us that had our pid.
+    const QString reusedPid = rootPath + QString("/run-%1-1").arg(::getpid());
     const QString alive = rootPath + QString("/run-%1").arg(::getppid());
+    const QByteArray parentStart = startTicks(::getppid());
+    ASSERT_FALSE(parentStart.isEmpty());
+    const QString aliveWithStart =
+        rootPath + QString("/run-%1-%2").arg(::getppid()).arg(QString::fromLatin1(parentStart));
     const QString other = rootPath + "/notes";
-    for (const QString& folder : {dead, alive, other}) {
+    for (const QString& folder : {dead, deadWithStart, reusedPid, alive, aliveWithStart, other}) {
         ASSERT_TRUE(QDir().mkpath(folder + "/inner"));
         writeFile(folder + "/inner/file");
     }
@@ -207,10 +230,14 @@ TEST_F(TemporaryFoldersTest, PurgeRemovesOnlyRunsOfDeadProcesses)
 
     ASSERT_TRUE(TF::purgeStaleRuns());
     EXPECT_FALSE(exists(dead));
+    EXPECT_FALSE(exists(deadWithStart));
+    EXPECT_FALSE(exists(reusedPid));
     EXPECT_TRUE(exists(alive));
+    EXPECT_TRUE(exists(aliveWithStart));
     EXPECT_TRUE(exists(other));
     EXPECT_TRUE(exists(runPath));
     expectOutsideIntact();
     TF::removeTree(alive);
+    TF::removeTree(aliveWithStart);
     TF::removeTree(other);
 }

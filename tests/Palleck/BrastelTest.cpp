@@ -5,17 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
-
-QString brastel()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Brastel"));
-}
 
 struct RegionCase
 {
@@ -43,7 +37,8 @@ TEST(Brastel, PrintsTheDiscRegionOfFoldersAndImages)
         for (const QString& path : {folder, folder + "/VIDEO_TS", iso}) {
             QString out;
             QString err;
-            EXPECT_EQ(TestDiscs::run(brastel(), {path}, &out, &err), 0) << err.toStdString();
+            EXPECT_EQ(TestDiscs::run(TestDiscs::brastelProgram(), {path}, &out, &err), 0)
+                << err.toStdString();
             EXPECT_EQ(out, expected) << path.toStdString();
         }
     }
@@ -64,10 +59,11 @@ TEST(Brastel, NoDvdExitsWithAMessageAndNoOutput)
     for (const QStringList& arguments : argumentLists) {
         QString out;
         QString err;
-        EXPECT_NE(TestDiscs::run(brastel(), arguments, &out, &err), 0) << arguments.join(' ').toStdString();
+        EXPECT_NE(TestDiscs::run(TestDiscs::brastelProgram(), arguments, &out, &err), 0)
+            << arguments.join(' ').toStdString();
         EXPECT_TRUE(out.isEmpty());
         EXPECT_FALSE(err.isEmpty());
     }
     QString out;
-    EXPECT_EQ(TestDiscs::run(brastel(), {text.fileName()}), 1);
+    EXPECT_EQ(TestDiscs::run(TestDiscs::brastelProgram(), {text.fileName()}), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "Palleck/Palleck.h"
 #include "TestDiscs.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -22,8 +24,17 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
+
+// libdvdread leaks what it had read of an optional table it then fails to
+// parse, and still opens the IFO: damaged IFOs that are accepted leave those
+// bytes behind. Read by LeakSanitizer in the sanitized build.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdvdread.so\n";
+}
 
 namespace {
 
@@ -544,4 +555,186 @@ TEST(PalleckCopy, RefusesCallsWithoutATask)
     EXPECT_TRUE(DVDCopyStart(copy.handle));
     ASSERT_TRUE(recorder.waitForEnd());
     EXPECT_EQ(lastError(recorder.events()), DVDCopyErrorNotDVD);
+}
+
+// Damaged IFOs. libdvdread's own parser frees memory twice or follows
+// dangling pointers on many of them (a VIDEO_TS.IFO cut inside its second
+// sector is one); the copy engine and the region tool refuse them cleanly, or
+// read them where the damage is harmless, from folders and images alike.
+namespace {
+
+// The copy of a damaged source: the error code when it is refused before
+// anything is written, 0 when it is read through to the start of the copy
+// (then stopped, or removed when already whole).
+int damagedCopyOutcome(const QString& source, const QString& target)
+{
+    CopyHandle copy;
+    Recorder recorder;
+    EXPECT_TRUE(start(copy.handle, recorder, source, target));
+    const auto hasStarted = [](const std::vector<Event>& events) {
+        return std::any_of(events.begin(), events.end(),
+                           [](const Event& event) { return event.message == DVDCopyStarted; });
+    };
+    EXPECT_TRUE(recorder.waitFor(
+        [&](const std::vector<Event>& events) { return Recorder::ended(events) || hasStarted(events); }));
+    const bool started = hasStarted(recorder.events());
+    if (started)
+        DVDCopyStop(copy.handle);
+    EXPECT_TRUE(recorder.waitForEnd());
+    // The stop may come after the last file: the copy is then whole.
+    if (started && recorder.events().back().message == DVDCopyDone)
+        QDir(target).removeRecursively();
+    EXPECT_FALSE(QFileInfo::exists(target)) << source.toStdString();
+    return started ? 0 : lastError(recorder.events());
+}
+
+// The region tool's exit code: 0 with its line, or 1 with a message; a crash fails.
+int damagedRegionExit(const QString& source)
+{
+    QString out;
+    QString err;
+    const int code = TestDiscs::run(TestDiscs::brastelProgram(), {source}, &out, &err);
+    if (code == 0) {
+        EXPECT_TRUE(out.startsWith(QLatin1String("discRegion:"))) << out.toStdString();
+    } else {
+        EXPECT_EQ(code, 1) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_TRUE(err.contains(QLatin1String("no readable DVD-Video"))) << err.toStdString();
+    }
+    return code;
+}
+
+QString videoTsFile(const QString& folder, const char* name)
+{
+    return QDir(folder).filePath(QStringLiteral("VIDEO_TS/") + QLatin1String(name));
+}
+
+// Seeded damage: a few bytes of the header (past the identifier) and many
+// in the first bytes of the tables the header points at.
+QByteArray damagedIfo(const QByteArray& ifo, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto* data = reinterpret_cast<const uchar*>(ifo.constData());
+    const bool isManager = ifo.startsWith("DVDVIDEO-VMG");
+    // Table start sectors: VMGI_MAT 0xC4..0xDC, VTSI_MAT 0xC8..0xE4.
+    std::vector<qsizetype> tables;
+    for (qsizetype at = isManager ? 0xC4 : 0xC8; at <= (isManager ? 0xDC : 0xE4); at += 4) {
+        if (const quint32 sector = qFromBigEndian<quint32>(data + at))
+            tables.push_back(qsizetype(sector) * 2048);
+    }
+    QByteArray bytes = ifo;
+    for (int i = 0; i < 32; ++i) {
+        const qsizetype at = i < 4 ? qsizetype(0x0C + random() % (0x100 - 0x0C))
+                                   : tables[random() % tables.size()] + qsizetype(random() % 256);
+        if (at < bytes.size())
+            bytes[at] = char(random());
+    }
+    return bytes;
+}
+
+// Replaces every copy of `from` in the file (an IFO and its BUP in an image).
+bool replaceInFile(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QByteArray bytes = TestEnvironment::readFile(path);
+    int replaced = 0;
+    for (qsizetype at = bytes.indexOf(from); at >= 0; at = bytes.indexOf(from, at + from.size())) {
+        bytes.replace(at, from.size(), to);
+        ++replaced;
+    }
+    return replaced == 2 && TestEnvironment::writeFile(path, bytes);
+}
+
+struct DamagedFile
+{
+    const char* name;
+    int titleSet;
+};
+const DamagedFile kDamagedFiles[] = {{"VIDEO_TS.IFO", 0}, {"VTS_01_0.IFO", 1}};
+
+int expectedRefusal(int titleSet)
+{
+    return titleSet == 0 ? DVDCopyErrorNotDVD : DVDCopyErrorIFORead;
+}
+
+} // namespace
+
+TEST(PalleckDamagedIfo, CutShortIsRefusedByTheCopyEngineAndTheRegionTool)
+{
+    ASSERT_FALSE(TestDiscs::authoredFolder().isEmpty());
+    for (const DamagedFile& file : kDamagedFiles) {
+        const qint64 full = QFileInfo(videoTsFile(TestDiscs::authoredFolder(), file.name)).size();
+        // genisoimage -dvd-video itself refuses the shorter ones.
+        const struct
+        {
+            qint64 length;
+            bool asImage;
+        } cuts[] = {{0, false},   {1, false},   {2047, false}, {2048, false},       {3000, true},
+                    {4095, true}, {4096, true}, {6144, true},  {full - 2048, true}, {full - 1, true}};
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(std::string(file.name) + " cut to " + std::to_string(cut.length));
+            ASSERT_LT(cut.length, full);
+            QTemporaryDir work;
+            const QString folder = TestDiscs::copyOfFolder(work.path(), QStringLiteral("disc"));
+            ASSERT_TRUE(QFile::resize(videoTsFile(folder, file.name), cut.length));
+            QStringList sources{folder};
+            if (cut.asImage) {
+                ASSERT_TRUE(TestDiscs::makeImage(folder, work.filePath(QStringLiteral("disc.iso"))));
+                sources.append(work.filePath(QStringLiteral("disc.iso")));
+            }
+            for (const QString& source : sources) {
+                EXPECT_EQ(damagedCopyOutcome(source, work.filePath(QStringLiteral("copy"))),
+                          expectedRefusal(file.titleSet));
+                // The region tool reads only the video manager.
+                EXPECT_EQ(damagedRegionExit(source), file.titleSet == 0 ? 1 : 0);
+            }
+        }
+    }
+}
+
+TEST(PalleckDamagedIfo, SeededDamageInHeaderAndTablesNeverCrashes)
+{
+    ASSERT_FALSE(TestDiscs::authoredFolder().isEmpty());
+    constexpr unsigned kSeeds = 60;
+    for (const DamagedFile& file : kDamagedFiles) {
+        QTemporaryDir work;
+        const QString folder = TestDiscs::copyOfFolder(work.path(), QStringLiteral("disc"));
+        const QString image = work.filePath(QStringLiteral("disc.iso"));
+        ASSERT_TRUE(TestDiscs::makeImage(folder, image));
+        const QByteArray original = TestEnvironment::readFile(videoTsFile(folder, file.name));
+        QByteArray imageHolds = original;
+        const QString backup =
+            QString::fromLatin1(file.name).replace(QLatin1String(".IFO"), QLatin1String(".BUP"));
+        int refused = 0;
+        for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+            SCOPED_TRACE(std::string(file.name) + " seed " + std::to_string(seed));
+            const QByteArray damaged = damagedIfo(original, seed);
+            // A damaged disc has the same bytes in the IFO and its backup.
+            for (const QString& name : {QString::fromLatin1(file.name), backup})
+                ASSERT_TRUE(TestEnvironment::writeFile(
+                    QDir(folder).filePath(QStringLiteral("VIDEO_TS/") + name), damaged));
+            const QString target = work.filePath(QStringLiteral("copy"));
+            const int outcome = damagedCopyOutcome(folder, target);
+            // A damaged video manager may still open and then name title sets that are not there.
+            if (outcome != 0) {
+                EXPECT_TRUE(outcome == expectedRefusal(file.titleSet) || outcome == DVDCopyErrorIFORead)
+                    << outcome;
+                ++refused;
+            }
+            // What the region tool refuses, the copy engine refuses at its first IFO.
+            if (file.titleSet == 0 && damagedRegionExit(folder) != 0) {
+                EXPECT_EQ(outcome, DVDCopyErrorNotDVD);
+            }
+            // Every sixth damage also inside the image: its IFO and BUP bytes are replaced.
+            if (seed % 6 == 0) {
+                ASSERT_TRUE(replaceInFile(image, imageHolds, damaged));
+                imageHolds = damaged;
+                EXPECT_EQ(damagedCopyOutcome(image, target), outcome);
+                if (file.titleSet == 0 && damagedRegionExit(image) != 0) {
+                    EXPECT_EQ(outcome, DVDCopyErrorNotDVD);
+                }
+            }
+        }
+        // The damage reaches what libdvdread checks, not only what it ignores.
+        EXPECT_GT(refused, 0);
+    }
 }

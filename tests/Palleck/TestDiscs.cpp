@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -54,6 +55,11 @@ QString makeAuthoredFolder()
 }
 
 } // namespace
+
+QString brastelProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Brastel"));
+}
 
 int run(const QString& program, const QStringList& arguments, QString* out, QString* err)
 {

@@ -26,6 +26,9 @@ int scrambleVob(const QString& vobPath);
 // Writes mask into the region byte of VIDEO_TS.IFO and VIDEO_TS.BUP.
 bool setRegionMask(const QString& folder, int mask);
 
+// The region tool of this build (<build>/bin/Brastel).
+QString brastelProgram();
+
 // Runs a program (no shell); its exit code, or -1 when it did not run.
 int run(const QString& program, const QStringList& arguments, QString* out = nullptr, QString* err = nullptr);
 

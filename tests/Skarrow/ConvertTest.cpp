@@ -11,14 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -357,3 +364,100 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Runs the conversion on a thread of its own; when it has not returned within
+// a minute (blocked on a FIFO), `unblock` lets it go and the test fails.
+int convertGuarded(const QString& source, const QString& destination, Recorder& recorder,
+                   const std::function<void()>& unblock)
+{
+    auto running =
+        std::async(std::launch::async, [&] { return convert(source, destination, 25, 1, recorder); });
+    if (running.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        ADD_FAILURE() << "the conversion blocked";
+        unblock();
+    }
+    return running.get();
+}
+
+QByteArray sha256(const QString& path)
+{
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+// A conversion that fails leaves an existing destination with its bytes and
+// no file of its own beside it.
+TEST(ConvertTest, FailureKeepsTheExistingDestination)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("kept-destination"));
+    const QString destination = scratch + QStringLiteral("/kept.mp4");
+    Recorder first;
+    ASSERT_EQ(convert(rawH264(25), destination, 25, 1, first), 1);
+    const QByteArray before = sha256(destination);
+
+    const struct
+    {
+        const char* name;
+        QString source;
+        uint32_t code;
+    } cases[] = {
+        {"garbage", copyInto(scratch, QStringLiteral("noise.dav"), garbage(200000)), SKARROW_ERROR_NO_STREAM},
+        {"three bytes", copyInto(scratch, QStringLiteral("tiny.dav"), QByteArray("\0\0\1", 3)),
+         SKARROW_ERROR_NO_STREAM},
+        {"missing", scratch + QStringLiteral("/missing.dav"), SKARROW_ERROR_SOURCE_OPEN},
+        {"folder", scratch, SKARROW_ERROR_SOURCE_OPEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList expectedFiles = QDir(scratch).entryList(QDir::Files | QDir::Hidden);
+        Recorder recorder;
+        EXPECT_EQ(convert(c.source, destination, 25, 1, recorder), 0);
+        EXPECT_EQ(recorder.events, std::vector<Event>{error(c.code)});
+        EXPECT_EQ(sha256(destination), before);
+        EXPECT_EQ(QDir(scratch).entryList(QDir::Files | QDir::Hidden), expectedFiles);
+    }
+}
+
+// A FIFO is never opened for the conversion, as source or as destination:
+// the call returns with an error at once instead of waiting for the other end.
+TEST(ConvertTest, FifoIsRefusedWithoutBlocking)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("fifo"));
+    const QString fifo = scratch + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opening the other end lets a blocked open() return.
+    const auto unblock = [&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    };
+    {
+        Recorder recorder;
+        EXPECT_EQ(convertGuarded(fifo, scratch + QStringLiteral("/out.mp4"), recorder, unblock), 0);
+        EXPECT_EQ(recorder.events, std::vector<Event>{error(SKARROW_ERROR_SOURCE_OPEN)});
+    }
+    {
+        Recorder recorder;
+        EXPECT_EQ(convertGuarded(rawH264(25), fifo, recorder, unblock), 0);
+        EXPECT_EQ(recorder.events, std::vector<Event>{error(SKARROW_ERROR_DESTINATION_OPEN)});
+    }
+    EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("pipe")});
+}
+
+// A destination reached through a symbolic link: the link stays and its
+// target gets the MP4, as writing through the link would have done.
+TEST(ConvertTest, DestinationLinkKeepsTheLink)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("linked-destination"));
+    const QString target = copyInto(scratch, QStringLiteral("target.mp4"), QByteArray("earlier"));
+    const QString link = scratch + QStringLiteral("/link.mp4");
+    ASSERT_TRUE(QFile::link(target, link));
+    Recorder recorder;
+    ASSERT_EQ(convert(rawH264(25), link, 25, 1, recorder), 1);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_GT(QFileInfo(target).size(), 1000);
+}

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -471,6 +472,70 @@ TEST(AuthorJobE2EStop, TerminateStopsTheJob)
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     EXPECT_FALSE(errors.contains(QStringLiteral("left behind"))) << errors.toStdString();
+}
+
+namespace {
+
+// The run folder of process pid below the cache (run-<pid>-<start>), empty while there is none.
+QString runFolderOf(qint64 pid)
+{
+    const QRegularExpression name(QStringLiteral("^run-%1(-[0-9]+)?$").arg(pid));
+    QDirIterator it(qEnvironmentVariable("XDG_CACHE_HOME"), QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (name.match(it.fileName()).hasMatch())
+            return path;
+    }
+    return {};
+}
+
+qint64 bytesBelow(const QString& folder)
+{
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        bytes += QFileInfo(it.next()).size();
+    return bytes;
+}
+
+} // namespace
+
+// A run killed outright (SIGKILL) cannot clean up: its run folder stays with
+// the encoded titles in it until the next start of a program removes it.
+TEST(AuthorJobE2EStop, KilledRunsFolderIsGoneAfterTheNextStart)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString jobFile = scratch.filePath(QStringLiteral("JOB.json"));
+    QFile file(jobFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
+                                         {QStringLiteral("path"), scratch.filePath(QStringLiteral("disc"))},
+                                         {QStringLiteral("titles"), QJsonArray{clips().hd, clips().pal}}})
+                   .toJson());
+    file.close();
+
+    QProcess process;
+    process.start(authorJobProgram(), {jobFile});
+    ASSERT_TRUE(process.waitForStarted(10'000));
+    // Kill it once encoded bytes are in its run folder; its reports pace the checks.
+    QString runFolder;
+    while (process.state() == QProcess::Running) {
+        runFolder = runFolderOf(process.processId());
+        if (!runFolder.isEmpty() && bytesBelow(runFolder) > 100'000)
+            break;
+        process.waitForReadyRead(1000);
+        process.readAllStandardOutput();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << "the job ended before anything was encoded";
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    ASSERT_TRUE(QFileInfo::exists(runFolder));
+
+    // The next start, even of a job that is refused, clears it up.
+    const JobRun next = runJobText("{", scratch.path());
+    EXPECT_EQ(next.exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(runFolder)) << runFolder.toStdString();
 }
 
 // Outputs that cannot be written fail the job with the controller's error;

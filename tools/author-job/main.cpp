@@ -23,6 +23,7 @@
 
 #include "Host/DispatchQueue.h"
 #include "Host/FileChecks.h"
+#include "Host/Housekeeping.h"
 #include "Host/Paths.h"
 #include "Host/TemporaryFolders.h"
 #include "Quillon/OY_Logger.h"
@@ -340,6 +341,8 @@ int main(int argc, char** argv)
         return kExitBadJob;
     }
     Quillon::initLog(Host::Paths::logsFolder() + QStringLiteral("/author-job.txt"));
+    if (const auto swept = Host::startupHousekeeping(); !swept)
+        OY_Logger::share().logError(QStringLiteral("%@"), swept.error().toString());
 
     const auto spec = AuthorJob::readJobFile(args[1]);
     if (!spec) {

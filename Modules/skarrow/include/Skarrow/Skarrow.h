@@ -29,8 +29,9 @@ extern "C" {
 // Error codes (parameter of SKARROW_EVENT_ERROR).
 #define SKARROW_ERROR_SOURCE_OPEN 0xfff10001u // source missing, unreadable, not a file, path too long
 #define SKARROW_ERROR_DESTINATION_OPEN                                                                       \
-    0xfff10002u                             // destination not writable, path too long, same file as source
-#define SKARROW_ERROR_NO_STREAM 0xfff10003u // no usable H.264 stream, or no packet
+    0xfff10002u // destination not writable, no regular file, path too long, same file as source,
+                // or the finished MP4 could not be written whole or put in its place
+#define SKARROW_ERROR_NO_STREAM 0xfff10003u      // no usable H.264 stream, or no packet
 #define SKARROW_ERROR_CODEC_CONTEXT 0xfff10004u  // reserved: never sent (no codec context is opened)
 #define SKARROW_ERROR_OUTPUT_CONTEXT 0xfff10005u // the MP4 muxer context cannot be made
 #define SKARROW_ERROR_HEADER 0xfff10006u         // the MP4 header cannot be written
@@ -51,7 +52,14 @@ typedef void (*SkarrowCallback)(uint32_t event, uint32_t parameter, uint32_t res
 // Events, in order: START, PROGRESS (percent of the source's bytes, on each
 // change; once more with 100 after the trailer), then FINISHED; or a single
 // ERROR (two when neither file opens: SOURCE_OPEN, then DESTINATION_OPEN).
-// Gives 1 on success, 0 on failure. A destination file once created stays.
+// Gives 1 on success, 0 on failure.
+//
+// The MP4 is written to a new file in the destination's folder and renamed
+// over the destination only on success: a failure leaves an existing
+// destination with its bytes and no new file behind. A destination that is
+// a symbolic link keeps the link; its target is replaced. Neither file is
+// opened in a way that can block: a FIFO, a folder or a device as source or
+// destination is refused.
 //
 // Sources accepted: what FFmpeg reads as a raw H.264 stream. When that fails,
 // the first SPS-PPS-slice sequence within the first 2 MiB (FindSPSPPSStart) is

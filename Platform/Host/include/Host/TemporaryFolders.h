@@ -3,7 +3,9 @@
 // The private temporary tree of this user:
 //
 //   <Paths::cacheFolder()>/tmp/            root, mode 0700
-//       run-<pid>/                         one per running process, mode 0700
+//       run-<pid>-<start>/                 one per running process, mode 0700
+//                                          (<start>: its start time, so that a
+//                                          reused pid is told from the old one)
 //           <job>/                         job folders, mode 0700
 //
 // The root is refused when it is a symbolic link, not a folder, or owned by
@@ -50,7 +52,10 @@ Result<void> removeTree(const QString& path);
 // Removes the run folder; for the end of the run.
 Result<void> removeRunFolder();
 
-// Removes the run folders of processes that are no longer alive.
+// Removes the run folders of processes that are no longer alive (a killed
+// run leaves its files there); a pid now used by a process that started at
+// another time counts as gone. Called at each program start through
+// Host::startupHousekeeping().
 Result<void> purgeStaleRuns();
 
 } // namespace Host::TemporaryFolders
