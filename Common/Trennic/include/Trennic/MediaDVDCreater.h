@@ -17,12 +17,15 @@
 // blank menu of a disc without menus on a thread of its own); the renderer
 // reports on its render thread.
 //
-// Ownership: the engine works on its own deep copy of the menu model (its
-// dictionaries are never the project's), but the media items are the user's:
-// the engine writes its blocks into them, saves each item's own block once
-// before the first overwrite and gives every one back in
-// restoreEncodeParams() (called at the latest when the engine is destroyed,
-// after its conversions have stopped).
+// Ownership: a job shares nothing mutable with the project. The engine
+// works on its own deep copy of the menu model and of the options, made by
+// setupDVDMenuinfo(): new pages and dictionaries, and clones of the media
+// items (menu_itemVideo, menu_itemMergeArray), so the user may go on editing
+// the project's items while the job converts. The engine writes its blocks
+// into its clones, saves each clone's own block once before the first
+// overwrite and gives every one back in restoreEncodeParams() (called at
+// the latest when the engine is destroyed, after its conversions stopped).
+// Nothing is handed back to the project: the job's results are its files.
 
 #include "Trennic/DVDMenuInfo.h"
 
@@ -158,9 +161,10 @@ public:
 
     // ---- job set-up (main thread) ----------------------------------------------
 
-    // Prepares the engine for one job: keeps a deep copy of the menu model
-    // (the project's dictionaries never see the engine's writes) and the
-    // options, reads "ratioType", sets the menu type, clears the pause and
+    // Prepares the engine for one job: keeps deep copies of the menu model
+    // (with clones of its media items) and of the options, so the project
+    // never sees the engine's writes nor the engine the user's later edits;
+    // reads "ratioType", sets the menu type, clears the pause and
     // cancel flags, applies the options to the DVD block and clears the task
     // manager. A null model counts as a model with menus and no pages.
     void setupDVDMenuinfo(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options);
