@@ -169,6 +169,33 @@ void MediaDVDCreater::setupDVDMenuinfo(const DVDMenuInfoRef& menuInfo, const Hos
     m_createMenuPercent = 0;
 }
 
+QString MediaDVDCreater::tempMovieName(TempMovie kind, int page, int index)
+{
+    switch (kind) {
+    case TempMovie::PageMusic:
+        return QString::asprintf("menu%dbgmusic.mp3", page);
+    case TempMovie::PageBackground:
+        return QString::asprintf("menu%dcusbg.mov", page);
+    case TempMovie::FrameVideo:
+        return QString::asprintf("menu%d_%d.mov", page, index);
+    case TempMovie::MenuMovie:
+        return QString::asprintf("menu%d.mov", page);
+    case TempMovie::MenuMpeg:
+        return QString::asprintf("menu%d.mpg", page);
+    case TempMovie::PreMovie:
+        return QString::asprintf("menu%d_pre.mpg", page);
+    case TempMovie::FrameTitle:
+        return QString::asprintf("frameslide%d_%d.mpg", page, index);
+    case TempMovie::TextTitle:
+        return QString::asprintf("textslide%d_%d.mpg", page, index);
+    case TempMovie::BlankMovie:
+        return QStringLiteral("blank.mov");
+    case TempMovie::BlankMpeg:
+        return QStringLiteral("blank.mpg");
+    }
+    return {};
+}
+
 // ---- parameter blocks ------------------------------------------------------------------
 
 void MediaDVDCreater::initEncParam()

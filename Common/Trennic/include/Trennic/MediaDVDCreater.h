@@ -146,6 +146,22 @@ public:
     // Values of menuType().
     enum MenuType : qint32 { MenuTypeMenus = 0, MenuTypeNoMenu = 2 };
 
+    // The job's intermediate files in its temporary folder.
+    enum class TempMovie {
+        PageMusic,       // "menu<p>bgmusic.mp3": a page's music at its volume
+        PageBackground,  // "menu<p>cusbg.mov": a page's custom background movie
+        FrameVideo,      // "menu<p>_<i>.mov": the video of frame i of page p
+        MenuMovie,       // "menu<p>.mov": the rendered menu movie of page p
+        MenuMpeg,        // "menu<p>.mpg": that movie for the disc
+        PreMovie,        // "menu<p>_pre.mpg": the movie before page p
+        FrameTitle,      // "frameslide<k>_<i>.mpg": the title of frame i of title page k
+        TextTitle,       // "textslide<k>_<i>.mpg": the title of text i of title page k
+        BlankMovie,      // "blank.mov": the menu of a disc without menus
+        BlankMpeg,       // "blank.mpg": that movie for the disc
+    };
+    // The name of an intermediate file; page and index where the kind has them.
+    static QString tempMovieName(TempMovie kind, int page = 0, int index = 0);
+
     // Seconds of a menu page without longer music, and of the blank menu.
     static constexpr double kDefaultPageLength = 15.0;
 
