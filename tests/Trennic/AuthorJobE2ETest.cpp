@@ -34,6 +34,7 @@
 
 namespace {
 
+using OutsideReaders::lsdvdLengths;
 using OutsideReaders::runTool;
 
 constexpr int kJobTimeoutMs = 600'000;
@@ -132,21 +133,6 @@ JobRun runJobText(const QByteArray& text, const QString& folder,
 JobRun runJob(const QJsonObject& job, const QString& folder)
 {
     return runJobText(QJsonDocument(job).toJson(), folder);
-}
-
-// Title lengths in seconds as lsdvd lists them.
-QList<double> lsdvdLengths(const QString& disc)
-{
-    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {disc}).text();
-    static const QRegularExpression length(QStringLiteral(R"(^Title: \d+, Length: (\d+):(\d+):(\d+\.\d+))"),
-                                           QRegularExpression::MultilineOption);
-    QList<double> seconds;
-    for (auto it = length.globalMatch(listing); it.hasNext();) {
-        const auto match = it.next();
-        seconds.append(match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
-                       match.captured(3).toDouble());
-    }
-    return seconds;
 }
 
 // Progress only grows, stays within 0..100 and, while titles and menus

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -506,27 +505,6 @@ TEST(AuthoringController, JobsOfTwoControllersRunOneAfterTheOther)
     EXPECT_TRUE(second.waitFor(QStringLiteral("stop"), 3, 30'000));
 }
 
-namespace {
-
-// Seconds of each title of a VIDEO_TS folder, as lsdvd reads them.
-QList<double> titleLengths(const QString& videoTS)
-{
-    const QString listing =
-        OutsideReaders::runTool(QStringLiteral("/usr/bin/lsdvd"), {videoTS}, {}, 60'000).text();
-    static const QRegularExpression length(
-        QStringLiteral("^Title: \\d+, Length: (\\d+):(\\d+):(\\d+\\.\\d+)"),
-        QRegularExpression::MultilineOption);
-    QList<double> lengths;
-    for (auto it = length.globalMatch(listing); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        lengths.append(m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
-                       m.captured(3).toDouble());
-    }
-    return lengths;
-}
-
-} // namespace
-
 // A job works on the items as they were when it was prepared: trims and names
 // the user changes on the main thread while the titles convert neither reach
 // the disc nor are lost or overwritten by the job.
@@ -558,7 +536,7 @@ TEST(AuthoringController, EditsDuringAJobLeaveTheDiscAsPrepared)
     ASSERT_TRUE(job.waitFor(QStringLiteral("allFinish"), 1, 300'000));
     EXPECT_GT(edits, 0) << "the edits came during the conversions";
 
-    const QList<double> lengths = titleLengths(QDir(target).filePath(QStringLiteral("VIDEO_TS")));
+    const QList<double> lengths = OutsideReaders::lsdvdLengths(QDir(target).filePath(QStringLiteral("VIDEO_TS")));
     ASSERT_EQ(lengths.size(), 2);
     EXPECT_NEAR(lengths[0], 1.0, 0.3) << "the trim of the start, not a later one";
     EXPECT_NEAR(lengths[1], 1.5, 0.3);
