@@ -73,9 +73,10 @@ public:
         return registered;
     }
     void announce() { tsanRelease(this); }
+    // Before anything reads the event on the main thread.
+    static void received(QEvent* event) { tsanAcquire(event); }
     void run()
     {
-        tsanAcquire(this);
         if (m_task)
             m_task();
     }
@@ -97,6 +98,7 @@ class MainTaskReceiver : public QObject
 public:
     bool event(QEvent* event) override
     {
+        MainTaskEvent::received(event);
         if (event->type() != MainTaskEvent::type())
             return QObject::event(event);
         static_cast<MainTaskEvent*>(event)->run();

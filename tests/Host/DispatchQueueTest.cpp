@@ -188,6 +188,10 @@ TEST(DispatchQueue, AfterMainWaitsTheDelay)
 
 TEST(DispatchQueue, GlobalPoolRunsConcurrentlyOffTheMainThread)
 {
+#if defined(__SANITIZE_THREAD__)
+    // QThreadPool hands its own queue between threads with locks ThreadSanitizer cannot see.
+    GTEST_SKIP() << "the pool's hand-over is Qt's, not instrumented";
+#endif
     std::mutex mutex;
     std::condition_variable cv;
     int done = 0;
