@@ -8,6 +8,7 @@
 #include "Lumivane/PictureHelpers.h"
 #include "Lumivane/TextAttributes.h"
 
+#include "Host/DelegateSlot.h"
 #include "Host/DispatchQueue.h"
 #include "Pelliform/VideoFrameReader.h"
 #include "Quillon/OY_Logger.h"
@@ -79,11 +80,10 @@ struct Lumivane::State
     std::mutex wakeMutex; // guards nothing; pairs with wake for pause waits
     std::condition_variable wake;
 
-    // Guards delegate and owner; recursive because a report may destroy the
-    // renderer, whose destructor takes it again on the same thread.
-    std::recursive_mutex reportMutex;
-    LumivaneDelegate* delegate = nullptr;
-    Lumivane* owner = nullptr;
+    // A report runs with no lock held: it may destroy the renderer, whose
+    // destructor clears the delegate on the same thread.
+    Host::DelegateSlot<LumivaneDelegate> delegate;
+    std::atomic<Lumivane*> owner{nullptr}; // null once the renderer is gone
 
     mutable std::mutex infoMutex; // guards tempPath, failed, error
     QString tempPath;
@@ -104,15 +104,16 @@ struct Lumivane::State
     }
     void reportProgress(qint64 done, qint64 total)
     {
-        std::lock_guard lock(reportMutex);
-        if (delegate)
-            delegate->didComposite(done, total);
+        delegate.call([&](LumivaneDelegate& target) { target.didComposite(done, total); });
     }
     void reportFinish()
     {
-        std::lock_guard lock(reportMutex);
-        if (delegate && owner)
-            delegate->videoCreatorDidFinish(owner);
+        // The destructor clears the owner before it clears the delegate and
+        // waits for this report, so a renderer seen here lives through it.
+        delegate.call([&](LumivaneDelegate& target) {
+            if (Lumivane* renderer = owner.load())
+                target.videoCreatorDidFinish(renderer);
+        });
     }
 };
 
@@ -330,11 +331,8 @@ Lumivane::Lumivane() : d(std::make_shared<State>())
 
 Lumivane::~Lumivane()
 {
-    {
-        std::lock_guard lock(d->reportMutex);
-        d->delegate = nullptr;
-        d->owner = nullptr;
-    }
+    d->owner = nullptr;
+    d->delegate.set(nullptr);
     cancel();
 }
 
@@ -405,14 +403,12 @@ float Lumivane::framerate() const
 
 LumivaneDelegate* Lumivane::delegate() const
 {
-    std::lock_guard lock(d->reportMutex);
-    return d->delegate;
+    return d->delegate.get();
 }
 
 void Lumivane::setDelegate(LumivaneDelegate* delegate)
 {
-    std::lock_guard lock(d->reportMutex);
-    d->delegate = delegate;
+    d->delegate.set(delegate);
 }
 
 QSizeF Lumivane::getMenuSize() const

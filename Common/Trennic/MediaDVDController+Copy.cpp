@@ -4,6 +4,7 @@
 #include "Trennic/MediaDVDController.h"
 
 #include "Host/TemporaryFolders.h"
+#include "Palleck/Palleck.h"
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>
@@ -35,93 +36,74 @@ Host::Result<void> MediaDVDController::initDVDCopyTempDir()
 
 // ---- the copy operations ---------------------------------------------------------------------
 
-void MediaDVDController::copyDiscToFolder(int srcDiscIndex, const QString& dstFolder)
+bool MediaDVDController::copyDiscToFolder(int srcDiscIndex, const QString& dstFolder)
 {
-    if (dstFolder.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("copyDiscToFolder dstFolder is nil."));
-        return;
-    }
-    startCopyJob({CopySource::Drive, srcDiscIndex, QString(), dstFolder, QString(), -1, QString(), false, 1});
+    if (dstFolder.isEmpty())
+        return refuse(QStringLiteral("copyDiscToFolder dstFolder is nil."));
+    return startCopyJob({CopySource::Drive, srcDiscIndex, QString(), dstFolder, QString(), -1, QString(), false, 1});
 }
 
-void MediaDVDController::copyDiscToISO(int srcDiscIndex, const QString& isoPath)
+bool MediaDVDController::copyDiscToISO(int srcDiscIndex, const QString& isoPath)
 {
-    if (isoPath.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("copyDiscToISO isoPath is nil."));
-        return;
-    }
-    startCopyJob(
+    if (isoPath.isEmpty())
+        return refuse(QStringLiteral("copyDiscToISO isoPath is nil."));
+    return startCopyJob(
         {CopySource::Drive, srcDiscIndex, QString(), strDVDTempPath(), isoPath, -1, QString(), false, 2});
 }
 
-void MediaDVDController::copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName)
+bool MediaDVDController::copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName)
 {
-    if (dstDiscIndex < 0 || discName.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("copyDiscToDisc dstDiscIndex or discName is nil."));
-        return;
-    }
-    startCopyJob({CopySource::Drive, srcDiscIndex, QString(), strDVDTempPath(), isoTempPath(discName),
+    if (dstDiscIndex < 0 || discName.isEmpty())
+        return refuse(QStringLiteral("copyDiscToDisc dstDiscIndex or discName is nil."));
+    return startCopyJob({CopySource::Drive, srcDiscIndex, QString(), strDVDTempPath(), isoTempPath(discName),
                   dstDiscIndex, discName, false, 3});
 }
 
-void MediaDVDController::copyTheSameDisc(int discIndex, const QString& discName)
+bool MediaDVDController::copyTheSameDisc(int discIndex, const QString& discName)
 {
-    if (discIndex < 0 || discName.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("copyTheSameDisc dstDiscIndex or discName is nil."));
-        return;
-    }
-    startCopyJob({CopySource::Drive, discIndex, QString(), strDVDTempPath(), isoTempPath(discName), discIndex,
+    if (discIndex < 0 || discName.isEmpty())
+        return refuse(QStringLiteral("copyTheSameDisc dstDiscIndex or discName is nil."));
+    return startCopyJob({CopySource::Drive, discIndex, QString(), strDVDTempPath(), isoTempPath(discName), discIndex,
                   discName, true, 3});
 }
 
-void MediaDVDController::copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath)
+bool MediaDVDController::copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath)
 {
-    if (srcFolderPath.isEmpty() || dstFolderPath.isEmpty()) {
-        OY_Logger::share().logError(
-            QStringLiteral("copyFolderToFolder srcFolderPath or dstFolderPath is nil."));
-        return;
-    }
-    startCopyJob({CopySource::Path, -1, srcFolderPath, dstFolderPath, QString(), -1, QString(), false, 1});
+    if (srcFolderPath.isEmpty() || dstFolderPath.isEmpty())
+        return refuse(QStringLiteral("copyFolderToFolder srcFolderPath or dstFolderPath is nil."));
+    return startCopyJob({CopySource::Path, -1, srcFolderPath, dstFolderPath, QString(), -1, QString(), false, 1});
 }
 
-void MediaDVDController::copyFolderToISO(const QString& folderPath, const QString& isoPath)
+bool MediaDVDController::copyFolderToISO(const QString& folderPath, const QString& isoPath)
 {
-    if (folderPath.isEmpty() || isoPath.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("copyFolderToISO folderPath or isoPath is nil."));
-        return;
-    }
+    if (folderPath.isEmpty() || isoPath.isEmpty())
+        return refuse(QStringLiteral("copyFolderToISO folderPath or isoPath is nil."));
     // Nothing to copy: the image is made from the folder itself.
-    startCopyJob({CopySource::None, -1, QString(), folderPath, isoPath, -1, QString(), false, 2});
+    return startCopyJob({CopySource::None, -1, QString(), folderPath, isoPath, -1, QString(), false, 2});
 }
 
-void MediaDVDController::copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName)
+bool MediaDVDController::copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName)
 {
-    if (folderPath.isEmpty() || discIndex < 0 || discName.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("copyFolderToISO folderPath or isoPath is nil."));
-        return;
-    }
-    startCopyJob(
+    if (folderPath.isEmpty() || discIndex < 0 || discName.isEmpty())
+        return refuse(QStringLiteral("copyFolderToISO folderPath or isoPath is nil."));
+    return startCopyJob(
         {CopySource::None, -1, QString(), folderPath, isoTempPath(discName), discIndex, discName, false, 3});
 }
 
-void MediaDVDController::copyISOToISO(const QString& srcISOPath, const QString& dstISOPath)
+bool MediaDVDController::copyISOToISO(const QString& srcISOPath, const QString& dstISOPath)
 {
-    if (srcISOPath.isEmpty() || dstISOPath.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("copyISOToISO srcISOPath or dstIOSPath is nil."));
-        return;
-    }
-    startCopyJob({CopySource::Path, -1, srcISOPath, strDVDTempPath(), dstISOPath, -1, QString(), false, 2});
+    if (srcISOPath.isEmpty() || dstISOPath.isEmpty())
+        return refuse(QStringLiteral("copyISOToISO srcISOPath or dstIOSPath is nil."));
+    return startCopyJob({CopySource::Path, -1, srcISOPath, strDVDTempPath(), dstISOPath, -1, QString(), false, 2});
 }
 
-void MediaDVDController::copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName)
+bool MediaDVDController::copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName)
 {
-    if (isoPath.isEmpty() || discIndex < 0) {
-        OY_Logger::share().logError(QStringLiteral("copyFolderToISO folderPath or isoPath is nil."));
-        return;
-    }
+    if (isoPath.isEmpty() || discIndex < 0)
+        return refuse(QStringLiteral("copyFolderToISO folderPath or isoPath is nil."));
     const QString name = discName.isEmpty() ? QFileInfo(isoPath).completeBaseName() : discName;
     // Nothing to copy or make: the image is burned as it is.
-    startCopyJob({CopySource::None, -1, QString(), QString(), isoPath, discIndex, name, false, 1, true});
+    return startCopyJob({CopySource::None, -1, QString(), QString(), isoPath, discIndex, name, false, 1, true});
 }
 
 bool MediaDVDController::moreCopyToDisc(const QString& isoPath, int discIndex, const QString& discName)
@@ -133,8 +115,7 @@ bool MediaDVDController::moreCopyToDisc(const QString& isoPath, int discIndex, c
         OY_Logger::share().logError(QStringLiteral("moreCopyToDisc no valid disc to burn."));
         return false;
     }
-    copyISOToDisc(isoPath, discIndex, discName);
-    return true;
+    return copyISOToDisc(isoPath, discIndex, discName);
 }
 
 void MediaDVDController::stopCopy()
@@ -156,7 +137,7 @@ bool MediaDVDController::ejectCurrentDvd()
 
 // ---- the copy pipeline -------------------------------------------------------------------------
 
-void MediaDVDController::startCopyJob(const CopyJob& job)
+bool MediaDVDController::startCopyJob(const CopyJob& job)
 {
     m_isCopyFinished = false;
     m_isCopyingSameDisc = job.sameDrive;
@@ -174,6 +155,7 @@ void MediaDVDController::startCopyJob(const CopyJob& job)
     }
     auto self = shared_from_this();
     mediaCopyQueue().async([self, job] { self->runCopyJob(job); });
+    return true;
 }
 
 void MediaDVDController::runCopyJob(const CopyJob& job)
@@ -198,7 +180,7 @@ void MediaDVDController::runCopyJob(const CopyJob& job)
             if (!set || !m_dvdCopyer->beginCopy()) {
                 m_dvdCopyer->stopCopy();
                 m_curDVDStatus = StatusCopying;
-                dvdCopyFailed({{QStringLiteral("info"), kCopyFailedText}});
+                dvdCopyFailed({{MediaDVDControlError::kInfoKey, kCopyFailedText}});
             }
         });
         if (!waitTaskDone(m_isCopyFinished))
@@ -225,11 +207,10 @@ void MediaDVDController::runCopyJob(const CopyJob& job)
     if (job.dstDiscIndex >= 0 && (job.burnOnly || m_iCreatorSteps > 0)) {
         if (job.sameDrive) {
             m_curDVDStatus = StatusWaitingBlankDisc;
-            const auto delegate = this->delegate();
-            const auto answer = delegate ? delegate->dvdControlAllReadyToBurn(this) : std::nullopt;
+            const auto answer = ask(&MediaDVDControlDelegate::dvdControlAllReadyToBurn);
             if (!answer || !*answer) {
                 // Declined: the job ends, and says so.
-                controlDidStop();
+                postStop();
                 return;
             }
             Host::dispatchSyncMain([this] {
@@ -246,8 +227,7 @@ void MediaDVDController::runCopyJob(const CopyJob& job)
             return;
     }
 
-    auto self = shared_from_this();
-    Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
+    Host::dispatchAsyncMain([self = shared_from_this()] { self->controlAllFinish(); });
 }
 
 // ---- the copy engine's reports (main thread) --------------------------------------------------
@@ -267,7 +247,7 @@ void MediaDVDController::dvdCopyFinish()
     m_curDVDStatus = StatusCopyDone;
     {
         std::lock_guard lock(m_mutex);
-        m_curProPercent = double(m_rgLocation + m_rgLength);
+        m_progress.end();
     }
     m_dvdCopyer->destoryCopy();
     m_isCopyFinished = true;
@@ -278,7 +258,8 @@ void MediaDVDController::dvdCopyFinish()
 void MediaDVDController::dvdCopyFailed(const QVariantMap& userInfo)
 {
     m_dvdCopyer->destoryCopy();
-    const bool stoppedByUser = userInfo.value(QStringLiteral("progress")).toLongLong() == 6;
+    const bool stoppedByUser =
+        MediaDVDControlError{.userInfo = userInfo}.copyErrorCode() == qint64(DVDCopyErrorStopped);
     // A copy the user stopped is a stop (the ended wait reports it), not a failure.
     if (!m_isOperateCanceled && !stoppedByUser)
         controlDidFinish(userInfo);

@@ -23,13 +23,6 @@ const QString kWorkFolderName = QStringLiteral("DVDTempVideo");
 
 std::atomic<int> g_treeCounter{0};
 
-// Serialises the making of ISO makers, as one process-wide lock.
-std::mutex& isoMakerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 Host::Result<void> copyTree(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(to))
@@ -53,14 +46,67 @@ Host::Result<void> copyTree(const QString& from, const QString& to)
 
 } // namespace
 
+QString MediaDVDControlError::errorInfo() const
+{
+    const QString text = this->text(kErrorInfoKey);
+    return text.isEmpty() ? this->text(kISOErrorInfoKey) : text;
+}
+
+std::optional<qint64> MediaDVDControlError::copyErrorCode() const
+{
+    const QVariant code = userInfo.value(QString::fromLatin1(kCopyCodeKey));
+    if (!code.isValid())
+        return std::nullopt;
+    return code.toLongLong();
+}
+
 QString MediaDVDControlError::description() const
 {
-    for (const char* key : {"ErrorInfo", "errorInfo", "info"}) {
-        const QString text = userInfo.value(QString::fromLatin1(key)).toString();
-        if (!text.isEmpty())
-            return text;
+    const QString text = errorInfo();
+    return text.isEmpty() ? info() : text;
+}
+
+// ---- the reports of the layers below ---------------------------------------------------
+
+class MediaDVDController::Reports final : public MediaDVDCreaterDelegate,
+                                          public MediaISOMakeDelegate,
+                                          public EraseDiscDelegate
+{
+public:
+    explicit Reports(MediaDVDController& control) : c(control) {}
+
+    void mediaDVDPrepareVideosProgress(int percent) override { c.mediaDVDPrepareVideosProgress(percent); }
+    void mediaDVDPrepareVideoDidFinished() override { c.mediaDVDPrepareVideoDidFinished(); }
+    void mediaDVDEncodeVideoDidFailed() override { c.mediaDVDEncodeVideoDidFailed(); }
+    void mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error) override
+    {
+        c.mediaDVDCreateMenuFailed(pageIndex, error);
     }
-    return {};
+    void mediaDVDCreateTSFolderProgress(int spumuxCount, int progress) override
+    {
+        c.makeTSFolderProgress(spumuxCount, progress, Joriant::KJResultBuilding);
+    }
+    void mediaDVDCreateTSFolderDidFinish(int result, const QString& message) override
+    {
+        c.makeTSFolderProgress(0, 100, result, message);
+    }
+    void make(MediaISOMaker*, float percent) override { c.make(percent); }
+    void makeDidFinish(MediaISOMaker*, const std::optional<Host::Error>& error) override
+    {
+        c.makeDidFinish(error);
+    }
+    void eraseDiscStatusDidEraseProgress(EraseDisc*, int status, double fraction) override
+    {
+        c.eraseDiscStatusDidEraseProgress(status, fraction);
+    }
+
+private:
+    MediaDVDController& c;
+};
+
+EraseDiscDelegate* MediaDVDController::eraseReports() const
+{
+    return m_reports.get();
 }
 
 // ---- creation and release ---------------------------------------------------------
@@ -72,7 +118,8 @@ std::shared_ptr<MediaDVDController> MediaDVDController::create()
 }
 
 MediaDVDController::MediaDVDController(PrivateTag)
-    : m_dvdCopyer(std::make_unique<MediaDVDCopyer>()), m_eraser(std::make_unique<EraseDisc>())
+    : m_reports(std::make_unique<Reports>(*this)), m_dvdCopyer(std::make_unique<MediaDVDCopyer>()),
+      m_eraser(std::make_unique<EraseDisc>())
 {
     Host::NotificationCenter& center = Host::NotificationCenter::defaultCenter();
     // Only our own drive object's reports: another controller's burn is not ours.
@@ -135,20 +182,13 @@ Host::DispatchQueue& MediaDVDController::mediaCopyQueue()
 
 // ---- delegate and state -------------------------------------------------------------
 
-void MediaDVDController::setDeleate(std::shared_ptr<MediaDVDControlDelegate> delegate)
+void MediaDVDController::setDeleate(MediaDVDControlDelegate* delegate)
 {
-    std::shared_ptr<MediaDVDControlDelegate> previous;
-    {
-        std::lock_guard lock(m_mutex);
-        previous.swap(m_ctrlDelegate);
-        m_ctrlDelegate = std::move(delegate);
-    }
-    // `previous` is let go here, outside the lock.
+    m_ctrlDelegate = delegate;
 }
 
-std::shared_ptr<MediaDVDControlDelegate> MediaDVDController::delegate() const
+MediaDVDControlDelegate* MediaDVDController::delegate() const
 {
-    std::lock_guard lock(m_mutex);
     return m_ctrlDelegate;
 }
 
@@ -167,13 +207,13 @@ void MediaDVDController::setCurDVDStateInfo(const QString& info)
 double MediaDVDController::curProPercent() const
 {
     std::lock_guard lock(m_mutex);
-    return m_curProPercent;
+    return m_progress.percent();
 }
 
 std::pair<quint64, quint64> MediaDVDController::progressWindow() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_rgLocation, m_rgLength};
+    return {m_progress.location(), m_progress.length()};
 }
 
 QString MediaDVDController::strTmpPath() const
@@ -203,7 +243,7 @@ void MediaDVDController::setStrDVDTempPath(const QString& path)
 void MediaDVDController::resetPercent()
 {
     std::lock_guard lock(m_mutex);
-    m_curProPercent = 0;
+    m_progress.setPercent(0);
     m_lastReported = -1; // the next report starts the count again
 }
 
@@ -264,37 +304,23 @@ QString MediaDVDController::getTempISOFilePath() const
 
 std::shared_ptr<MediaISOMaker> MediaDVDController::isoMaker()
 {
-    std::lock_guard lock(isoMakerLock());
+    std::lock_guard lock(m_mutex);
     if (!m_isoMaker) {
-        m_isoMaker = MediaISOMaker::create(this);
+        m_isoMaker = MediaISOMaker::create(m_reports.get());
         if (!m_isoToolForTesting.isEmpty())
             m_isoMaker->setToolForTesting(m_isoToolForTesting, m_isoToolSuccessForTesting);
     }
     return m_isoMaker;
 }
 
-void MediaDVDController::setISOToolForTesting(const QString& program, int successStatus)
-{
-    std::lock_guard lock(isoMakerLock());
-    m_isoToolForTesting = program;
-    m_isoToolSuccessForTesting = successStatus;
-}
-
-void MediaDVDController::setConvertTaskFactoryForTesting(std::shared_ptr<ConvertTaskFactory> factory)
-{
-    m_factoryForTesting = std::move(factory);
-}
-
 // ---- preparation and start ------------------------------------------------------------
 
-void MediaDVDController::prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo,
+bool MediaDVDController::prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo,
                                                const Host::Dictionary& options, double totalSize,
                                                int burnSpeed)
 {
-    if (!menuInfo || !options) {
-        OY_Logger::share().logError(QStringLiteral("prepareDVDCreateParam menuinfo or aOptionDic is nil."));
-        return;
-    }
+    if (!menuInfo || !options)
+        return refuse(QStringLiteral("prepareDVDCreateParam menuinfo or aOptionDic is nil."));
     m_iBurnSpeed = burnSpeed;
     m_fTotalMediaSize = totalSize;
     m_dvdCopyer->setIsListenCDROM(true);
@@ -304,13 +330,20 @@ void MediaDVDController::prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo,
 
     m_dvdCreater.reset();
     m_dvdCreater = std::make_unique<MediaDVDCreater>(m_factoryForTesting);
-    m_dvdCreater->setDeleate(this);
+    m_dvdCreater->setDeleate(m_reports.get());
     const QString work = QDir(strTmpPath()).filePath(kWorkFolderName);
     m_dvdCreater->setDvdTempPath(work);
     if (m_treeReady)
         QDir().mkpath(work);
     m_dvdCreater->setupDVDMenuinfo(menuInfo, options);
     setCurDVDStateInfo(QStringLiteral("Creating DVD"));
+    return true;
+}
+
+bool MediaDVDController::refuse(const QString& logLine)
+{
+    OY_Logger::share().logError(logLine);
+    return false;
 }
 
 bool MediaDVDController::needsBuildDetour(const QString& path)
@@ -326,14 +359,12 @@ QString MediaDVDController::volumeNameForImage(const QString& isoPath)
     return MediaISOMaker::volumeNameForTool(name);
 }
 
-void MediaDVDController::createDVDFolder(const QString& folder)
+bool MediaDVDController::createDVDFolder(const QString& folder)
 {
-    if (folder.isEmpty() || !m_dvdCreater) {
-        OY_Logger::share().logError(QStringLiteral("createDVDFolder dvdCreater or folderDir is nil."));
-        return;
-    }
+    if (folder.isEmpty() || !m_dvdCreater)
+        return refuse(QStringLiteral("createDVDFolder dvdCreater or folderDir is nil."));
     if (!passesStartChecks(folder, QString(), -1))
-        return;
+        return false;
     QString buildFolder = folder;
     if (needsBuildDetour(folder)) {
         std::lock_guard lock(m_mutex);
@@ -345,33 +376,26 @@ void MediaDVDController::createDVDFolder(const QString& folder)
         std::lock_guard lock(m_mutex);
         m_strDestDVDPath.clear();
     }
-    m_iCreatorSteps = 1;
-    createTSFolder(buildFolder, QString());
-    if (const auto delegate = this->delegate())
-        delegate->dvdControlDidStart(this);
+    return startPipeline(1, buildFolder, QString());
 }
 
-void MediaDVDController::createDVDISO(const QString& isoPath)
+bool MediaDVDController::createDVDISO(const QString& isoPath)
 {
-    if (isoPath.isEmpty() || !m_dvdCreater) {
-        OY_Logger::share().logError(QStringLiteral("createDVDISO dvdCreater or isoPath is nil."));
-        return;
-    }
+    if (isoPath.isEmpty() || !m_dvdCreater)
+        return refuse(QStringLiteral("createDVDISO dvdCreater or isoPath is nil."));
     if (!passesStartChecks(QString(), isoPath, -1))
-        return;
+        return false;
     {
         std::lock_guard lock(m_mutex);
         m_strDestDVDPath.clear();
     }
-    m_iCreatorSteps = 2;
-    createTSFolder(strDVDTempPath(), isoPath);
-    if (const auto delegate = this->delegate())
-        delegate->dvdControlDidStart(this);
+    return startPipeline(2, strDVDTempPath(), isoPath);
 }
 
-void MediaDVDController::createTSFolder(const QString& buildFolder, const QString& isoPath, int discIndex,
-                                        const QString& discName)
+bool MediaDVDController::startPipeline(int steps, const QString& buildFolder, const QString& isoPath,
+                                       int discIndex, const QString& discName)
 {
+    m_iCreatorSteps = steps;
     // Everything of an earlier run goes; the tree is made again, private.
     m_treeReady = bool(initDVDTempDir());
     if (m_treeReady && m_dvdCreater)
@@ -383,419 +407,24 @@ void MediaDVDController::createTSFolder(const QString& buildFolder, const QStrin
     mediaCopyQueue().async([self, buildFolder, isoPath, discIndex, discName] {
         self->runPipeline(buildFolder, isoPath, discIndex, discName);
     });
+    if (m_ctrlDelegate)
+        m_ctrlDelegate->dvdControlDidStart(this);
+    return true;
 }
 
-void MediaDVDController::createDVDDisc(int discIndex, const QString& discName)
+bool MediaDVDController::createDVDDisc(int discIndex, const QString& discName)
 {
-    if (discIndex < 0 || discName.isEmpty() || !m_dvdCreater) {
-        OY_Logger::share().logError(QStringLiteral("createDVDDisc discIndex or discName is not valid."));
-        return;
-    }
+    if (discIndex < 0 || discName.isEmpty() || !m_dvdCreater)
+        return refuse(QStringLiteral("createDVDDisc discIndex or discName is not valid."));
     if (!passesStartChecks(QString(), QString(), discIndex))
-        return;
+        return false;
     {
         std::lock_guard lock(m_mutex);
         m_strDestDVDPath.clear();
     }
-    m_iCreatorSteps = 3;
-    // The image goes into the tree made again just below; its path is the same.
+    // The image goes into the tree made again by the start; its path is the same.
     const QString image = isoTempPath(discName);
-    createTSFolder(strDVDTempPath(), image, discIndex, discName);
-    if (const auto delegate = this->delegate())
-        delegate->dvdControlDidStart(this);
-}
-
-void MediaDVDController::prepareBurnJob()
-{
-    m_dvdCopyer->setIsListenCDROM(true);
-    m_curDVDStatus = StatusBurnImageStarted;
-    resetPercent();
-    setWindow(0, 0);
-    m_isBurnToDiscFinished = false;
-    m_isOperateCanceled = false;
-}
-
-bool MediaDVDController::burnISOFile(const QString& isoPath, int discIndex)
-{
-    prepareBurnJob();
-    auto self = shared_from_this();
-    mediaCopyQueue().async([self, isoPath, discIndex] {
-        // A readiness check that says no has already let go of the drive.
-        if (!self->queryReadyToBurnFiles({isoPath}, discIndex))
-            return;
-        if (!self->burnAndWait(
-                [&] { self->burnISOToDisc(discIndex, isoPath, QString(), self->m_iBurnSpeed); }))
-            return;
-        Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
-    });
-    return true;
-}
-
-bool MediaDVDController::createMoreBurnDisc(int discIndex, const QString& discName)
-{
-    return burnISOFile(isoTempPath(discName), discIndex);
-}
-
-void MediaDVDController::burnFiles(const QStringList& paths, int discIndex, const QString& discName)
-{
-    prepareBurnJob();
-    auto self = shared_from_this();
-    mediaCopyQueue().async([self, paths, discIndex, discName] {
-        if (!self->queryReadyToBurnFiles(paths, discIndex))
-            return;
-        const bool burned = self->burnAndWait([&] {
-            self->m_dvdCopyer->initCDRom(discIndex);
-            const Host::Result<void> started =
-                self->m_dvdCopyer->beginDataBurn(DiscRecording::DataLayout{discName, paths},
-                                                 [control = self.get()](const DiscRecording::Status& status) {
-                                                     control->dataBurnNotification(status);
-                                                 });
-            if (!started) {
-                self->m_curDVDStatus = StatusBurning;
-                self->burnDidFailed(
-                    {{QStringLiteral("errorStatus"),
-                      QVariantMap{{QStringLiteral("errorString"), started.error().message}}}});
-            }
-        });
-        if (!burned)
-            return;
-        Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
-    });
-}
-
-bool MediaDVDController::burnAndWait(const Host::DispatchTask& startOnMain)
-{
-    m_isBurnToDiscFinished = false;
-    Host::dispatchSyncMain(startOnMain);
-    const bool burned = waitTaskDone(m_isBurnToDiscFinished);
-    endBurnWait(burned);
-    if (burned)
-        m_dvdCopyer->releaseExclusiveAccess();
-    return burned;
-}
-
-void MediaDVDController::endBurnWait(bool done)
-{
-    if (done)
-        return;
-    // A stopped job takes its burn with it; the drive is free when we leave.
-    m_dvdCopyer->cancelBurn();
-    m_dvdCopyer->waitForBurnEnd(120'000);
-    m_dvdCopyer->releaseExclusiveAccess();
-}
-
-// ---- drives and readiness --------------------------------------------------------------------
-
-bool MediaDVDController::isAllowToBurn() const
-{
-    return !DiscRecording::drives().isEmpty();
-}
-
-bool MediaDVDController::isValidDiscToBurn(QString* tip)
-{
-    const int index = m_dvdCopyer->curRecordIndex();
-    const DiscRecording::DriveRef drive = m_dvdCopyer->currentDevice();
-    // One reading of the disc for both the free space and the state (each is a drive grab).
-    const MediaDVDCommon::DiscStatus disc = MediaDVDCommon::discStatusWithDevice(index);
-    const double freeMB = double(float(disc.freeBytes / (1024.0 * 1024.0 * 1024.0))) * 1024.0;
-    const double mediaMB = m_fTotalMediaSize;
-    OY_Logger::share().logInfo(QStringLiteral("%s Device:%@,%@ freeSpace:%fMB, mediaSize:%fMB"),
-                               "isValidDiscToBurn", drive ? drive->displayName() : QString(),
-                               drive ? drive->address() : QString(), freeMB, mediaMB);
-    QString text;
-    bool valid = false;
-    switch (disc.state) {
-    case 1:
-        text = QStringLiteral("There is no disc in the drive, please insert a blank disc.");
-        break;
-    case 0:
-        valid = mediaMB <= freeMB;
-        if (!valid)
-            text = freeMB < 4812.8
-                       ? QStringLiteral("File size exceeds DVD capacity,try again with another blank disc.")
-                       : QStringLiteral(
-                             "File size exceeds DVD capacity, please change the Video Quality option or "
-                             "import less files at a time.");
-        break;
-    default:
-        text = QStringLiteral("The target disc is not blank, please insert a new one.");
-        break;
-    }
-    OY_Logger::share().logInfo(QStringLiteral("isValidDiscToBurn:%d,tip:%@"), int(valid), text);
-    if (tip)
-        *tip = text;
-    return valid;
-}
-
-bool MediaDVDController::queryReadyToBurnFiles(const QStringList& files, int discIndex)
-{
-    return readinessLoop(files, discIndex, true);
-}
-
-bool MediaDVDController::queryReadyToBurnISO(const QString& file, int discIndex)
-{
-    return readinessLoop({file}, discIndex, false);
-}
-
-namespace {
-
-qint64 bytesOf(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink())
-        return info.size();
-    qint64 total = 0;
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (!it.fileInfo().isSymLink())
-            total += it.fileInfo().size();
-    }
-    return total;
-}
-
-} // namespace
-
-bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, bool logFirstCheck)
-{
-    qint64 total = 0;
-    for (const QString& file : files)
-        total += bytesOf(file);
-    const auto fits = [&](const MediaDVDCommon::DiscStatus& disc, bool log) {
-        if (log)
-            OY_Logger::share().logInfo(
-                QStringLiteral("disc overwrite size:%lld, disc free size: %lld, filesize:%lld"),
-                qint64(disc.overwritableBytes), qint64(disc.freeBytes), total);
-        return !(double(total) > disc.overwritableBytes && double(total) > disc.freeBytes);
-    };
-
-    for (;;) {
-        // A job stopped while it waited for an answer ends here, as a wait would.
-        if (m_isOperateCanceled) {
-            postStop();
-            removeTemporaryTree();
-            m_dvdCopyer->releaseExclusiveAccess();
-            return false;
-        }
-        const auto delegate = this->delegate();
-        m_dvdCopyer->initCDRom(discIndex);
-        m_dvdCopyer->acquireExclusiveAccess();
-        const DiscRecording::DriveRef drive = m_dvdCopyer->deviceAtIndex(discIndex);
-        const QString driveName = drive ? drive->displayName() : QString();
-
-        // One reading serves every check of this pass; an erase reads again.
-        MediaDVDCommon::DiscStatus disc = MediaDVDCommon::discStatusWithDevice(discIndex);
-        const int state = disc.state;
-        if (state == 1 || !disc.isDVD) {
-            if (delegate) {
-                if (const auto answer = delegate->dvdControlNoMediaReady(this)) {
-                    OY_Logger::share().logInfo(state == 1 ? QStringLiteral("%s %@ noMedia")
-                                                          : QStringLiteral("%s %@ not DVDMedia"),
-                                               "queryReadyToBurnFiles", driveName);
-                    if (*answer)
-                        continue;
-                    return stopReadiness();
-                }
-            }
-        }
-
-        if (!fits(disc, logFirstCheck) && delegate) {
-            if (const auto answer = delegate->dvdControlNoSpace(this)) {
-                if (*answer)
-                    continue;
-                return stopReadiness();
-            }
-        }
-
-        if (state == 2) {
-            if (disc.erasable) {
-                const auto answer = delegate ? delegate->dvdControlEraseDisc(this) : std::nullopt;
-                if (answer) {
-                    if (*answer == 0)
-                        return stopReadiness();
-                    if (*answer != 1)
-                        continue;
-                    m_eraser->setDelegate(this);
-                    {
-                        std::lock_guard lock(m_mutex);
-                        m_rgLocation += m_rgLength;
-                        m_rgLength = (100 - m_rgLocation) / 4;
-                    }
-                    m_isEraseDiscFinished = false;
-                    Host::dispatchSyncMain([this, discIndex] {
-                        // The erase takes the drive itself.
-                        m_dvdCopyer->releaseExclusiveAccess();
-                        if (const Host::Result<void> started = m_eraser->eraseDiscWithDeviceIndex(discIndex);
-                            !started) {
-                            eraseFailed(started.error().message);
-                        }
-                    });
-                    if (!waitTaskDone(m_isEraseDiscFinished)) {
-                        m_eraser->waitForEnd(120'000);
-                        m_dvdCopyer->releaseExclusiveAccess();
-                        return false;
-                    }
-                    disc = MediaDVDCommon::discStatusWithDevice(discIndex);
-                }
-            } else if (delegate) {
-                if (const auto answer = delegate->dvdControlNoBlankDisc(this)) {
-                    if (*answer)
-                        continue;
-                    return stopReadiness();
-                }
-            }
-        }
-
-        if (!fits(disc, true) && delegate) {
-            if (const auto answer = delegate->dvdControlNoSpace(this)) {
-                if (*answer)
-                    continue;
-                return stopReadiness();
-            }
-        }
-
-        {
-            std::lock_guard lock(m_mutex);
-            m_rgLocation += m_rgLength;
-            m_rgLength = 100 - m_rgLocation;
-        }
-        if (delegate) {
-            if (const auto answer = delegate->dvdControlAllReadyToBurn(this); answer && !*answer)
-                return stopReadiness();
-        }
-        return true;
-    }
-}
-
-bool MediaDVDController::stopReadiness()
-{
-    controlDidStop();
-    removeTemporaryTree();
-    m_dvdCopyer->releaseExclusiveAccess();
-    return false;
-}
-
-void MediaDVDController::eraseFailed(const QString& message)
-{
-    OY_Logger::share().logError(QStringLiteral("Erase failed: %@"), message);
-    m_curDVDStatus = StatusBurning;
-    controlDidFinish(QVariantMap{{QStringLiteral("ErrorInfo"), QStringLiteral("Failed to erase the disc.")},
-                                 {QStringLiteral("detail"), message}});
-    cancel();
-}
-
-void MediaDVDController::eraseDiscStatusDidEraseProgress(EraseDisc* eraser, int status, double fraction)
-{
-    (void)eraser;
-    m_curDVDStatus = StatusBurning;
-    if (status == EraseDisc::kStatusFailed) {
-        eraseFailed(m_dvdCopyer->lastErrorText());
-        return;
-    }
-    if (status == EraseDisc::kStatusDone) {
-        m_isEraseDiscFinished = true;
-        finishStage();
-        wakeWaiters();
-        return;
-    }
-    if (status == EraseDisc::kStatusErasing)
-        reportStagePercent(fraction * 100.0);
-    else
-        controlDidProgress();
-}
-
-void MediaDVDController::burnISOToDisc(int discIndex, const QString& isoPath, const QString& discName,
-                                       int speedLevel)
-{
-    m_dvdCopyer->initCDRom(discIndex);
-    m_curDVDStatus = StatusBurning;
-    if (!m_dvdCopyer->beginBurn(isoPath, discName, speedLevel)) {
-        QVariantMap info{
-            {QStringLiteral("ErrorInfo"),
-             QStringLiteral("Unsupported ISO disc image, please select a valid DVD Video image file.")}};
-        if (const QString detail = m_dvdCopyer->lastErrorText(); !detail.isEmpty())
-            info.insert(QStringLiteral("detail"), detail);
-        failBurn(info);
-    }
-}
-
-void MediaDVDController::burnRecieveProgress(double fraction)
-{
-    if (m_isOperateCanceled)
-        return;
-    m_curDVDStatus = StatusBurning;
-    setCurDVDStateInfo(QStringLiteral("burning to disc..."));
-    if (fraction > 0 && 1.0 - fraction > 0.01)
-        reportStagePercent(fraction * 100.0);
-}
-
-void MediaDVDController::burnDidFinished()
-{
-    if (m_isOperateCanceled)
-        return;
-    m_isBurnToDiscFinished = true;
-    m_curDVDStatus = StatusBurnDone;
-    finishStage();
-    controlDidFinish(std::nullopt);
-    wakeWaiters();
-}
-
-void MediaDVDController::burnDidFailed(const QVariantMap& userInfo)
-{
-    if (m_isOperateCanceled) {
-        // Our own stop cancelled it: no failure to tell.
-        m_isBurnToDiscFinished = true;
-        wakeWaiters();
-        return;
-    }
-    const QString text =
-        userInfo.value(QStringLiteral("errorStatus")).toMap().value(QStringLiteral("errorString")).toString();
-    QVariantMap info{
-        {QStringLiteral("ErrorInfo"),
-         text.isEmpty()
-             ? QStringLiteral("It might be caused by drive overheating or some compatible problem of the "
-                              "blank disc, Please cool off the DVD drive or try again with another blank "
-                              "disc.")
-             : text}};
-    failBurn(info);
-}
-
-void MediaDVDController::failBurn(const QVariantMap& userInfo)
-{
-    m_isOperateCanceled = true;
-    m_isBurnToDiscFinished = true;
-    m_curDVDStatus = StatusBurning;
-    controlDidFinish(userInfo);
-    wakeWaiters();
-}
-
-void MediaDVDController::dataBurnNotification(const DiscRecording::Status& status)
-{
-    OY_Logger::share().logInfo(QStringLiteral("dataBurnNotification BurndValue  =  %f\n"), status.fraction);
-    if (status.state == DiscRecording::State::Preparing)
-        return;
-    m_dvdCopyer->burnNotification(status);
-}
-
-void MediaDVDController::dvdIsIn()
-{
-    if (!m_dvdCopyer->isListenCDROM())
-        return;
-    QString text;
-    if (isAllowToBurn())
-        isValidDiscToBurn(&text);
-    else
-        text = QStringLiteral("No CDROM found.");
-    if (const auto delegate = this->delegate())
-        delegate->dvdControlDvdInOut(this, 1, text);
-}
-
-void MediaDVDController::dvdIsOut()
-{
-    if (!m_dvdCopyer->isListenCDROM())
-        return;
-    if (const auto delegate = this->delegate())
-        delegate->dvdControlDvdInOut(this, 0, QString());
+    return startPipeline(3, strDVDTempPath(), image, discIndex, discName);
 }
 
 // ---- the pipeline (job queue) ----------------------------------------------------------
@@ -805,7 +434,7 @@ void MediaDVDController::runPipeline(const QString& buildFolder, const QString& 
 {
     if (!m_treeReady) {
         controlDidFinish(
-            QVariantMap{{QStringLiteral("info"), QStringLiteral("Cannot create the temporary folder.")}});
+            QVariantMap{{MediaDVDControlError::kInfoKey, QStringLiteral("Cannot create the temporary folder.")}});
         m_isOperateCanceled = true;
     }
     // A job stopped while it waited in the queue never starts its engine.
@@ -835,8 +464,8 @@ void MediaDVDController::runPipeline(const QString& buildFolder, const QString& 
         if (const Host::Result<void> started = m_dvdCreater->createDVDTSFold(buildFolder); !started) {
             m_curDVDStatus = StatusMakingFolder;
             controlDidFinish(
-                QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to create the DVD folder.")},
-                            {QStringLiteral("detail"), started.error().message}});
+                QVariantMap{{MediaDVDControlError::kInfoKey, QStringLiteral("Failed to create the DVD folder.")},
+                            {MediaDVDControlError::kDetailKey, started.error().message}});
             cancel();
         }
     });
@@ -870,8 +499,7 @@ void MediaDVDController::runPipeline(const QString& buildFolder, const QString& 
 
     m_jobActive = false;
     m_dvdCopyer->releaseExclusiveAccess();
-    auto self = shared_from_this();
-    Host::dispatchAsyncMain([self] { self->controlAllFinish(); });
+    Host::dispatchAsyncMain([self = shared_from_this()] { self->controlAllFinish(); });
 }
 
 void MediaDVDController::endAfterFailure()
@@ -904,12 +532,6 @@ bool MediaDVDController::waitTaskDone(const std::atomic<bool>& flag)
     }
 }
 
-void MediaDVDController::postStop()
-{
-    auto self = shared_from_this();
-    Host::dispatchAsyncMain([self] { self->controlDidStop(); });
-}
-
 void MediaDVDController::wakeWaiters()
 {
     std::lock_guard lock(m_waitMutex);
@@ -929,32 +551,25 @@ void MediaDVDController::removeTemporaryTree()
         Host::TemporaryFolders::removeTree(tmp);
 }
 
-// ---- progress ------------------------------------------------------------------------------
+// ---- progress and reports ----------------------------------------------------------------------
 
 void MediaDVDController::setWindow(quint64 location, quint64 length)
 {
     std::lock_guard lock(m_mutex);
-    m_rgLocation = location;
-    m_rgLength = length;
+    m_progress.setWindow(location, length);
 }
 
 void MediaDVDController::advanceWindow(quint64 length)
 {
     std::lock_guard lock(m_mutex);
-    m_rgLocation += m_rgLength;
-    m_rgLength = length;
+    m_progress.advance(length);
 }
 
 void MediaDVDController::reportStagePercent(double stagePercent)
 {
     {
         std::lock_guard lock(m_mutex);
-        // The engine's percent can pass 100 (a page render counted on top).
-        const double stage = std::clamp(stagePercent, 0.0, 100.0);
-        const double percent = double(m_rgLocation) + stage * double(m_rgLength) / 100.0;
-        // Reports of one stage come from several threads; the job's
-        // percentage never goes back.
-        m_curProPercent = std::max(m_curProPercent, percent);
+        m_progress.report(stagePercent);
     }
     controlDidProgress();
 }
@@ -963,56 +578,102 @@ void MediaDVDController::finishStage()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_curProPercent = double(m_rgLocation + m_rgLength);
+        m_progress.end();
     }
     controlDidProgress();
 }
 
+void MediaDVDController::tell(Report report)
+{
+    Host::dispatchAsyncMain([weak = weak_from_this(), report = std::move(report)] {
+        const std::shared_ptr<MediaDVDController> self = weak.lock();
+        if (self && self->m_ctrlDelegate)
+            report(*self->m_ctrlDelegate, self.get());
+    });
+}
+
 void MediaDVDController::controlDidProgress()
 {
-    const auto delegate = this->delegate();
-    if (!delegate)
-        return;
-    // One report at a time, each above the last, whatever thread reports.
-    std::lock_guard report(m_reportMutex);
     double percent = 0;
+    quint64 sequence = 0;
     {
         std::lock_guard lock(m_mutex);
-        percent = m_curProPercent;
+        percent = m_progress.percent();
+        // Each report above the last, whatever thread reports.
         if (percent <= m_lastReported && percent != 0)
             return;
         m_lastReported = percent;
+        sequence = ++m_progressSequence;
     }
-    delegate->dvdControlDidRecieveProgress(this, percent);
+    Host::dispatchAsyncMain([weak = weak_from_this(), sequence, percent] {
+        if (const std::shared_ptr<MediaDVDController> self = weak.lock())
+            self->deliverProgress(sequence, percent);
+    });
+}
+
+void MediaDVDController::deliverProgress(quint64 sequence, double percent)
+{
+    // Reports of two threads may be queued out of their order: an older one
+    // that comes late is dropped, so the job never goes back.
+    if (sequence < m_deliveredProgress)
+        return;
+    m_deliveredProgress = sequence;
+    if (m_ctrlDelegate)
+        m_ctrlDelegate->dvdControlDidRecieveProgress(this, percent);
 }
 
 void MediaDVDController::controlDidFinish(const std::optional<QVariantMap>& userInfo)
 {
-    const auto delegate = this->delegate();
-    if (!delegate)
-        return;
     if (!userInfo) {
-        delegate->dvdControlDidFinish(this, std::nullopt);
+        tell([](MediaDVDControlDelegate& delegate, MediaDVDController* control) {
+            delegate.dvdControlDidFinish(control, std::nullopt);
+        });
         return;
     }
     MediaDVDControlError error;
     error.code = m_curDVDStatus;
     error.userInfo = *userInfo;
-    delegate->dvdControlDidFinish(this, error);
+    tell([error](MediaDVDControlDelegate& delegate, MediaDVDController* control) {
+        delegate.dvdControlDidFinish(control, error);
+    });
 }
 
 void MediaDVDController::controlDidStop()
 {
-    if (const auto delegate = this->delegate())
-        delegate->dvdControlDidStop(this);
+    if (m_ctrlDelegate)
+        m_ctrlDelegate->dvdControlDidStop(this);
+}
+
+void MediaDVDController::postStop()
+{
+    tell([](MediaDVDControlDelegate& delegate, MediaDVDController* control) {
+        delegate.dvdControlDidStop(control);
+    });
 }
 
 void MediaDVDController::controlAllFinish()
 {
     resetPercent();
-    if (const auto delegate = this->delegate())
-        delegate->dvdControlAllFinish(this);
+    if (m_ctrlDelegate)
+        m_ctrlDelegate->dvdControlAllFinish(this);
 }
+
+template <class Answer>
+std::optional<Answer>
+MediaDVDController::ask(std::optional<Answer> (MediaDVDControlDelegate::*question)(MediaDVDController*))
+{
+    std::optional<Answer> answer;
+    Host::dispatchSyncMain([&] {
+        if (m_ctrlDelegate)
+            answer = (m_ctrlDelegate->*question)(this);
+    });
+    return answer;
+}
+
+template std::optional<bool>
+MediaDVDController::ask(std::optional<bool> (MediaDVDControlDelegate::*)(MediaDVDController*));
+template std::optional<int>
+MediaDVDController::ask(std::optional<int> (MediaDVDControlDelegate::*)(MediaDVDController*));
 
 // ---- stop, pause, resume --------------------------------------------------------------------
 
@@ -1063,8 +724,8 @@ void MediaDVDController::mediaDVDPrepareVideosProgress(int percent)
     }
     {
         std::lock_guard lock(m_mutex);
-        if (m_curProPercent < 0.1)
-            m_curProPercent = 0;
+        if (m_progress.percent() < 0.1)
+            m_progress.setPercent(0);
     }
     controlDidProgress();
 }
@@ -1085,7 +746,7 @@ void MediaDVDController::mediaDVDEncodeVideoDidFailed()
     if (!takesReports())
         return;
     m_curDVDStatus = StatusConverting;
-    controlDidFinish(QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to burn video to DVD!")}});
+    controlDidFinish(QVariantMap{{MediaDVDControlError::kInfoKey, QStringLiteral("Failed to burn video to DVD!")}});
     cancel();
 }
 
@@ -1095,19 +756,9 @@ void MediaDVDController::mediaDVDCreateMenuFailed(int pageIndex, const Host::Err
         return;
     OY_Logger::share().logError(QStringLiteral("Menu %d failed: %@"), pageIndex, error.message);
     m_curDVDStatus = StatusConverting;
-    controlDidFinish(QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to burn video to DVD!")},
-                                 {QStringLiteral("detail"), error.message}});
+    controlDidFinish(QVariantMap{{MediaDVDControlError::kInfoKey, QStringLiteral("Failed to burn video to DVD!")},
+                                 {MediaDVDControlError::kDetailKey, error.message}});
     cancel();
-}
-
-void MediaDVDController::mediaDVDCreateTSFolderProgress(int spumuxCount, int progress)
-{
-    makeTSFolderProgress(spumuxCount, progress, Joriant::KJResultBuilding);
-}
-
-void MediaDVDController::mediaDVDCreateTSFolderDidFinish(int result, const QString& message)
-{
-    makeTSFolderProgress(0, 100, result, message);
 }
 
 void MediaDVDController::makeTSFolderProgress(int spumuxCount, int progress, int result,
@@ -1129,8 +780,8 @@ void MediaDVDController::makeTSFolderProgress(int spumuxCount, int progress, int
         if (!dest.isEmpty()) {
             if (const Host::Result<void> moved = moveBuiltFolder(strDVDTempPath(), dest); !moved) {
                 controlDidFinish(QVariantMap{
-                    {QStringLiteral("info"), QStringLiteral("Failed to move the DVD folder to its place.")},
-                    {QStringLiteral("detail"), moved.error().message}});
+                    {MediaDVDControlError::kInfoKey, QStringLiteral("Failed to move the DVD folder to its place.")},
+                    {MediaDVDControlError::kDetailKey, moved.error().message}});
                 cancel();
                 setCurDVDStateInfo(QStringLiteral("making DVD folder..."));
                 return;
@@ -1143,8 +794,8 @@ void MediaDVDController::makeTSFolderProgress(int spumuxCount, int progress, int
         wakeWaiters();
     } else if (result == Joriant::KJResultFailed) {
         controlDidFinish(
-            QVariantMap{{QStringLiteral("info"), QStringLiteral("Failed to create the DVD folder.")},
-                        {QStringLiteral("detail"), message}});
+            QVariantMap{{MediaDVDControlError::kInfoKey, QStringLiteral("Failed to create the DVD folder.")},
+                        {MediaDVDControlError::kDetailKey, message}});
         cancel();
     } else if (result == Joriant::KJResultStopped) {
         // Stopped by someone else than our stop operations: the job ends too.
@@ -1193,9 +844,8 @@ void MediaDVDController::translateFolderPathToISO(const QString& dvdFolder, cons
     isoMaker()->makeDVDToISO(dvdFolder, image.path(), image.fileName(), volume);
 }
 
-void MediaDVDController::make(MediaISOMaker* maker, float percent)
+void MediaDVDController::make(float percent)
 {
-    (void)maker;
     // The maker lives only for an ISO stage, of an authoring job or a copy.
     // Its progress is read on another thread than its end: a late line
     // must not move the percentage after the stage (or the job) ended.
@@ -1205,9 +855,8 @@ void MediaDVDController::make(MediaISOMaker* maker, float percent)
     reportStagePercent(percent);
 }
 
-void MediaDVDController::makeDidFinish(MediaISOMaker* maker, const std::optional<Host::Error>& error)
+void MediaDVDController::makeDidFinish(const std::optional<Host::Error>& error)
 {
-    (void)maker;
     if (!error) {
         if (m_isOperateCanceled)
             return;
@@ -1221,8 +870,8 @@ void MediaDVDController::makeDidFinish(MediaISOMaker* maker, const std::optional
     OY_Logger::share().logError(QStringLiteral("make iso failed: %@"), error->toString());
     if (!m_isOperateCanceled) {
         m_curDVDStatus = StatusMakingISO;
-        controlDidFinish(QVariantMap{{QStringLiteral("errorInfo"), QStringLiteral("make iso failed")},
-                                     {QStringLiteral("detail"), error->message}});
+        controlDidFinish(QVariantMap{{MediaDVDControlError::kISOErrorInfoKey, QStringLiteral("make iso failed")},
+                                     {MediaDVDControlError::kDetailKey, error->message}});
         m_isTranslateISOFinished = true;
     }
     cancel();
@@ -1240,7 +889,7 @@ void MediaDVDController::cancelIsoMaker()
 {
     std::shared_ptr<MediaISOMaker> maker;
     {
-        std::lock_guard lock(isoMakerLock());
+        std::lock_guard lock(m_mutex);
         maker.swap(m_isoMaker);
     }
     if (!maker)

@@ -267,7 +267,7 @@ std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Hos
             background.setDuration(length);
         } else {
             // The converted movie, already trimmed.
-            background.setMediaFile(tempFile(QString::asprintf("menu%dcusbg.mov", p)));
+            background.setMediaFile(tempFile(tempMovieName(TempMovie::PageBackground, p)));
         }
     } else if (custom) {
         if (custom.contains(menu_cusMediaTrimBegin))
@@ -289,7 +289,7 @@ std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Hos
         if (music.contains(menu_musicVolume)) {
             const float volume = music.floatValue(menu_musicVolume, 1.0f);
             if (volume > 1.001f || volume < 0.999f)
-                file = tempFile(QString::asprintf("menu%dbgmusic.mp3", p));
+                file = tempFile(tempMovieName(TempMovie::PageMusic, p));
         }
         QVariantMap extra;
         const std::pair<QString, QString> keys[] = {
@@ -340,7 +340,7 @@ std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Hos
             renderer->addImageElement(frame.string(menu_cusMediaSnipFramePath), videoArea, mask, 1.0f,
                                       kWholeMovie);
         else
-            renderer->addVideoElement(tempFile(QString::asprintf("menu%d_%d.mov", p, f)), videoArea, mask,
+            renderer->addVideoElement(tempFile(tempMovieName(TempMovie::FrameVideo, p, f)), videoArea, mask,
                                       1.0f, kWholeMovie);
 
         const QString overlay = frame.string(menu_frameImageFile);
@@ -407,7 +407,7 @@ void MediaDVDCreater::composeMenuMovies()
             break;
         }
         m_createMenuPercent = 0;
-        const QString movie = tempFile(QString::asprintf("menu%d.mov", p));
+        const QString movie = tempFile(tempMovieName(TempMovie::MenuMovie, p));
         OY_Logger::share().logInfo(QStringLiteral("Brennow Menu Compose start menu%d.mov"), p);
         const RenderOutcome outcome = runRenderer(std::move(renderer), movie, error);
         if (outcome == RenderOutcome::Cancelled)
@@ -423,7 +423,7 @@ void MediaDVDCreater::composeMenuMovies()
             // The page now counts as composed; its render must not count twice.
             m_createMenuPercent = 0;
         }
-        const QString name = QString::asprintf("menu%d.mpg", p);
+        const QString name = tempMovieName(TempMovie::MenuMpeg, p);
         OY_Logger::share().logInfo(QStringLiteral("Add ComposeMenu %@ to Vob"), name);
         // Its weight is counted from the page lengths.
         addConverTaskWithInputFile(movie, tempFile(name), 0, 0);
@@ -447,7 +447,7 @@ void MediaDVDCreater::createEmptyMenu()
     background.setMediaFile(picturePath);
     std::unique_ptr<Lumivane::Lumivane> renderer = Lumivane::Lumivane::initwithBackgroundMeidas(
         {background}, 1.0, QSizeF(menuCanvasWidth(), kMenuCanvasHeight));
-    const QString movie = tempFile(QStringLiteral("blank.mov"));
+    const QString movie = tempFile(tempMovieName(TempMovie::BlankMovie));
     RenderOutcome outcome = RenderOutcome::Failed;
     if (renderer)
         outcome = runRenderer(std::move(renderer), movie, error);
@@ -465,7 +465,7 @@ void MediaDVDCreater::createEmptyMenu()
         const OY_MediaItemRef item = m_factory->mediaItemWithFile(movie);
         if (item)
             item->setEncodeParam(m_paramEncode.get());
-        queueConvertTask(item, tempFile(QStringLiteral("blank.mpg")));
+        queueConvertTask(item, tempFile(tempMovieName(TempMovie::BlankMpeg)));
     }
     menuThreadEnded();
 }

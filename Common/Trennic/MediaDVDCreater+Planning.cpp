@@ -360,7 +360,7 @@ void MediaDVDCreater::prepareDVDVideos()
         // Pre-movies.
         if (mainValid && !m_dvdMenuInfo->mainPage()->preMediaPath().isEmpty()) {
             const MenuPageRef page = m_dvdMenuInfo->mainPage();
-            const QString name = QStringLiteral("menu0_pre.mpg");
+            const QString name = tempMovieName(TempMovie::PreMovie, 0);
             OY_Logger::share().logInfo(QStringLiteral("Prepare mainpage preVideo:%@"), name);
             appendWeight(
                 addConverTaskWithInputFile(page->preMediaPath(), tempFile(name), 0, page->preMediaLength()));
@@ -369,7 +369,7 @@ void MediaDVDCreater::prepareDVDVideos()
             const auto page = titlePages.objectAt<MenuPage>(k);
             if (!page || page->preMediaPath().isEmpty())
                 continue;
-            const QString name = QString::asprintf("menu%d_pre.mpg", k + (mainValid ? 1 : 0));
+            const QString name = tempMovieName(TempMovie::PreMovie, k + (mainValid ? 1 : 0));
             OY_Logger::share().logInfo(QStringLiteral("Prepare titlepage preVideo:%@"), name);
             appendWeight(
                 addConverTaskWithInputFile(page->preMediaPath(), tempFile(name), 0, page->preMediaLength()));
@@ -426,7 +426,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
         if (volume > 1.001f || volume < 0.999f) {
             const OY_MediaItemRef source = m_factory->mediaItemWithFile(music.string(menu_musicFile));
             const auto task = m_factory->createConvertTaskToMP3(
-                source, tempFile(QString::asprintf("menu%dbgmusic.mp3", p)));
+                source, tempFile(tempMovieName(TempMovie::PageMusic, p)));
             double weight = 0;
             if (task) {
                 if (const OY_MediaItemRef item = task->mediaItem()) {
@@ -451,7 +451,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
     if (background && background.contains(menu_cusMediaFile) && background.contains(menu_cusMediaType) &&
         background.integer(menu_cusMediaType, -1) == 0 && !background.boolValue(menu_cusMediaSnipFrame)) {
         const QString source = background.string(menu_cusMediaFile);
-        const QString name = QString::asprintf("menu%dcusbg.mov", p);
+        const QString name = tempMovieName(TempMovie::PageBackground, p);
         OY_Logger::share().logInfo(QStringLiteral("prepare customer bgmeida in:%@ \n out:%@"), source, name);
         double weight = addTmpMovConverTaskWithInputFile(source, tempFile(name), page->bgMediaSize(),
                                                          background.floatValue(menu_cusMediaTrimBegin, 0),
@@ -470,7 +470,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
         if (!frame || !frame.contains(menu_frameHotRect))
             continue;
         const QRectF hotRect = frame.rect(menu_frameHotRect);
-        const QString name = QString::asprintf("menu%d_%d.mov", p, f);
+        const QString name = tempMovieName(TempMovie::FrameVideo, p, f);
 
         if (frame.contains(menu_cusMediaType)) {
             const qint64 type = frame.integer(menu_cusMediaType, -1);
@@ -589,7 +589,7 @@ void MediaDVDCreater::planTitleElement(const Host::Dictionary& element, int k, i
         saveEncodeParam(item);
     item->setEncodeParam(m_paramEncode.get());
 
-    const QString name = QString::asprintf(isFrame ? "frameslide%d_%d.mpg" : "textslide%d_%d.mpg", k, index);
+    const QString name = tempMovieName(isFrame ? TempMovie::FrameTitle : TempMovie::TextTitle, k, index);
     const QString path = tempFile(name);
     m_titleAudioLanguages.insert(path, audioLanguageOf(*item));
     Host::Dictionary link = element;

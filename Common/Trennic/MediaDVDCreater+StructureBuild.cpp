@@ -118,8 +118,8 @@ void MediaDVDCreater::addPageToBuilder(const MenuPageRef& page, int q, bool isMa
     const QString firstLink = firstTitleLink(m_dvdMenuInfo);
 
     if (!page->preMediaPath().isEmpty())
-        kjPage.SetPreVideo(utf8(tempFile(QString::asprintf("menu%d_pre.mpg", q))).constData());
-    kjPage.SetMenuVideo(utf8(tempFile(QString::asprintf("menu%d.mpg", q))).constData());
+        kjPage.SetPreVideo(utf8(tempFile(tempMovieName(TempMovie::PreMovie, q))).constData());
+    kjPage.SetMenuVideo(utf8(tempFile(tempMovieName(TempMovie::MenuMpeg, q))).constData());
     kjPage.SetPageOption(1);
 
     const Host::Array frames = page->frames();
@@ -173,7 +173,7 @@ void MediaDVDCreater::addPageToBuilder(const MenuPageRef& page, int q, bool isMa
 void MediaDVDCreater::addBlankPageToBuilder(int height)
 {
     KJMenuPage kjPage;
-    kjPage.SetMenuVideo(utf8(tempFile(QStringLiteral("blank.mpg"))).constData());
+    kjPage.SetMenuVideo(utf8(tempFile(tempMovieName(TempMovie::BlankMpeg))).constData());
     const Pelliform::tagRECT corner = MediaDVDCommon::nsRectToRECT(QRectF(0, 0, 30, 30), height);
     const Host::Array pages = m_dvdMenuInfo ? m_dvdMenuInfo->titlePages() : Host::Array();
     for (int k = 0; pages && k < pages.count(); ++k) {
@@ -183,7 +183,7 @@ void MediaDVDCreater::addBlankPageToBuilder(int height)
             // Only frames whose title was converted have a file to link.
             if (!linkOf(frames.dictionaryAt(f)).isEmpty())
                 kjPage.AddTitleLink(
-                    utf8(tempFile(QString::asprintf("frameslide%d_%d.mpg", k, f))).constData(), corner);
+                    utf8(tempFile(tempMovieName(TempMovie::FrameTitle, k, f))).constData(), corner);
         }
     }
     m_builderHelp->AddMenuPage(kjPage);

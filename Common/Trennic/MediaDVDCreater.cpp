@@ -1,6 +1,7 @@
 #include "Trennic/MediaDVDCreater.h"
 
 #include "Trennic/MenuPage.h"
+#include "Trennic/MenuPageKeys.h"
 
 #include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 namespace Trennic {
 
@@ -21,7 +23,43 @@ namespace {
 
 constexpr int32_t kMaxDVDBitrate = 9'800'000;
 
-// A deep copy of the model: new pages and dictionaries, the same media items.
+// The job's items are its own: the user keeps editing the project's while
+// the job converts. An item met twice (a frame and its text) stays one item.
+using ItemClones = std::map<const OY_MediaItem*, OY_MediaItemRef>;
+
+QVariant cloneOf(const OY_MediaItemRef& item, ItemClones& clones)
+{
+    OY_MediaItemRef& clone = clones[item.get()];
+    if (!clone)
+        clone = item->clone();
+    return Host::fromObject(clone);
+}
+
+void cloneItemsOf(const Host::Array& elements, ItemClones& clones)
+{
+    for (int i = 0; elements && i < elements.count(); ++i) {
+        Host::Dictionary element = elements.dictionaryAt(i);
+        if (!element)
+            continue;
+        if (const auto item = element.object<OY_MediaItem>(menu_itemVideo))
+            element.setValue(menu_itemVideo, cloneOf(item, clones));
+        Host::Array merged = element.array(menu_itemMergeArray);
+        for (int k = 0; merged && k < merged.count(); ++k) {
+            if (const auto item = merged.objectAt<OY_MediaItem>(k))
+                merged.replace(k, cloneOf(item, clones));
+        }
+    }
+}
+
+void cloneItemsOf(const MenuPageRef& page, ItemClones& clones)
+{
+    if (!page)
+        return;
+    cloneItemsOf(page->frames(), clones);
+    cloneItemsOf(page->texts(), clones);
+}
+
+// A deep copy of the model: new pages, dictionaries and media items.
 DVDMenuInfoRef deepCopyMenuInfo(const DVDMenuInfo& source)
 {
     DVDMenuInfoRef copy = DVDMenuInfo::make();
@@ -33,6 +71,11 @@ DVDMenuInfoRef deepCopyMenuInfo(const DVDMenuInfo& source)
     if (source.titlePages())
         copy->setTitlePages(source.titlePages().deepCopy());
     copy->setBNoMenu(source.bNoMenu());
+    ItemClones clones;
+    cloneItemsOf(copy->mainPage(), clones);
+    const Host::Array pages = copy->titlePages();
+    for (int k = 0; pages && k < pages.count(); ++k)
+        cloneItemsOf(pages.objectAt<MenuPage>(k), clones);
     return copy;
 }
 
@@ -112,7 +155,7 @@ MediaDVDCreater::~MediaDVDCreater()
 void MediaDVDCreater::setupDVDMenuinfo(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options)
 {
     m_dvdMenuInfo = menuInfo ? deepCopyMenuInfo(*menuInfo) : DVDMenuInfo::make();
-    m_dicCreatorOptions = options ? options : Host::Dictionary::make();
+    m_dicCreatorOptions = options ? options.deepCopy() : Host::Dictionary::make();
     m_eumRatio = qint32(m_dicCreatorOptions.integer(QStringLiteral("ratioType"), 0));
     m_eumMenuType = m_dvdMenuInfo->bNoMenu() ? MenuTypeNoMenu : MenuTypeMenus;
     m_convertTaskIsPause = false;
@@ -124,6 +167,33 @@ void MediaDVDCreater::setupDVDMenuinfo(const DVDMenuInfoRef& menuInfo, const Hos
         m_mgrConvert->clear();
     m_convertPercent = 0;
     m_createMenuPercent = 0;
+}
+
+QString MediaDVDCreater::tempMovieName(TempMovie kind, int page, int index)
+{
+    switch (kind) {
+    case TempMovie::PageMusic:
+        return QString::asprintf("menu%dbgmusic.mp3", page);
+    case TempMovie::PageBackground:
+        return QString::asprintf("menu%dcusbg.mov", page);
+    case TempMovie::FrameVideo:
+        return QString::asprintf("menu%d_%d.mov", page, index);
+    case TempMovie::MenuMovie:
+        return QString::asprintf("menu%d.mov", page);
+    case TempMovie::MenuMpeg:
+        return QString::asprintf("menu%d.mpg", page);
+    case TempMovie::PreMovie:
+        return QString::asprintf("menu%d_pre.mpg", page);
+    case TempMovie::FrameTitle:
+        return QString::asprintf("frameslide%d_%d.mpg", page, index);
+    case TempMovie::TextTitle:
+        return QString::asprintf("textslide%d_%d.mpg", page, index);
+    case TempMovie::BlankMovie:
+        return QStringLiteral("blank.mov");
+    case TempMovie::BlankMpeg:
+        return QStringLiteral("blank.mpg");
+    }
+    return {};
 }
 
 // ---- parameter blocks ------------------------------------------------------------------

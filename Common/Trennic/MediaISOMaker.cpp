@@ -1,6 +1,8 @@
 #include "Trennic/MediaISOMaker.h"
 
 #include "Host/ChildProcess.h"
+#include "Host/DelegateSlot.h"
+#include "Host/DispatchQueue.h"
 #include "Host/StringFormat.h"
 #include "Quillon/OY_Logger.h"
 
@@ -24,10 +26,7 @@ const QString progressMarker = QStringLiteral("% done, estimate finish");
 
 struct MediaISOMaker::Impl
 {
-    // Held during every delegate call, so clearing the delegate waits for a
-    // call in progress; recursive because a delegate may call back in.
-    mutable std::recursive_mutex delegateMutex;
-    MediaISOMakeDelegate* delegate = nullptr; // guarded by delegateMutex
+    Host::DelegateSlot<MediaISOMakeDelegate> delegate;
 
     mutable std::mutex mutex;
     std::condition_variable runningEnded;                 // signalled when running goes false
@@ -47,7 +46,7 @@ std::shared_ptr<MediaISOMaker> MediaISOMaker::create(MediaISOMakeDelegate* deleg
 
 MediaISOMaker::MediaISOMaker(MediaISOMakeDelegate* delegate) : d(std::make_unique<Impl>())
 {
-    d->delegate = delegate;
+    d->delegate.set(delegate);
 }
 
 MediaISOMaker::~MediaISOMaker()
@@ -59,14 +58,12 @@ MediaISOMaker::~MediaISOMaker()
 
 void MediaISOMaker::setDelegate(MediaISOMakeDelegate* delegate)
 {
-    std::lock_guard lock(d->delegateMutex);
-    d->delegate = delegate;
+    d->delegate.set(delegate);
 }
 
 MediaISOMakeDelegate* MediaISOMaker::delegate() const
 {
-    std::lock_guard lock(d->delegateMutex);
-    return d->delegate;
+    return d->delegate.get();
 }
 
 QString MediaISOMaker::mkisoPath()
@@ -124,8 +121,8 @@ void MediaISOMaker::makeDVDToISO(const QString& dvdFolder, const QString& destPa
                                  const QString& volName)
 {
     if (dvdFolder.isEmpty() || destPath.isEmpty()) {
-        sendFinishWithError(Host::makeError(QString::fromLatin1(errorDomain), InvalidParameter,
-                                            QStringLiteral("Invid param")));
+        finishNow(Host::makeError(QString::fromLatin1(errorDomain), InvalidParameter,
+                                  QStringLiteral("Invid param")));
         return;
     }
 
@@ -178,7 +175,7 @@ void MediaISOMaker::makeDVDToISO(const QString& dvdFolder, const QString& destPa
         }
     }
     if (startError)
-        sendFinishWithError(startError);
+        finishNow(startError);
 }
 
 void MediaISOMaker::waitForTool(const std::shared_ptr<Host::ChildProcess>& process)
@@ -231,16 +228,19 @@ void MediaISOMaker::dispose()
 
 void MediaISOMaker::sendProgress(float percent)
 {
-    std::lock_guard lock(d->delegateMutex);
-    if (d->delegate)
-        d->delegate->make(this, percent);
+    Host::dispatchAsyncMain([self = shared_from_this(), percent] {
+        self->d->delegate.call([&](MediaISOMakeDelegate& target) { target.make(self.get(), percent); });
+    });
 }
 
 void MediaISOMaker::sendFinishWithError(const std::optional<Host::Error>& error)
 {
-    std::lock_guard lock(d->delegateMutex);
-    if (d->delegate)
-        d->delegate->makeDidFinish(this, error);
+    Host::dispatchAsyncMain([self = shared_from_this(), error] { self->finishNow(error); });
+}
+
+void MediaISOMaker::finishNow(const std::optional<Host::Error>& error)
+{
+    d->delegate.call([&](MediaISOMakeDelegate& target) { target.makeDidFinish(this, error); });
 }
 
 } // namespace Trennic

@@ -1,6 +1,7 @@
 #include "Host/DispatchQueue.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
@@ -8,6 +9,11 @@
 #include <QtDebug>
 
 #include <pthread.h>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -52,6 +58,64 @@ void waitLogged(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
             logged = true;
         }
     }
+}
+
+// A task on its way to the main thread. Qt's event queue is not built for
+// ThreadSanitizer, which cannot see its locks, so the hand-over is announced
+// to it: everything the poster did before posting happens before the task.
+class MainTaskEvent : public QEvent
+{
+public:
+    explicit MainTaskEvent(std::function<void()> task) : QEvent(type()), m_task(std::move(task)) {}
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    void announce() { tsanRelease(this); }
+    // Before anything reads the event on the main thread.
+    static void received(QEvent* event) { tsanAcquire(event); }
+    void run()
+    {
+        if (m_task)
+            m_task();
+    }
+
+private:
+#if defined(__SANITIZE_THREAD__)
+    static void tsanRelease(void* key) { __tsan_release(key); }
+    static void tsanAcquire(void* key) { __tsan_acquire(key); }
+#else
+    static void tsanRelease(void*) {}
+    static void tsanAcquire(void*) {}
+#endif
+    std::function<void()> m_task;
+};
+
+// Receives the main-thread tasks; lives in the main thread.
+class MainTaskReceiver : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+        MainTaskEvent::received(event);
+        if (event->type() != MainTaskEvent::type())
+            return QObject::event(event);
+        static_cast<MainTaskEvent*>(event)->run();
+        return true;
+    }
+};
+
+void postToMain(QCoreApplication* app, std::function<void()> task)
+{
+    static MainTaskReceiver* receiver = [app] {
+        auto* made = new MainTaskReceiver; // lives as long as the process
+        made->moveToThread(app->thread());
+        return made;
+    }();
+    auto* event = new MainTaskEvent(std::move(task));
+    event->announce();
+    QCoreApplication::postEvent(receiver, event);
 }
 
 QCoreApplication* application()
@@ -196,9 +260,7 @@ void dispatchAsyncMain(DispatchTask fn)
         runTask(QStringLiteral("dispatchAsyncMain"), fn);
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [fn = std::move(fn)] { runTask(QStringLiteral("dispatchAsyncMain"), fn); },
-        Qt::QueuedConnection);
+    postToMain(app, [fn = std::move(fn)] { runTask(QStringLiteral("dispatchAsyncMain"), fn); });
 }
 
 bool dispatchSyncMain(const DispatchTask& fn)
@@ -236,13 +298,10 @@ bool dispatchSyncMain(const DispatchTask& fn)
     };
     auto call = std::make_shared<Call>();
     auto finisher = std::make_shared<Finisher>(call);
-    QMetaObject::invokeMethod(
-        app,
-        [finisher, &fn] {
-            runTask(QStringLiteral("dispatchSyncMain"), fn);
-            finisher->call->finish(true);
-        },
-        Qt::QueuedConnection);
+    postToMain(app, [finisher, &fn] {
+        runTask(QStringLiteral("dispatchSyncMain"), fn);
+        finisher->call->finish(true);
+    });
     finisher.reset();
 
     std::unique_lock lock(call->mutex);
@@ -269,7 +328,7 @@ void dispatchAfterMain(int delayMs, DispatchTask fn)
     if (QThread::currentThread() == app->thread())
         start();
     else
-        QMetaObject::invokeMethod(app, std::move(start), Qt::QueuedConnection);
+        postToMain(app, std::move(start));
 }
 
 void dispatchAsyncGlobal(DispatchTask fn)

@@ -231,6 +231,28 @@ const struct Registrar
 
 // ---- making items ------------------------------------------------------------
 
+OY_MediaItemRef OY_MediaItem::clone() const
+{
+    auto item = std::make_shared<OY_MediaItem>(PrivateTag{});
+    *item->m_info = *m_info;
+    item->m_program = m_program;
+    item->m_fileInfo = m_fileInfo;
+    item->m_displayName = m_displayName;
+    item->m_dstTitle = m_dstTitle;
+    item->m_thumbnailPath = m_thumbnailPath;
+    for (const TrimSectionRef& section : m_trims) {
+        if (auto copy = section ? std::dynamic_pointer_cast<TrimSection>(section->copy()) : nullptr)
+            item->m_trims.append(copy);
+    }
+    for (const OY_MediaItemRef& child : m_children) {
+        if (child)
+            item->m_children.append(child->clone());
+    }
+    item->m_subtitlePaths = m_subtitlePaths ? m_subtitlePaths.deepCopy() : Host::Array();
+    item->m_values = m_values ? m_values.deepCopy() : Host::Dictionary();
+    return item;
+}
+
 OY_MediaItem::OY_MediaItem(PrivateTag)
     : m_info(std::make_unique<tagMediaInfo>()), m_subtitlePaths(Host::Array::make()),
       m_values(Host::Dictionary::make())

@@ -1,5 +1,7 @@
 #include "Tessarine/OY_ConvertTaskManager.h"
 
+#include "Host/DelegateSlot.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,7 +29,7 @@ struct OY_ConvertTaskManager::State : std::enable_shared_from_this<State>
         bool done = false; // guarded by mutex
     };
 
-    std::atomic<OY_ConvertTaskManagerDelegate*> delegate{nullptr};
+    Host::DelegateSlot<OY_ConvertTaskManagerDelegate> delegate;
     std::atomic<OY_ConvertTaskManager*> owner{nullptr}; // null once the manager is gone
 
     mutable std::mutex mutex;
@@ -86,19 +88,19 @@ struct OY_ConvertTaskManager::State : std::enable_shared_from_this<State>
 
     void reportAll(void (OY_ConvertTaskManagerDelegate::*call)(OY_ConvertTaskManager*))
     {
-        OY_ConvertTaskManager* manager = owner.load();
-        OY_ConvertTaskManagerDelegate* target = delegate.load();
-        if (manager && target)
-            (target->*call)(manager);
+        delegate.call([&](OY_ConvertTaskManagerDelegate& target) {
+            if (OY_ConvertTaskManager* manager = owner.load())
+                (target.*call)(manager);
+        });
     }
 
     void reportTask(void (OY_ConvertTaskManagerDelegate::*call)(OY_ConvertTaskManager*, OY_ConvertTask*),
                     OY_ConvertTask* task)
     {
-        OY_ConvertTaskManager* manager = owner.load();
-        OY_ConvertTaskManagerDelegate* target = delegate.load();
-        if (manager && target)
-            (target->*call)(manager, task);
+        delegate.call([&](OY_ConvertTaskManagerDelegate& target) {
+            if (OY_ConvertTaskManager* manager = owner.load())
+                (target.*call)(manager, task);
+        });
     }
 
     // Joins the workers that have finished; called with the lock held.
@@ -198,14 +200,14 @@ thread_local const OY_ConvertTaskManager::State* OY_ConvertTaskManager::State::t
 OY_ConvertTaskManager::OY_ConvertTaskManager(OY_ConvertTaskManagerDelegate* delegate)
     : m_state(std::make_shared<State>())
 {
-    m_state->delegate = delegate;
+    m_state->delegate.set(delegate);
     m_state->owner = this;
 }
 
 OY_ConvertTaskManager::~OY_ConvertTaskManager()
 {
-    m_state->delegate = nullptr;
     m_state->owner = nullptr;
+    m_state->delegate.set(nullptr);
     std::unique_lock lock(m_state->mutex);
     m_state->cancelLocked();
     if (State::t_current == m_state.get()) {
@@ -223,12 +225,12 @@ OY_ConvertTaskManager::~OY_ConvertTaskManager()
 
 OY_ConvertTaskManagerDelegate* OY_ConvertTaskManager::delegate() const
 {
-    return m_state->delegate.load();
+    return m_state->delegate.get();
 }
 
 void OY_ConvertTaskManager::setDelegate(OY_ConvertTaskManagerDelegate* delegate)
 {
-    m_state->delegate = delegate;
+    m_state->delegate.set(delegate);
 }
 
 void OY_ConvertTaskManager::setMaxNumOfConvTasks(int count)

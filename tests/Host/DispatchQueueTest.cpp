@@ -1,3 +1,4 @@
+#include "Host/DelegateSlot.h"
 #include "Host/DispatchQueue.h"
 
 #include "support/TestEnvironment.h"
@@ -187,6 +188,10 @@ TEST(DispatchQueue, AfterMainWaitsTheDelay)
 
 TEST(DispatchQueue, GlobalPoolRunsConcurrentlyOffTheMainThread)
 {
+#if defined(__SANITIZE_THREAD__)
+    // QThreadPool hands its own queue between threads with locks ThreadSanitizer cannot see.
+    GTEST_SKIP() << "the pool's hand-over is Qt's, not instrumented";
+#endif
     std::mutex mutex;
     std::condition_variable cv;
     int done = 0;
@@ -215,4 +220,74 @@ TEST(DispatchQueue, GlobalPoolRunsConcurrentlyOffTheMainThread)
     if (QThreadPool::globalInstance()->maxThreadCount() > 1) {
         EXPECT_GT(maxConcurrent, 1);
     }
+}
+
+// What a worker wrote before it queued a task is there for the task on the
+// main thread, and what that task wrote is there for the worker after a sync
+// hop: plain fields, no atomics (ThreadSanitizer checks the hand-over).
+TEST(DispatchQueue, MainThreadHopsHandOverPlainData)
+{
+    struct Box
+    {
+        std::vector<int> values;
+    };
+    DispatchQueue queue("test.handover");
+    auto box = std::make_shared<Box>();
+    std::atomic_bool done{false};
+    queue.async([&, box] {
+        for (int i = 0; i < 100; ++i) {
+            auto piece = std::make_shared<Box>();
+            piece->values.assign(8, i);
+            dispatchAsyncMain([box, piece] { box->values.push_back(piece->values.back()); });
+        }
+        int seen = 0;
+        dispatchSyncMain([&] { seen = int(box->values.size()); });
+        EXPECT_EQ(seen, 100);
+        done = true;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return done.load(); }));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(box->values[size_t(i)], i) << "in the order queued";
+}
+
+// A delegate cleared on one thread hears nothing more once the clearing
+// returned, and a report in progress on another thread ends before that;
+// a report may clear its own slot.
+TEST(DelegateSlot, ClearingWaitsForAReportInProgress)
+{
+    struct Receiver
+    {
+        std::vector<int> heard; // plain: only reports write it
+    };
+    auto receiver = std::make_unique<Receiver>();
+    DelegateSlot<Receiver> slot(receiver.get());
+    std::atomic_bool inReport{false};
+    std::atomic_bool release{false};
+    std::thread reporter([&] {
+        slot.call([&](Receiver& r) {
+            inReport = true;
+            while (!release)
+                std::this_thread::yield();
+            r.heard.push_back(1);
+        });
+    });
+    while (!inReport)
+        std::this_thread::yield();
+    std::thread clearer([&] { slot.set(nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the clearer is waiting
+    release = true;
+    clearer.join();
+    EXPECT_EQ(receiver->heard, std::vector<int>{1}) << "the report finished before the clear returned";
+    receiver.reset();
+    EXPECT_FALSE(slot.call([](Receiver&) { ADD_FAILURE() << "a report after the clear"; }));
+    reporter.join();
+
+    Receiver self;
+    slot.set(&self);
+    EXPECT_TRUE(slot.call([&](Receiver& r) {
+        slot.set(nullptr); // from inside its own report: no wait for itself
+        r.heard.push_back(2);
+    }));
+    EXPECT_EQ(self.heard, std::vector<int>{2});
+    EXPECT_EQ(slot.get(), nullptr);
 }

@@ -36,6 +36,7 @@
 
 namespace {
 
+using OutsideReaders::lsdvdLengths;
 using OutsideReaders::runTool;
 
 constexpr int kJobTimeoutMs = 600'000;
@@ -134,21 +135,6 @@ JobRun runJobText(const QByteArray& text, const QString& folder,
 JobRun runJob(const QJsonObject& job, const QString& folder)
 {
     return runJobText(QJsonDocument(job).toJson(), folder);
-}
-
-// Title lengths in seconds as lsdvd lists them.
-QList<double> lsdvdLengths(const QString& disc)
-{
-    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {disc}).text();
-    static const QRegularExpression length(QStringLiteral(R"(^Title: \d+, Length: (\d+):(\d+):(\d+\.\d+))"),
-                                           QRegularExpression::MultilineOption);
-    QList<double> seconds;
-    for (auto it = length.globalMatch(listing); it.hasNext();) {
-        const auto match = it.next();
-        seconds.append(match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
-                       match.captured(3).toDouble());
-    }
-    return seconds;
 }
 
 // A picture file of the given size holding only its header and a few bytes

@@ -4,6 +4,7 @@
 #include "Trennic/EraseDisc.h"
 #include "Trennic/MediaDVDCommon.h"
 #include "Trennic/MediaDVDController.h"
+#include "MediaDVDControllerTesting.h"
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
@@ -21,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <functional>
 #include <mutex>
@@ -46,6 +49,7 @@ struct Event
     double percent = 0;
     qint64 code = -1;
     QString text;
+    bool onMainThread = QThread::currentThread() == qApp->thread();
 };
 
 // Records the reports and answers the questions from a script.
@@ -104,6 +108,11 @@ public:
         std::lock_guard lock(mutex);
         return int(std::count_if(list.begin(), list.end(), [&](const Event& e) { return e.kind == kind; }));
     }
+    bool allOnMainThread() const
+    {
+        std::lock_guard lock(mutex);
+        return std::all_of(list.begin(), list.end(), [](const Event& e) { return e.onMainThread; });
+    }
     bool waitFor(const QString& kind, int timeoutMs = 120'000) const
     {
         return TestEnvironment::processEventsUntil([&] { return count(kind) > 0; }, timeoutMs);
@@ -154,14 +163,25 @@ protected:
         QFile::remove(drive(1));
         control = MediaDVDController::create();
         recorder = std::make_shared<Recorder>();
-        control->setDeleate(recorder);
+        recorders = {recorder};
+        control->setDeleate(recorder.get());
     }
 
     void TearDown() override
     {
         control->stopEncoding();
         drainQueue();
+        for (const auto& used : recorders)
+            EXPECT_TRUE(used->allOnMainThread()) << "every report and question on the main thread";
+        control->setDeleate(nullptr);
         control.reset();
+    }
+
+    // Another recorder as the delegate; kept until the controller goes.
+    void use(const std::shared_ptr<Recorder>& next)
+    {
+        recorders.push_back(next);
+        control->setDeleate(next.get());
     }
 
     static QString drive(int index) { return QStringLiteral("%1/drive%2").arg(folder).arg(index); }
@@ -205,6 +225,7 @@ protected:
     static QString folder;
     std::shared_ptr<MediaDVDController> control;
     std::shared_ptr<Recorder> recorder;
+    std::vector<std::shared_ptr<Recorder>> recorders;
 };
 
 QString DiscJobs::folder;
@@ -247,7 +268,7 @@ TEST_F(DiscJobs, ImageBurnThenEraseAndBurnAgain)
     EXPECT_EQ(MediaDVDCommon::getDiskStateWithDevice(driveIndex(0)), 2);
 
     auto second = std::make_shared<Recorder>();
-    control->setDeleate(second);
+    use(second);
     ASSERT_TRUE(control->burnISOFile(iso, driveIndex(0)));
     ASSERT_TRUE(second->waitFor(QStringLiteral("allFinish")));
     const std::vector<Event> events = second->events();
@@ -279,7 +300,7 @@ TEST_F(DiscJobs, StopAnswersEndTheJob)
 
     // A drive index past the end: the no-medium question, answered with stop.
     auto other = std::make_shared<Recorder>();
-    control->setDeleate(other);
+    use(other);
     ASSERT_TRUE(control->burnISOFile(iso, int(DiscRecording::drives().size())));
     ASSERT_TRUE(other->waitFor(QStringLiteral("stop")));
     EXPECT_EQ(other->count(QStringLiteral("ask-no-medium")), 1);
@@ -289,7 +310,8 @@ TEST_F(DiscJobs, StopAnswersEndTheJob)
 // A failed erase is an error of the burn stage that ends the job.
 TEST_F(DiscJobs, FailedEraseEndsTheJob)
 {
-    control->eraseDiscStatusDidEraseProgress(nullptr, EraseDisc::kStatusFailed, 0);
+    MediaDVDControllerTesting::eraseStatus(*control, EraseDisc::kStatusFailed, 0);
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("finish")));
     const std::vector<Event> events = recorder->events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, QStringLiteral("finish"));
@@ -479,7 +501,7 @@ TEST_F(DiscJobs, CopiesOfFoldersAndImages)
     for (const Kind kind : {FolderToFolder, FolderToISO, ISOToISO}) {
         SCOPED_TRACE(int(kind));
         auto job = std::make_shared<Recorder>();
-        control->setDeleate(job);
+        use(job);
         control->prepareDVDCopyParam(0, 0);
         const QString target = QDir(out).filePath(
             QStringLiteral("copy%1%2").arg(int(kind)).arg(kind == FolderToFolder ? "" : ".iso"));
@@ -527,7 +549,7 @@ TEST_F(DiscJobs, CopiesOntoADisc)
     EXPECT_EQ(sha1(drive(0), QFileInfo(image).size()), sha1(image));
 
     auto second = std::make_shared<Recorder>();
-    control->setDeleate(second);
+    use(second);
     control->copyFolderToDisc(source, driveIndex(1), QStringLiteral("Copy"));
     ASSERT_TRUE(second->waitFor(QStringLiteral("allFinish")));
     const std::vector<Event> events = second->events();
@@ -546,6 +568,7 @@ TEST_F(DiscJobs, CopyFailuresAndStops)
 {
     control->setCurDVDStatus(MediaDVDController::StatusCopying);
     control->dvdCopyer()->handleCopyEvent(6, 3, 0);
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("finish")));
     ASSERT_EQ(recorder->count(QStringLiteral("finish")), 1);
     const Event failure = recorder->events().front();
     EXPECT_EQ(failure.code, MediaDVDController::StatusCopying);
@@ -554,9 +577,10 @@ TEST_F(DiscJobs, CopyFailuresAndStops)
     EXPECT_TRUE(control->isCancelled());
 
     auto stopped = std::make_shared<Recorder>();
-    control->setDeleate(stopped);
+    use(stopped);
     control->prepareDVDCopyParam(0, 0);
     control->dvdCopyer()->handleCopyEvent(6, 6, 0);
+    TestEnvironment::processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(stopped->count(QStringLiteral("finish")), 0) << "a stop is no failure";
     EXPECT_TRUE(control->isCancelled());
 
@@ -569,7 +593,7 @@ TEST_F(DiscJobs, CopyFailuresAndStops)
     control->dvdCopyer()->destoryCopy();
 
     auto refused = std::make_shared<Recorder>();
-    control->setDeleate(refused);
+    use(refused);
     control->prepareDVDCopyParam(0, 0);
     const QString target = TestEnvironment::makeScratchDir(QStringLiteral("from-drive"));
     control->copyDiscToFolder(driveIndex(0), target);

@@ -1,23 +1,28 @@
 #include "Trennic/DVDMenuInfo.h"
 #include "Trennic/MediaDVDController.h"
+#include "MediaDVDControllerTesting.h"
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
 #include "Host/DispatchQueue.h"
 #include "Host/Value.h"
 #include "fixtures/MediaFixtures.h"
+#include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unistd.h>
@@ -75,6 +80,12 @@ public:
         std::lock_guard lock(mutex);
         return list;
     }
+    // Every report came on the main thread.
+    bool allOnMainThread() const
+    {
+        std::lock_guard lock(mutex);
+        return std::all_of(list.begin(), list.end(), [](const Event& e) { return e.onMainThread; });
+    }
     int count(const QString& kind) const
     {
         std::lock_guard lock(mutex);
@@ -95,7 +106,7 @@ private:
         e.status = c->curDVDStatus();
         if (e.kind != QLatin1String("progress"))
             e.percent = c->curProPercent();
-        e.onMainThread = Host::isMainThread();
+        e.onMainThread = QThread::currentThread() == qApp->thread();
         std::lock_guard lock(mutex);
         list.push_back(e);
     }
@@ -183,23 +194,26 @@ struct Job
 
     explicit Job(bool gated = false)
     {
-        control->setDeleate(recorder);
+        control->setDeleate(recorder.get());
         if (gated) {
             gate = std::make_shared<GateFactory>();
-            control->setConvertTaskFactoryForTesting(gate);
+            MediaDVDControllerTesting::setConvertTaskFactory(*control, gate);
         }
     }
     ~Job()
     {
+        EXPECT_TRUE(recorder->allOnMainThread());
         if (gate)
             *gate->released = true;
         if (control && control->dvdCreater())
             control->stopEncoding();
         drainQueue();
+        if (control)
+            control->setDeleate(nullptr); // before the recorder goes
     }
     void prepare(const DVDMenuInfoRef& menu, int tv = 0)
     {
-        control->prepareDVDCreateParam(menu, options(tv), 0, 0);
+        ASSERT_TRUE(control->prepareDVDCreateParam(menu, options(tv), 0, 0));
     }
     // The user's stop: both stop operations, as the application sends them.
     void stop()
@@ -323,7 +337,7 @@ TEST(AuthoringController, StopAtEveryStage)
             job.prepare(discOf(realTitles()));
         const QString tree = job.control->strTmpPath();
         if (stage == Image)
-            job.control->setISOToolForTesting(slowTool, 0);
+            MediaDVDControllerTesting::setISOTool(*job.control, slowTool, 0);
         if (stage == Build)
             job.recorder->onProgress = [&job](MediaDVDController* c) {
                 if (c->curDVDStatus() == MediaDVDController::StatusMakingFolder && Host::isMainThread() &&
@@ -392,7 +406,7 @@ TEST(AuthoringController, FailuresEndTheJobWithTheirStage)
             job.prepare(discOf(realTitles()));
         }
         if (failure == MissingTool)
-            job.control->setISOToolForTesting(QDir(scratch).filePath(QStringLiteral("no-such-tool")), 0);
+            MediaDVDControllerTesting::setISOTool(*job.control, QDir(scratch).filePath(QStringLiteral("no-such-tool")), 0);
         if (failure == Build) {
             // The folder can be made when the job starts, and no longer when
             // the build comes (the pipeline waits for this thread first).
@@ -426,16 +440,22 @@ TEST(AuthoringController, FailuresEndTheJobWithTheirStage)
     }
 }
 
-TEST(AuthoringController, RefusedStartsTellNothing)
+TEST(AuthoringController, RefusedStartsTellOnlyTheCaller)
 {
     Job job;
-    job.control->createDVDFolder(QStringLiteral("/tmp/x")); // not prepared
-    job.control->prepareDVDCreateParam(nullptr, options(0), 0, 0);
-    job.control->createDVDISO(QStringLiteral("/tmp/x.iso"));
+    EXPECT_FALSE(job.control->createDVDFolder(QStringLiteral("/tmp/x"))); // not prepared
+    EXPECT_FALSE(job.control->prepareDVDCreateParam(nullptr, options(0), 0, 0));
+    EXPECT_FALSE(job.control->createDVDISO(QStringLiteral("/tmp/x.iso")));
     EXPECT_EQ(job.control->dvdCreater(), nullptr);
     job.prepare(discOf(gatedTitles()));
-    job.control->createDVDFolder(QString());
-    job.control->createDVDISO(QString());
+    EXPECT_FALSE(job.control->createDVDFolder(QString()));
+    EXPECT_FALSE(job.control->createDVDISO(QString()));
+    EXPECT_FALSE(job.control->createDVDDisc(-1, QStringLiteral("Disc")));
+    EXPECT_FALSE(job.control->createDVDDisc(0, QString()));
+    EXPECT_FALSE(job.control->copyFolderToISO(QString(), QStringLiteral("/tmp/x.iso")));
+    EXPECT_FALSE(job.control->copyISOToDisc(QStringLiteral("/tmp/x.iso"), -1, QString()));
+    EXPECT_FALSE(job.control->burnFiles({}, 0, QStringLiteral("Disc")));
+    TestEnvironment::processEventsUntil([] { return false; }, 100);
     EXPECT_TRUE(job.recorder->events().empty());
     EXPECT_EQ(job.control->curDVDStatus(), MediaDVDController::StatusInitial);
     EXPECT_EQ(job.control->curDVDStateInfo(), QStringLiteral("Creating DVD"));
@@ -492,6 +512,8 @@ TEST(AuthoringController, StartsThatCannotSucceedAreRefused)
             job.control->createDVDISO(c.path);
         else
             job.control->createDVDDisc(c.path.toInt(), QStringLiteral("Disc"));
+        // The refusal reaches the delegate through the main thread's queue.
+        ASSERT_TRUE(job.waitFor(QStringLiteral("finish"), 1, 10'000));
         drainQueue();
         const std::vector<Event> events = job.recorder->events();
         ASSERT_EQ(events.size(), 1u);
@@ -553,4 +575,48 @@ TEST(AuthoringController, JobsOfTwoControllersRunOneAfterTheOther)
     EXPECT_TRUE(second.waitFor(QStringLiteral("progress"), 1, 30'000));
     second.stop();
     EXPECT_TRUE(second.waitFor(QStringLiteral("stop"), 3, 30'000));
+}
+
+// A job works on the items as they were when it was prepared: trims and names
+// the user changes on the main thread while the titles convert neither reach
+// the disc nor are lost or overwritten by the job.
+TEST(AuthoringController, EditsDuringAJobLeaveTheDiscAsPrepared)
+{
+    const QList<OY_MediaItemRef> titles = realTitles(); // 2.0 s and 1.5 s
+    ASSERT_EQ(titles.size(), 2);
+    ASSERT_TRUE(titles[0] && titles[1]);
+    const OY_MediaItemRef edited = titles[0];
+    edited->addTrimSectionStart(0.5, 1.0); // the disc holds one second of it
+    edited->setDisplayName(QStringLiteral("Before"));
+    const Pelliform::tagEncodeParamEx usersBlock = *edited->encodeParam();
+
+    Job job;
+    job.prepare(discOf(titles));
+    int edits = 0;
+    job.recorder->onProgress = [&](MediaDVDController* c) {
+        if (c->curDVDStatus() != MediaDVDController::StatusConverting)
+            return;
+        ++edits;
+        edited->removeAllTrimSections();
+        edited->addTrimSectionStart(0, 2.0 - 0.01 * edits);
+        edited->setDisplayName(QStringLiteral("After %1").arg(edits));
+        titles[1]->setTrimLength(0.5);
+    };
+    const QString target = QDir(TestEnvironment::makeScratchDir(QStringLiteral("controller-edits")))
+                               .filePath(QStringLiteral("disc"));
+    ASSERT_TRUE(job.control->createDVDFolder(target));
+    ASSERT_TRUE(job.waitFor(QStringLiteral("allFinish"), 1, 300'000));
+    EXPECT_GT(edits, 0) << "the edits came during the conversions";
+
+    const QList<double> lengths = OutsideReaders::lsdvdLengths(QDir(target).filePath(QStringLiteral("VIDEO_TS")));
+    ASSERT_EQ(lengths.size(), 2);
+    EXPECT_NEAR(lengths[0], 1.0, 0.3) << "the trim of the start, not a later one";
+    EXPECT_NEAR(lengths[1], 1.5, 0.3);
+
+    // The user's items as the user left them; the job's parameter block never got into them.
+    ASSERT_EQ(edited->trimSections().size(), 1);
+    EXPECT_DOUBLE_EQ(edited->trimLength(), 2.0 - 0.01 * edits);
+    EXPECT_EQ(edited->displayName(), QStringLiteral("After %1").arg(edits));
+    EXPECT_DOUBLE_EQ(titles[1]->trimLength(), 0.5);
+    EXPECT_EQ(std::memcmp(edited->encodeParam(), &usersBlock, sizeof usersBlock), 0);
 }

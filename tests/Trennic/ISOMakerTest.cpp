@@ -4,9 +4,11 @@
 #include "fixtures/MediaFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,37 +22,32 @@ using Trennic::MediaISOMaker;
 
 namespace {
 
+// Reports come on the main thread, so the waits run its event loop.
 class RecordingDelegate : public Trennic::MediaISOMakeDelegate
 {
 public:
     void make(MediaISOMaker*, float percent) override
     {
-        std::lock_guard lock(mutex);
         progress.push_back(percent);
-        changed.notify_all();
+        progressOnMainThread = progressOnMainThread && QThread::currentThread() == qApp->thread();
     }
     void makeDidFinish(MediaISOMaker*, const std::optional<Host::Error>& e) override
     {
-        std::lock_guard lock(mutex);
         ++finishCount;
         error = e;
         finishThread = std::this_thread::get_id();
-        changed.notify_all();
     }
     bool waitForFinish(int seconds = 60)
     {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return finishCount > 0; });
+        return TestEnvironment::processEventsUntil([this] { return finishCount > 0; }, seconds * 1000);
     }
     bool waitForProgress(int seconds = 20)
     {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return !progress.empty(); });
+        return TestEnvironment::processEventsUntil([this] { return !progress.empty(); }, seconds * 1000);
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
     std::vector<float> progress;
+    bool progressOnMainThread = true;
     int finishCount = 0;
     std::optional<Host::Error> error;
     std::thread::id finishThread;
@@ -210,7 +207,7 @@ TEST(ISOMakerTest, MakesImageReadBack)
         maker->makeDVDToISO(dvd, dest, QStringLiteral("disc.iso"), c.volName);
         ASSERT_TRUE(delegate.waitForFinish());
         EXPECT_FALSE(delegate.error.has_value()) << delegate.error->toString().toStdString();
-        EXPECT_NE(delegate.finishThread, std::this_thread::get_id());
+        EXPECT_EQ(delegate.finishThread, std::this_thread::get_id()) << "the main thread";
         EXPECT_FALSE(maker->isRunning());
 
         const QString image = dest + QStringLiteral("/disc.iso");
@@ -243,6 +240,7 @@ TEST(ISOMakerTest, ReportsProgressOfLargerImage)
     ASSERT_TRUE(delegate.waitForFinish());
     EXPECT_FALSE(delegate.error.has_value());
     ASSERT_GE(delegate.progress.size(), 3u);
+    EXPECT_TRUE(delegate.progressOnMainThread);
     for (size_t i = 0; i < delegate.progress.size(); ++i) {
         EXPECT_GT(delegate.progress[i], 0.0f);
         EXPECT_LE(delegate.progress[i], 100.0f);
@@ -274,8 +272,9 @@ TEST(ISOMakerTest, CancelStopsToolAndRemovesPartialImage)
     EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/part.iso")));
     EXPECT_FALSE(maker->isRunning());
     maker->cancel(); // nothing runs: no second report
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    TestEnvironment::processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(delegate.finishCount, 1);
+    EXPECT_TRUE(delegate.progressOnMainThread);
 }
 
 TEST(ISOMakerTest, FailuresCarryDomainAndCode)

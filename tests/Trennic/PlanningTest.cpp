@@ -277,9 +277,13 @@ TEST_F(PlanningJobTest, TaskItemsCarryTheirBlocks)
     EXPECT_EQ(sections(*pre), (QList<std::pair<double, double>>{{0, 8}}));
     EXPECT_EQ(job.engine->encodeParam().video.nResizeStyle, 2);
 
-    // Titles hold the DVD block while the job runs.
-    EXPECT_EQ(job.task(QStringLiteral("frameslide0_0.mpg"))->mediaItem(), itemA);
-    EXPECT_EQ(itemA->encodeParam()->dwFourCC, Quillon::fourCC("mpg2"));
+    // Titles hold the DVD block while the job runs: the job's own copies of
+    // the user's items, which keep their blocks.
+    const auto title = job.task(QStringLiteral("frameslide0_0.mpg"))->mediaItem();
+    EXPECT_NE(title, itemA);
+    EXPECT_EQ(title->mediaPath(), itemA->mediaPath());
+    EXPECT_EQ(title->encodeParam()->dwFourCC, Quillon::fourCC("mpg2"));
+    EXPECT_NE(itemA->encodeParam()->dwFourCC, Quillon::fourCC("mpg2"));
     EXPECT_EQ(job.task(QStringLiteral("frameslide0_1.mpg"))->mediaItem()->children().size(), 2);
 }
 
@@ -333,14 +337,18 @@ TEST_F(PlanningJobTest, UserModelNeverSeesLinksAndItemsGetTheirBlocksBack)
 TEST(PlanningTest, RestoreIsIdempotent)
 {
     Job job;
-    OY_MediaItemRef item = makeItem(QStringLiteral("/m/A.mov"), 20);
-    item->encodeParam()->video.nBitrate = 321;
-    MenuPageRef page = pageWith({frameWith(menu_itemVideo, v(item))});
+    OY_MediaItemRef users = makeItem(QStringLiteral("/m/A.mov"), 20);
+    users->encodeParam()->video.nBitrate = 321;
+    MenuPageRef page = pageWith({frameWith(menu_itemVideo, v(users))});
     Array titles = Array::make();
     titles.append(Host::fromObject(page));
     job.menu->setTitlePages(titles);
     job.plan();
+    // The job's copy of the item carries the block; the user's never does.
+    const OY_MediaItemRef item = job.task(QStringLiteral("frameslide0_0.mpg"))->mediaItem();
+    ASSERT_NE(item, users);
     EXPECT_EQ(item->encodeParam()->video.nBitrate, 4'000'000);
+    EXPECT_EQ(users->encodeParam()->video.nBitrate, 321);
     job.engine->restoreEncodeParams();
     EXPECT_EQ(item->encodeParam()->video.nBitrate, 321);
     item->encodeParam()->video.nBitrate = 654; // the user edits again
@@ -455,6 +463,7 @@ TEST(PlanningTest, DiscWithoutMenusPlansOnlyTitles)
     job.plan(1);
     EXPECT_EQ(job.outputs(), QStringList{"frameslide0_0.mpg"});
     EXPECT_EQ(job.engine->composePageLengthList(), QList<double>{15});
-    EXPECT_EQ(item->encodeParam()->video.nResizeStyle, 3);
-    EXPECT_EQ(item->encodeParam()->bAudioDisable, 0);
+    const auto title = job.task(QStringLiteral("frameslide0_0.mpg"))->mediaItem();
+    EXPECT_EQ(title->encodeParam()->video.nResizeStyle, 3);
+    EXPECT_EQ(title->encodeParam()->bAudioDisable, 0);
 }

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace OutsideReaders {
 
@@ -62,6 +63,20 @@ ToolRun runTool(const QString& program, const QStringList& arguments,
         run.exitCode = process.exitCode();
     run.output = process.readAll();
     return run;
+}
+
+QList<double> lsdvdLengths(const QString& disc)
+{
+    const QString listing = runTool(QStringLiteral("/usr/bin/lsdvd"), {disc}).text();
+    static const QRegularExpression length(QStringLiteral(R"(^Title: \d+, Length: (\d+):(\d+):(\d+\.\d+))"),
+                                           QRegularExpression::MultilineOption);
+    QList<double> seconds;
+    for (auto it = length.globalMatch(listing); it.hasNext();) {
+        const auto match = it.next();
+        seconds.append(match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
+                       match.captured(3).toDouble());
+    }
+    return seconds;
 }
 
 } // namespace OutsideReaders

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -34,5 +35,8 @@ struct ToolRun
 // `environment`. A tool still running after timeoutMs is killed.
 ToolRun runTool(const QString& program, const QStringList& arguments,
                 const QMap<QString, QString>& environment = {}, int timeoutMs = 120'000);
+
+// Title lengths in seconds as lsdvd lists them for a disc, image or VIDEO_TS folder.
+QList<double> lsdvdLengths(const QString& disc);
 
 } // namespace OutsideReaders

@@ -102,7 +102,7 @@ void printError(const QString& message)
 }
 
 // Prints the controller's reports and ends the event loop when the job is
-// over. Reports come on many threads; the end is decided on the main thread.
+// over. Reports and questions come on the main thread.
 class JobReporter : public Trennic::MediaDVDControlDelegate, public std::enable_shared_from_this<JobReporter>
 {
 public:
@@ -290,14 +290,13 @@ int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder)
     }
 
     const std::shared_ptr<Trennic::MediaDVDController> control = Trennic::MediaDVDController::create();
-    control->prepareDVDCreateParam(*menu, AuthorJob::authoringOptions(spec), 0, 0);
-    if (!control->dvdCreater()) {
+    if (!control->prepareDVDCreateParam(*menu, AuthorJob::authoringOptions(spec), 0, 0)) {
         printError(QStringLiteral("the controller did not prepare the job (see the log %1)")
                        .arg(Quillon::logPath()));
         return kExitFailed;
     }
     const auto reporter = std::make_shared<JobReporter>(control->curDVDStatus());
-    control->setDeleate(reporter);
+    control->setDeleate(reporter.get());
 
     QTimer statusPoll;
     QObject::connect(&statusPoll, &QTimer::timeout, [&] { reporter->pollStatus(*control); });
@@ -310,14 +309,15 @@ int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder)
         reporter->requestStop(*control);
     });
 
+    bool started = false;
     if (spec.toDisc)
-        control->createDVDDisc(spec.drive, spec.discName);
+        started = control->createDVDDisc(spec.drive, spec.discName);
     else if (spec.toImage)
-        control->createDVDISO(spec.outputPath);
+        started = control->createDVDISO(spec.outputPath);
     else
-        control->createDVDFolder(spec.outputPath);
+        started = control->createDVDFolder(spec.outputPath);
     int exitCode = kExitFailed;
-    if (!reporter->hasStarted())
+    if (!started || !reporter->hasStarted())
         printError(
             QStringLiteral("the controller did not start the job (see the log %1)").arg(Quillon::logPath()));
     else

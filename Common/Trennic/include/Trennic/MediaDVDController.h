@@ -20,12 +20,20 @@
 // Threads and ownership
 // - Made with create() and held by shared_ptr; a queued job holds its
 //   controller, so releasing it during a job is safe (stop it first).
-// - Preparation, the create operations, stop, pause and resume are called on
-//   the main thread. Reports reach the delegate on the thread of the report
-//   (engine threads, the main thread, the ISO tool's threads); only
-//   dvdControlAllFinish() and the stop that ends a wait are guaranteed to come
-//   on the main thread.
-// - The delegate is held (shared) until it is replaced or cleared.
+// - Preparation, the create, burn and copy starts, stop, pause, resume and
+//   setDeleate() are called on the main thread.
+// - Every report reaches the delegate on the main thread, through a queued
+//   hop, never while a lock of the controller is held: progress, stage ends
+//   and errors, stops, the end of the job, discs in and out. Two reports keep
+//   the thread their protocol names: dvdControlDidStart() and the stop sent by
+//   a stop operation come on the caller's thread (the main thread) before the
+//   operation returns. The readiness questions are asked on the main thread
+//   too, while the job queue waits for the answer.
+// - A job shares nothing mutable with the project: the engine works on deep
+//   copies of the menu model, its media items and the options taken at
+//   preparation (MediaDVDCreater.h); nothing is handed back.
+// - The delegate is not owned: clear it (setDeleate(nullptr)) on the main
+//   thread before it dies; reports still queued then find no delegate.
 // - The temporary tree is private (mode 0700, unique name inside the user's
 //   private temporary folder) and removed when the controller is destroyed.
 
@@ -34,6 +42,7 @@
 #include "Trennic/MediaDVDBurner.h"
 #include "Trennic/MediaDVDCreater.h"
 #include "Trennic/MediaISOMaker.h"
+#include "Trennic/ProgressWindow.h"
 
 #include "Host/DispatchQueue.h"
 #include "Host/NotificationCenter.h"
@@ -44,6 +53,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,17 +67,33 @@ class MediaDVDController;
 // the moment of the report as code, and the reporter's user information.
 struct MediaDVDControlError
 {
+    // Keys of userInfo.
+    static constexpr const char* kInfoKey = "info";           // conversion and copy failures
+    static constexpr const char* kErrorInfoKey = "ErrorInfo"; // burn and erase failures
+    static constexpr const char* kISOErrorInfoKey = "errorInfo"; // the ISO image failure
+    static constexpr const char* kDetailKey = "detail";       // the failing layer's own text
+    static constexpr const char* kCopyCodeKey = "progress";   // the copy engine's error code
+
     QString domain = QStringLiteral("MediaDVDController");
     qint64 code = 0;
     QVariantMap userInfo;
 
-    // The first of "ErrorInfo", "errorInfo" and "info" found in userInfo.
+    QString info() const { return text(kInfoKey); }
+    // "ErrorInfo", or the ISO failure's "errorInfo".
+    QString errorInfo() const;
+    QString detail() const { return text(kDetailKey); }
+    // The copy engine's code (DVDCopyErrorCode), when the failure has one.
+    std::optional<qint64> copyErrorCode() const;
+    // The first of errorInfo() and info() that is not empty.
     QString description() const;
+
+private:
+    QString text(const char* key) const { return userInfo.value(QString::fromLatin1(key)).toString(); }
 };
 
 // Receiver of a controller's reports. Every method is optional: the defaults
 // do nothing, and a question answered with std::nullopt counts as a delegate
-// that does not implement it.
+// that does not implement it. Every method is called on the main thread.
 class MediaDVDControlDelegate
 {
 public:
@@ -88,7 +114,7 @@ public:
         (void)control;
         (void)error;
     }
-    // Readiness questions of disc jobs, asked on the job queue.
+    // Readiness questions of disc jobs: the job queue waits for the answer.
     virtual std::optional<bool> dvdControlNoMediaReady(MediaDVDController* control)
     {
         (void)control;
@@ -114,10 +140,11 @@ public:
         (void)control;
         return std::nullopt;
     }
-    // A job stopped: sent by the stop operations (caller's thread) and once
-    // more by the wait that the stop ended (main thread).
+    // A job stopped: sent by the stop operations (before they return) and
+    // once more by the wait that the stop ended, or after a question answered
+    // with stop.
     virtual void dvdControlDidStop(MediaDVDController* control) { (void)control; }
-    // The whole job ended well; main thread.
+    // The whole job ended well.
     virtual void dvdControlAllFinish(MediaDVDController* control) { (void)control; }
     // A disc came in (1) or went out (0) while the controller listens.
     virtual void dvdControlDvdInOut(MediaDVDController* control, int inOut, const QString& stateInfo)
@@ -128,10 +155,7 @@ public:
     }
 };
 
-class MediaDVDController : public std::enable_shared_from_this<MediaDVDController>,
-                           public MediaDVDCreaterDelegate,
-                           public MediaISOMakeDelegate,
-                           public EraseDiscDelegate
+class MediaDVDController : public std::enable_shared_from_this<MediaDVDController>
 {
     struct PrivateTag
     {
@@ -161,7 +185,7 @@ public:
     static std::shared_ptr<MediaDVDController> create();
     explicit MediaDVDController(PrivateTag);
     // Stops what still runs of the job, removes the temporary tree.
-    ~MediaDVDController() override;
+    ~MediaDVDController();
     MediaDVDController(const MediaDVDController&) = delete;
     MediaDVDController& operator=(const MediaDVDController&) = delete;
 
@@ -170,9 +194,9 @@ public:
 
     // ---- delegate and state -----------------------------------------------------
 
-    // (The name is the API.) Null clears the delegate.
-    void setDeleate(std::shared_ptr<MediaDVDControlDelegate> delegate);
-    std::shared_ptr<MediaDVDControlDelegate> delegate() const;
+    // (The name is the API.) Not owned; null clears it. Main thread.
+    void setDeleate(MediaDVDControlDelegate* delegate);
+    MediaDVDControlDelegate* delegate() const; // main thread
 
     qint64 curDVDStatus() const { return m_curDVDStatus; }
     void setCurDVDStatus(qint64 status) { m_curDVDStatus = status; }
@@ -207,33 +231,37 @@ public:
     std::shared_ptr<MediaISOMaker> isoMaker();
 
     // ---- authoring (main thread) ------------------------------------------------
+    // The starts return whether the job was queued. A start refused for its
+    // arguments is logged and tells the delegate nothing; one refused by the
+    // checks of the job (an output that cannot be written or is, or is inside,
+    // one of the job's files; a drive index past the drive list) also reports
+    // the reason as an error (code StatusInitial).
 
-    // Prepares one job from a copy of the menu model and the options
-    // ("ratioType", "tvType", "qualityType", "DVDPlaybackMode",
-    // "DVDFirstPlayMenu"). Either missing: logged, nothing else.
-    void prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options,
+    // Prepares one job from the menu model and the options ("ratioType",
+    // "tvType", "qualityType", "DVDPlaybackMode", "DVDFirstPlayMenu"), both
+    // copied. Either missing: logged, false, nothing else.
+    bool prepareDVDCreateParam(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options,
                                double totalSize, int burnSpeed);
-    // Authors into folder (its VIDEO_TS). Refused (logged) without a prepared
-    // engine or with an empty path. The create operations also refuse, with
-    // an error report (code StatusInitial) and no start, an output that
-    // cannot be written or is (or is inside) one of the job's files, and a
-    // drive index past the drive list.
-    void createDVDFolder(const QString& folder);
+    // Authors into folder (its VIDEO_TS). Refused without a prepared engine
+    // or with an empty path. The create operations also refuse, with an
+    // error report (code StatusInitial) and no start, an output that cannot
+    // be written or is (or is inside) one of the job's files, and a drive
+    // index past the drive list.
+    bool createDVDFolder(const QString& folder);
     // Authors an ISO image at isoPath; the volume name is its file name
     // without extension, cut to 32 bytes of UTF-8.
-    void createDVDISO(const QString& isoPath);
-
+    bool createDVDISO(const QString& isoPath);
     // Authors onto the disc in the drive at discIndex: the image is made as
-    // <temporary tree>/<discName>.iso, then burned. Refused (logged) for a
-    // negative index or an empty name.
-    void createDVDDisc(int discIndex, const QString& discName);
+    // <temporary tree>/<discName>.iso, then burned. Refused for a negative
+    // index or an empty name.
+    bool createDVDDisc(int discIndex, const QString& discName);
     // Burns an existing image; true at once (the job runs on the queue).
     bool burnISOFile(const QString& isoPath, int discIndex);
     // Burns the temporary image of the last disc job again.
     bool createMoreBurnDisc(int discIndex, const QString& discName);
     // A data disc: the files and folders at the root of a volume named
-    // after the disc.
-    void burnFiles(const QStringList& paths, int discIndex, const QString& discName);
+    // after the disc. Refused without paths or with a negative index.
+    bool burnFiles(const QStringList& paths, int discIndex, const QString& discName);
 
     // ---- drives and readiness ----------------------------------------------------
 
@@ -249,36 +277,28 @@ public:
     // Starts the burn of the image (main thread); a refused start is
     // reported as a failed burn.
     void burnISOToDisc(int discIndex, const QString& isoPath, const QString& discName, int speedLevel);
-    // The burner's notifications (main thread).
-    void burnRecieveProgress(double fraction);
-    void burnDidFinished();
-    void burnDidFailed(const QVariantMap& userInfo);
-    void dataBurnNotification(const DiscRecording::Status& status);
-    void dvdIsIn();
-    void dvdIsOut();
-    // EraseDiscDelegate (main thread).
-    void eraseDiscStatusDidEraseProgress(EraseDisc* eraser, int status, double fraction) override;
 
     // ---- copies --------------------------------------------------------------------
     // A DVD (a drive's disc, a VIDEO_TS folder or an ISO image) copied into a
     // folder, an image or onto a disc by the copy engine, the ISO maker and
-    // the burner. Each returns at once; the job runs on the queue.
+    // the burner. Each returns whether the job was queued (a refused start
+    // is logged); the job runs on the queue.
 
     // Stores the speed level and size, makes the copy's temporary tree.
     void prepareDVDCopyParam(double totalSize, int burnSpeed);
     Host::Result<void> initDVDCopyTempDir();
-    void copyDiscToFolder(int srcDiscIndex, const QString& dstFolder);
-    void copyDiscToISO(int srcDiscIndex, const QString& isoPath);
-    void copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName);
+    bool copyDiscToFolder(int srcDiscIndex, const QString& dstFolder);
+    bool copyDiscToISO(int srcDiscIndex, const QString& isoPath);
+    bool copyDiscToDisc(int srcDiscIndex, int dstDiscIndex, const QString& discName);
     // Copies the disc, then asks for a blank disc in the same drive
     // (dvdControlAllReadyToBurn) and burns it.
-    void copyTheSameDisc(int discIndex, const QString& discName);
-    void copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath);
-    void copyFolderToISO(const QString& folderPath, const QString& isoPath);
-    void copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName);
-    void copyISOToISO(const QString& srcISOPath, const QString& dstISOPath);
+    bool copyTheSameDisc(int discIndex, const QString& discName);
+    bool copyFolderToFolder(const QString& srcFolderPath, const QString& dstFolderPath);
+    bool copyFolderToISO(const QString& folderPath, const QString& isoPath);
+    bool copyFolderToDisc(const QString& folderPath, int discIndex, const QString& discName);
+    bool copyISOToISO(const QString& srcISOPath, const QString& dstISOPath);
     // An empty name burns a disc named after the image file.
-    void copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName);
+    bool copyISOToDisc(const QString& isoPath, int discIndex, const QString& discName);
     // copyISOToDisc once isValidDiscToBurn accepts the disc; otherwise
     // status 6 and false.
     bool moreCopyToDisc(const QString& isoPath, int discIndex, const QString& discName);
@@ -286,10 +306,6 @@ public:
     void stopCopy();
     void destoryCopy();
     bool ejectCurrentDvd();
-    // The copier's notifications (main thread).
-    void dvdCopyProgress(qint64 percent);
-    void dvdCopyFinish();
-    void dvdCopyFailed(const QVariantMap& userInfo);
 
     // Stop the conversions and menus, or the structure build; both set the
     // cancel flag (every wait then ends with a stop) and report a stop.
@@ -306,40 +322,56 @@ public:
     // folder job then builds in the temporary tree and moves the result).
     static bool needsBuildDetour(const QString& path);
 
-    // ---- engine and ISO maker reports (their threads) ----------------------------
+private:
+    friend struct MediaDVDControllerTesting;
+    // Receives the engine's, the ISO maker's and the eraser's reports.
+    class Reports;
+    EraseDiscDelegate* eraseReports() const;
+    using Report = std::function<void(MediaDVDControlDelegate&, MediaDVDController*)>;
 
-    void mediaDVDPrepareVideosProgress(int percent) override;
-    void mediaDVDPrepareVideoDidFinished() override;
-    void mediaDVDEncodeVideoDidFailed() override;
-    void mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error) override;
-    void mediaDVDCreateTSFolderProgress(int spumuxCount, int progress) override;
-    void mediaDVDCreateTSFolderDidFinish(int result, const QString& message) override;
+    // ---- reports of the layers below -------------------------------------------------
+    // Engine: conversion threads, the render thread or the main thread; ISO
+    // maker, eraser, burner and copier: the main thread.
+    void mediaDVDPrepareVideosProgress(int percent);
+    void mediaDVDPrepareVideoDidFinished();
+    void mediaDVDEncodeVideoDidFailed();
+    void mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error);
     // A report of the structure build: progress of 98 or less moves the
     // percentage, result 6 ends the stage, 7 and 8 end the job.
     void makeTSFolderProgress(int spumuxCount, int progress, int result, const QString& message = {});
-
-    void make(MediaISOMaker* maker, float percent) override;
-    void makeDidFinish(MediaISOMaker* maker, const std::optional<Host::Error>& error) override;
+    void make(float percent);
+    void makeDidFinish(const std::optional<Host::Error>& error);
+    void eraseDiscStatusDidEraseProgress(int status, double fraction);
+    void burnRecieveProgress(double fraction);
+    void burnDidFinished();
+    void burnDidFailed(const QVariantMap& userInfo);
+    void dataBurnNotification(const DiscRecording::Status& status);
+    void dvdIsIn();
+    void dvdIsOut();
+    void dvdCopyProgress(qint64 percent);
+    void dvdCopyFinish();
+    void dvdCopyFailed(const QVariantMap& userInfo);
 
     // ---- reports to the delegate ----------------------------------------------------
-
+    // Queued to the main thread; the delegate is read there.
+    void tell(Report report);
     void controlDidProgress();
+    void deliverProgress(quint64 sequence, double percent);
     void controlDidFinish(const std::optional<QVariantMap>& userInfo);
+    // Sent at once: the caller is the main thread.
     void controlDidStop();
+    // Main thread: the percentage to 0, then the delegate.
     void controlAllFinish();
+    void postStop();
+    // Asks on the main thread and waits for the answer; nullopt without a
+    // delegate or an answer. Job queue.
+    template <class Answer>
+    std::optional<Answer> ask(std::optional<Answer> (MediaDVDControlDelegate::*question)(MediaDVDController*));
 
     // Waits on the job queue until the flag is set (true) or the job is
     // cancelled (false; a stop is then posted to the main thread).
     bool waitTaskDone(const std::atomic<bool>& flag);
 
-    // ---- for tests ----------------------------------------------------------------------
-
-    // The program the ISO stage runs and its good exit status.
-    void setISOToolForTesting(const QString& program, int successStatus);
-    // Where engines of later preparations get their tasks (null: the real ones).
-    void setConvertTaskFactoryForTesting(std::shared_ptr<ConvertTaskFactory> factory);
-
-private:
     // Checks of a start (MediaDVDController+Checks.cpp): the output can be
     // written and is not one of the job's inputs, the drive exists. A
     // refusal is reported as an error (code StatusInitial) and nothing starts.
@@ -347,8 +379,8 @@ private:
     Host::Result<void> checkStart(const QString& folder, const QString& isoPath, int discIndex) const;
     // Every file the prepared job reads: titles, menu media and pictures.
     QStringList jobInputFiles() const;
-    void createTSFolder(const QString& buildFolder, const QString& isoPath, int discIndex = -1,
-                        const QString& discName = {});
+    bool startPipeline(int steps, const QString& buildFolder, const QString& isoPath, int discIndex = -1,
+                       const QString& discName = {});
     void runPipeline(const QString& buildFolder, const QString& isoPath, int discIndex,
                      const QString& discName);
     bool readinessLoop(const QStringList& files, int discIndex, bool logFirstCheck);
@@ -367,8 +399,9 @@ private:
         int steps = 1;
         bool burnOnly = false; // the image is burned as it is
     };
-    void startCopyJob(const CopyJob& job);
+    bool startCopyJob(const CopyJob& job);
     void runCopyJob(const CopyJob& job);
+    bool refuse(const QString& logLine);
     static int nextTreeNumber();
     void eraseFailed(const QString& message);
     void failBurn(const QVariantMap& userInfo);
@@ -383,11 +416,9 @@ private:
     bool waitTranslateISOTaskDone();
     void cancelIsoMaker();
     void cancel();
-    void postStop();
     // Engine and maker reports count only while a job runs and is not stopped.
     bool takesReports() const;
-    // Sets the percentage to location + stagePercent x length / 100 (or to
-    // exactly `percent` with setPercent) and reports it.
+    // Moves the percentage to the stage's percent in its window and reports it.
     void reportStagePercent(double stagePercent);
     // The job's percentage back to 0, reports counted afresh.
     void resetPercent();
@@ -407,18 +438,24 @@ private:
     std::atomic<bool> m_isCopyFinished{false};
     std::atomic<bool> m_isCopyingSameDisc{false};
 
+    // Guards the fields marked so; never held while calling out of the controller.
     mutable std::mutex m_mutex;
-    quint64 m_rgLocation = 0;                                // guarded by m_mutex
-    quint64 m_rgLength = 0;                                  // guarded by m_mutex
-    double m_curProPercent = 0;                              // guarded by m_mutex
-    double m_lastReported = -1;                              // guarded by m_mutex
-    QString m_treeName;                                      // guarded by m_mutex
-    QString m_curDVDStateInfo;                               // guarded by m_mutex
-    QString m_strTmpPath;                                    // guarded by m_mutex
-    QString m_strDVDTempPath;                                // guarded by m_mutex
-    QString m_strISOTempPath;                                // guarded by m_mutex
-    QString m_strDestDVDPath;                                // guarded by m_mutex
-    std::shared_ptr<MediaDVDControlDelegate> m_ctrlDelegate; // guarded by m_mutex
+    ProgressWindow m_progress;                 // guarded by m_mutex
+    double m_lastReported = -1;                // guarded by m_mutex
+    quint64 m_progressSequence = 0;            // guarded by m_mutex
+    QString m_treeName;                        // guarded by m_mutex
+    QString m_curDVDStateInfo;                 // guarded by m_mutex
+    QString m_strTmpPath;                      // guarded by m_mutex
+    QString m_strDVDTempPath;                  // guarded by m_mutex
+    QString m_strISOTempPath;                  // guarded by m_mutex
+    QString m_strDestDVDPath;                  // guarded by m_mutex
+    std::shared_ptr<MediaISOMaker> m_isoMaker; // guarded by m_mutex
+    QString m_isoToolForTesting;               // guarded by m_mutex
+    int m_isoToolSuccessForTesting = 0;        // guarded by m_mutex
+
+    // Main thread only.
+    MediaDVDControlDelegate* m_ctrlDelegate = nullptr;
+    quint64 m_deliveredProgress = 0; // sequence of the last progress told
 
     std::atomic<qint64> m_curDVDStatus{StatusInitial};
     std::atomic<int> m_iBurnSpeed{0};
@@ -426,22 +463,18 @@ private:
     double m_fTotalMediaSize = 0;
     bool m_keepTmpISOFile = false;
 
+    std::unique_ptr<Reports> m_reports; // outlives everything that reports to it
     std::unique_ptr<MediaDVDCopyer> m_dvdCopyer;
     std::unique_ptr<EraseDisc> m_eraser;
     std::vector<Host::NotificationObserver> m_observers; // of m_dvdCopyer's notifications
     std::unique_ptr<MediaDVDCreater> m_dvdCreater;
-    std::shared_ptr<MediaISOMaker> m_isoMaker; // guarded by the "isoMaker" lock
 
     std::mutex m_waitMutex;
     std::condition_variable m_waitChanged;
-    // Held while a progress report is delivered (recursive: a delegate may report again).
-    std::recursive_mutex m_reportMutex;
 
     std::atomic<bool> m_jobActive{false};
     std::atomic<bool> m_treeReady{false};
-    QString m_isoToolForTesting;        // guarded by the "isoMaker" lock
-    int m_isoToolSuccessForTesting = 0; // guarded by the "isoMaker" lock
-    std::shared_ptr<ConvertTaskFactory> m_factoryForTesting;
+    std::shared_ptr<ConvertTaskFactory> m_factoryForTesting; // main thread
 };
 
 } // namespace Trennic

@@ -17,12 +17,15 @@
 // blank menu of a disc without menus on a thread of its own); the renderer
 // reports on its render thread.
 //
-// Ownership: the engine works on its own deep copy of the menu model (its
-// dictionaries are never the project's), but the media items are the user's:
-// the engine writes its blocks into them, saves each item's own block once
-// before the first overwrite and gives every one back in
-// restoreEncodeParams() (called at the latest when the engine is destroyed,
-// after its conversions have stopped).
+// Ownership: a job shares nothing mutable with the project. The engine
+// works on its own deep copy of the menu model and of the options, made by
+// setupDVDMenuinfo(): new pages and dictionaries, and clones of the media
+// items (menu_itemVideo, menu_itemMergeArray), so the user may go on editing
+// the project's items while the job converts. The engine writes its blocks
+// into its clones, saves each clone's own block once before the first
+// overwrite and gives every one back in restoreEncodeParams() (called at
+// the latest when the engine is destroyed, after its conversions stopped).
+// Nothing is handed back to the project: the job's results are its files.
 
 #include "Trennic/DVDMenuInfo.h"
 
@@ -144,6 +147,22 @@ public:
     // Values of menuType().
     enum MenuType : qint32 { MenuTypeMenus = 0, MenuTypeNoMenu = 2 };
 
+    // The job's intermediate files in its temporary folder.
+    enum class TempMovie {
+        PageMusic,       // "menu<p>bgmusic.mp3": a page's music at its volume
+        PageBackground,  // "menu<p>cusbg.mov": a page's custom background movie
+        FrameVideo,      // "menu<p>_<i>.mov": the video of frame i of page p
+        MenuMovie,       // "menu<p>.mov": the rendered menu movie of page p
+        MenuMpeg,        // "menu<p>.mpg": that movie for the disc
+        PreMovie,        // "menu<p>_pre.mpg": the movie before page p
+        FrameTitle,      // "frameslide<k>_<i>.mpg": the title of frame i of title page k
+        TextTitle,       // "textslide<k>_<i>.mpg": the title of text i of title page k
+        BlankMovie,      // "blank.mov": the menu of a disc without menus
+        BlankMpeg,       // "blank.mpg": that movie for the disc
+    };
+    // The name of an intermediate file; page and index where the kind has them.
+    static QString tempMovieName(TempMovie kind, int page = 0, int index = 0);
+
     // Seconds of a menu page without longer music, and of the blank menu.
     static constexpr double kDefaultPageLength = 15.0;
 
@@ -159,9 +178,10 @@ public:
 
     // ---- job set-up (main thread) ----------------------------------------------
 
-    // Prepares the engine for one job: keeps a deep copy of the menu model
-    // (the project's dictionaries never see the engine's writes) and the
-    // options, reads "ratioType", sets the menu type, clears the pause and
+    // Prepares the engine for one job: keeps deep copies of the menu model
+    // (with clones of its media items) and of the options, so the project
+    // never sees the engine's writes nor the engine the user's later edits;
+    // reads "ratioType", sets the menu type, clears the pause and
     // cancel flags, applies the options to the DVD block and clears the task
     // manager. A null model counts as a model with menus and no pages.
     void setupDVDMenuinfo(const DVDMenuInfoRef& menuInfo, const Host::Dictionary& options);

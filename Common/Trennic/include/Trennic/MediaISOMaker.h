@@ -8,9 +8,11 @@
 //   its waiter thread holds a reference too, so a maker released by its owner
 //   lives on until the tool has ended and the end has been reported.
 // - makeDVDToISO(), cancel(), dispose() and setDelegate() may be called from
-//   any thread. Delegate calls come on the maker's threads (progress on the
-//   tool's output reader, the end on the waiter), never on the caller's,
-//   except the immediate end of a start that could not run.
+//   any thread. Delegate calls come on the main thread (queued from the
+//   tool's output reader and from the waiter), never with a lock of the maker
+//   held, except the immediate end of a start that could not run, which
+//   comes on the caller's thread. The main thread's event loop must run for
+//   the reports to arrive.
 // - The delegate is not owned. setDelegate(nullptr) waits for a delegate call
 //   in progress on another thread, so after it returns none comes; clear it
 //   before the delegate dies. Delegate calls may call cancel() or
@@ -38,14 +40,14 @@ public:
     virtual ~MediaISOMakeDelegate() = default;
 
     // A progress percentage above 0 and at most 100 read from the tool.
-    // Tool's output reader thread.
+    // Main thread.
     virtual void make(MediaISOMaker* maker, float percent)
     {
         (void)maker;
         (void)percent;
     }
 
-    // Sent exactly once per start: no error on success. Waiter thread, or the
+    // Sent exactly once per start: no error on success. Main thread, or the
     // caller's thread when the start failed at once.
     virtual void makeDidFinish(MediaISOMaker* maker, const std::optional<Host::Error>& error)
     {
@@ -124,6 +126,7 @@ private:
     explicit MediaISOMaker(MediaISOMakeDelegate* delegate);
     void sendProgress(float percent);
     void sendFinishWithError(const std::optional<Host::Error>& error);
+    void finishNow(const std::optional<Host::Error>& error);
     void waitForTool(const std::shared_ptr<Host::ChildProcess>& process);
 
     struct Impl;

@@ -281,6 +281,12 @@ public:
     QVariant valueForKey(const QString& key) const;
     void setValue(const QVariant& value, const QString& key);
 
+    // An independent item with the same state: its own block, trim sections,
+    // children (cloned in turn), subtitle list and extra values. The probed
+    // program and file information, read-only after probing, are shared.
+    // For a worker that converts while the user keeps editing the original.
+    OY_MediaItemRef clone() const;
+
     // ---- Host::Object -----------------------------------------------------------
 
     QString className() const override;

@@ -24,11 +24,14 @@ class OY_ConvertTaskManager;
 
 // Every method is optional (the defaults do nothing). Threads: the
 // all-tasks reports come on the manager's run thread, the task reports on the
-// worker thread running that task; never on the caller's thread of start().
-// Order per task: start, progress..., (canceled), end; a task cancelled
-// before it ran gets only canceled and end. StartAllTasks comes before the
-// first task report of a run, EndAllTasks after the last end report. The
-// delegate is not owned; clear it (setDelegate(nullptr)) before it dies.
+// worker thread running that task (the authoring engine, this delegate's
+// user, acts on them there: a task started during a pause is paused before it
+// converts); never on the caller's thread of start(), never with a lock of
+// the manager held. Order per task: start, progress..., (canceled), end; a
+// task cancelled before it ran gets only canceled and end. StartAllTasks
+// comes before the first task report of a run, EndAllTasks after the last end
+// report. The delegate is not owned; setDelegate(nullptr) waits for a report
+// in progress on another thread, so clear it before the delegate dies.
 class OY_ConvertTaskManagerDelegate
 {
 public:
