@@ -683,6 +683,8 @@ TEST_F(KeyedArchiverTest, DamagedArchivesAreRefusedCleanly)
         {"int out of range",
          [&](RawArchive& a) { a.record(shape).setValue(QStringLiteral("count"), qint64(1) << 40); },
          "in range"},
+        {"float out of float range",
+         [&](RawArchive& a) { a.record(shape).setValue(QStringLiteral("alpha"), 1e300); }, "float range"},
         {"object read from an inline value",
          [&](RawArchive& a) { a.record(shape).setValue(QStringLiteral("name"), 5); },
          "not an object reference"},
@@ -734,30 +736,75 @@ TEST_F(KeyedArchiverTest, DamagedArchivesAreRefusedCleanly)
     }
 }
 
-TEST_F(KeyedArchiverTest, RecordsNestedBeyondTheLimitAreRefused)
+namespace {
+
+// A keyed archive of the given "$objects" after "$null", root 1.
+QByteArray archiveOf(const QVariantList& objects, Format format)
 {
-    // $null, a chain of arrays each holding the next, then the class record.
-    const int depth = PropertyList::kMaxDepth + 10;
-    const quint64 classIndex = quint64(depth) + 1;
-    Array objects = Array::make();
-    objects.append(QStringLiteral("$null"));
-    for (int i = 1; i <= depth; ++i) {
-        QVariantList next;
-        if (i < depth)
-            next.append(uid(quint64(i) + 1));
-        objects.append(
-            QVariantMap{{QStringLiteral("$class"), uid(classIndex)}, {QStringLiteral("NS.objects"), next}});
-    }
-    objects.append(QVariantMap{{QStringLiteral("$classname"), QStringLiteral("NSArray")},
-                               {QStringLiteral("$classes"), QStringList{"NSArray", "NSObject"}}});
+    Array all = Array::make();
+    all.append(QStringLiteral("$null"));
+    for (const QVariant& o : objects)
+        all.append(o);
     const QVariantMap top{{QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
                           {QStringLiteral("$version"), 100000},
                           {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), uid(1)}}},
-                          {QStringLiteral("$objects"), QVariant::fromValue(objects)}};
-    const Result<QVariant> r =
-        KeyedUnarchiver::unarchiveObjectWithData(PropertyList::toData(top, Format::Binary).value());
-    ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().message.contains(QStringLiteral("deeper"))) << r.error().message.toStdString();
+                          {QStringLiteral("$objects"), QVariant::fromValue(all)}};
+    return PropertyList::toData(top, format).value();
+}
+
+QVariant arrayClassRecord()
+{
+    return QVariantMap{{QStringLiteral("$classname"), QStringLiteral("NSArray")},
+                       {QStringLiteral("$classes"), QStringList{"NSArray", "NSObject"}}};
+}
+
+} // namespace
+
+TEST_P(KeyedArchiverFormats, RecordsNestedToTheLimitReadAndDeeperAreRefused)
+{
+    // A chain of arrays each holding the next, then the class record.
+    for (const int depth : {PropertyList::kMaxDepth, PropertyList::kMaxDepth + 1}) {
+        const quint64 classIndex = quint64(depth) + 1;
+        QVariantList objects;
+        for (int i = 1; i <= depth; ++i) {
+            QVariantList next;
+            if (i < depth)
+                next.append(uid(quint64(i) + 1));
+            objects.append(QVariantMap{{QStringLiteral("$class"), uid(classIndex)},
+                                       {QStringLiteral("NS.objects"), next}});
+        }
+        objects.append(arrayClassRecord());
+        const Result<QVariant> r = KeyedUnarchiver::unarchiveObjectWithData(archiveOf(objects, GetParam()));
+        if (depth == PropertyList::kMaxDepth) {
+            ASSERT_TRUE(r.ok()) << r.error().message.toStdString();
+            int levels = 0;
+            for (Array a = toArray(r.value()); !a.isNull(); a = a.isEmpty() ? Array() : toArray(a.at(0)))
+                ++levels;
+            EXPECT_EQ(levels, depth);
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_TRUE(r.error().message.contains(QStringLiteral("deeper")))
+                << r.error().message.toStdString();
+        }
+    }
+}
+
+// One data object referenced by an array thousands of times is read once and
+// shared, not copied per reference.
+TEST_P(KeyedArchiverFormats, ObjectsReferencedManyTimesAreReadOnce)
+{
+    const QVariantList references(4000, uid(2));
+    const QByteArray blob(1024 * 1024, 'b');
+    const QByteArray archive = archiveOf(
+        {QVariantMap{{QStringLiteral("$class"), uid(3)}, {QStringLiteral("NS.objects"), references}}, blob,
+         arrayClassRecord()},
+        GetParam());
+    const Result<QVariant> r = KeyedUnarchiver::unarchiveObjectWithData(archive);
+    ASSERT_TRUE(r.ok()) << r.error().message.toStdString();
+    const QVariantList items = toArray(r.value()).values();
+    ASSERT_EQ(items.size(), 4000);
+    EXPECT_EQ(items.first().toByteArray(), blob);
+    EXPECT_EQ(items.first().toByteArray().constData(), items.last().toByteArray().constData());
 }
 
 TEST_F(KeyedArchiverTest, BrokenFilesAndBytesAreRefusedCleanly)

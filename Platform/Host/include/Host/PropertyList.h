@@ -44,6 +44,15 @@ constexpr qint64 kMaxInputBytes = 256LL * 1024 * 1024;
 constexpr int kMaxDepth = 512;
 constexpr qint64 kMaxValues = 8LL * 1024 * 1024;
 
+// Most bytes of strings and data one read may produce, counted as for values:
+// 64 MiB, or four times the document when that is more. XML cannot produce
+// more than it holds; a binary object referenced from many places could.
+constexpr qint64 kMinContentLimitBytes = 64LL * 1024 * 1024;
+constexpr qint64 maxContentBytes(qint64 documentBytes)
+{
+    return documentBytes > kMinContentLimitBytes / 4 ? 4 * documentBytes : kMinContentLimitBytes;
+}
+
 // Detects the format; *detected (when given) receives it.
 Result<QVariant> fromData(const QByteArray& data, Format* detected = nullptr);
 Result<QVariant> readFile(const QString& path, Format* detected = nullptr);
