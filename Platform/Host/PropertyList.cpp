@@ -53,7 +53,7 @@ class BinaryCheck
 public:
     explicit BinaryCheck(const QByteArray& data)
         : m_p(reinterpret_cast<const uchar*>(data.constData())), m_size(static_cast<quint64>(data.size())),
-          m_contentLimit(static_cast<quint64>(PropertyList::maxContentBytes(data.size())))
+          m_expandedLimit(static_cast<quint64>(PropertyList::maxExpandedBytes(data.size())))
     {}
 
     // An empty string when the structure is sound.
@@ -210,19 +210,17 @@ private:
     }
 
     // Depth-first over the object graph with an explicit stack: finds cycles,
-    // the deepest nesting of containers, and the number of values and string
-    // and data bytes libplist will make (an object counts once per reference).
+    // the deepest nesting of containers, and the number of values and bytes
+    // libplist will make (an object counts once per reference).
     QString walk(quint64 top)
     {
         enum : quint8 { kNew, kOpen, kDone };
         std::vector<quint8> state(m_count, kNew);
         std::vector<quint16> depth(m_count, 0);
         std::vector<quint32> values(m_count, 0);
-        static_assert(PropertyList::maxContentBytes(PropertyList::kMaxInputBytes) <
-                      std::numeric_limits<quint32>::max());
-        std::vector<quint32> produced(m_count, 0); // saturates just past the limit
+        std::vector<quint64> expanded(m_count, 0); // saturates just past the limit
         const quint32 valueCap = static_cast<quint32>(PropertyList::kMaxValues) + 1;
-        const quint64 byteCap = m_contentLimit + 1;
+        const quint64 byteCap = m_expandedLimit + 1;
 
         std::vector<Node> stack;
         auto open = [&](quint64 index) -> QString {
@@ -258,12 +256,12 @@ private:
             }
             quint32 deepest = 0;
             quint64 count = 1;
-            quint64 bytes = std::min(node.producedBytes, byteCap);
+            quint64 bytes = std::min(node.producedBytes + PropertyList::kExpandedBytesPerValue, byteCap);
             for (quint64 i = 0; i < node.refCount; ++i) {
                 const quint64 child = refAt(node, i);
                 deepest = std::max<quint32>(deepest, depth[child]);
                 count = std::min<quint64>(count + values[child], valueCap);
-                bytes = std::min<quint64>(bytes + produced[child], byteCap);
+                bytes = std::min<quint64>(bytes + expanded[child], byteCap);
             }
             const bool isContainer = node.type == 0xa || node.type == 0xc || node.type == 0xd;
             const quint32 own = deepest + (isContainer ? 1 : 0);
@@ -272,11 +270,11 @@ private:
             if (count >= valueCap)
                 return QStringLiteral("property list holds too many values");
             if (bytes >= byteCap)
-                return QStringLiteral("property list would expand to more than %1 bytes of strings and data")
-                    .arg(m_contentLimit);
+                return QStringLiteral("property list would expand to more than %1 bytes")
+                    .arg(m_expandedLimit);
             depth[node.index] = static_cast<quint16>(own);
             values[node.index] = static_cast<quint32>(count);
-            produced[node.index] = static_cast<quint32>(bytes);
+            expanded[node.index] = bytes;
             state[node.index] = kDone;
             stack.pop_back();
         }
@@ -285,7 +283,7 @@ private:
 
     const uchar* m_p;
     quint64 m_size;
-    quint64 m_contentLimit;
+    quint64 m_expandedLimit;
     int m_offsetSize = 0;
     int m_refSize = 0;
     quint64 m_count = 0;

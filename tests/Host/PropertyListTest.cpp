@@ -488,33 +488,44 @@ TEST(PropertyList, XmlNestingIsCountedAsLibplistReadsIt)
 }
 
 // A binary object referenced from many places is copied once per reference:
-// the strings and data a document would expand to are bounded, whatever the
-// number of values.
+// what a document would expand to is bounded, whether in data or in values.
 TEST(PropertyList, SharedBinaryObjectsAreBoundedByTheBytesTheyExpandTo)
 {
     constexpr quint32 kMiB = 1024 * 1024;
-    static_assert(PropertyList::maxContentBytes(2 * kMiB) == 64 * kMiB);
-    static_assert(PropertyList::maxContentBytes(100 * kMiB) == 400 * kMiB);
+    static_assert(PropertyList::maxExpandedBytes(2 * kMiB) == 64 * kMiB);
+    static_assert(PropertyList::maxExpandedBytes(100 * kMiB) == 1600 * kMiB);
+    // An array of `outer` references to one array of `inner` references to
+    // one integer: outer * inner values from about 4 * (outer + inner) bytes.
+    const auto sharedValues = [](int outer, int inner) {
+        return binaryPlist({arrayObject(QList<quint32>(outer, 1)), arrayObject(QList<quint32>(inner, 2)),
+                            QByteArray("\x10\x07", 2)});
+    };
     struct Case
     {
-        int references;
-        quint32 size;
-        bool readable;
+        const char* name;
+        QByteArray document;
+        qsizetype count; // of the top array when readable
     };
-    const Case cases[] = {{64, kMiB, true}, {65, kMiB, false}, {4000, kMiB, false}, {1000000, 4096, false}};
+    const Case cases[] = {
+        {"1 MiB used 63 times", sharedData(63, kMiB), 63},
+        {"1 MiB used 64 times", sharedData(64, kMiB), 0},
+        {"1 MiB used 4,000 times", sharedData(4000, kMiB), 0},
+        {"4 KiB used a million times", sharedData(1000000, 4096), 0},
+        {"values just inside the limit", sharedValues(120, 16384), 120},
+        {"values past the limit", sharedValues(480, 16384), 0},
+    };
+    static_assert(121 * 16384 * PropertyList::kExpandedBytesPerValue < PropertyList::kMinExpandedLimitBytes &&
+                  480 * 16384 * PropertyList::kExpandedBytesPerValue > PropertyList::kMinExpandedLimitBytes);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.references);
-        const QByteArray document = sharedData(c.references, c.size);
-        const Result<QVariant> r = PropertyList::fromData(document);
-        ASSERT_EQ(r.ok(), c.readable) << r.error().message.toStdString();
+        SCOPED_TRACE(c.name);
+        const Result<QVariant> r = PropertyList::fromData(c.document);
+        ASSERT_EQ(r.ok(), c.count > 0) << r.error().message.toStdString();
         if (r.ok()) {
-            const QVariantList items = toArray(r.value()).values();
-            ASSERT_EQ(items.size(), c.references);
-            EXPECT_EQ(items.last().toByteArray().size(), qsizetype(c.size));
+            EXPECT_EQ(toArray(r.value()).count(), c.count);
         } else {
             EXPECT_TRUE(r.error().message.contains(QStringLiteral("would expand")))
                 << r.error().message.toStdString();
-            EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(document).ok());
+            EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(c.document).ok());
         }
     }
 }

@@ -44,13 +44,16 @@ constexpr qint64 kMaxInputBytes = 256LL * 1024 * 1024;
 constexpr int kMaxDepth = 512;
 constexpr qint64 kMaxValues = 8LL * 1024 * 1024;
 
-// Most bytes of strings and data one read may produce, counted as for values:
-// 64 MiB, or four times the document when that is more. XML cannot produce
-// more than it holds; a binary object referenced from many places could.
-constexpr qint64 kMinContentLimitBytes = 64LL * 1024 * 1024;
-constexpr qint64 maxContentBytes(qint64 documentBytes)
+// Most bytes one read may produce: its strings and data plus
+// kExpandedBytesPerValue for each value, counted as values are (a binary
+// object referenced from several places counts once per use, as libplist
+// copies it per use): 64 MiB, or 16 times the document when that is more.
+// Keyed archives written by the platform expand to 5 to 15 times their size.
+constexpr qint64 kExpandedBytesPerValue = 32;
+constexpr qint64 kMinExpandedLimitBytes = 64LL * 1024 * 1024;
+constexpr qint64 maxExpandedBytes(qint64 documentBytes)
 {
-    return documentBytes > kMinContentLimitBytes / 4 ? 4 * documentBytes : kMinContentLimitBytes;
+    return documentBytes > kMinExpandedLimitBytes / 16 ? 16 * documentBytes : kMinExpandedLimitBytes;
 }
 
 // Detects the format; *detected (when given) receives it.
