@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include "PlistTestSupport.h"
+#include "TestShape.h"
 
 #include <gtest/gtest.h>
 
@@ -20,67 +21,6 @@ using namespace Host;
 using PropertyList::Format;
 
 namespace {
-
-// A model class with one key of each coding kind.
-class TestShape : public Object
-{
-public:
-    QString className() const override { return QStringLiteral("TestShape"); }
-    QStringList classHierarchy() const override
-    {
-        return {QStringLiteral("TestShape"), QStringLiteral("TestBase"), QStringLiteral("NSObject")};
-    }
-
-    void encodeWithCoder(KeyedArchiver& c) const override
-    {
-        c.encodeInt(count, QStringLiteral("count"));
-        c.encodeBool(visible, QStringLiteral("visible"));
-        c.encodeFloat(alpha, QStringLiteral("alpha"));
-        c.encodeDouble(scale, QStringLiteral("scale"));
-        c.encodeInt64(big, QStringLiteral("big"));
-        c.encodeRect(frame, QStringLiteral("frame"));
-        c.encodeSize(size, QStringLiteral("size"));
-        c.encodePoint(origin, QStringLiteral("origin"));
-        c.encodeBytes(blob, QStringLiteral("blob"));
-        c.encodeObject(name, QStringLiteral("name"));
-        c.encodeObject(peer, QStringLiteral("peer"));
-        c.encodeObject(QVariant::fromValue(info), QStringLiteral("info"));
-        c.encodeObject(tag, QStringLiteral("$tag"));
-    }
-
-    static ObjectRef initWithCoder(KeyedUnarchiver& c)
-    {
-        auto s = std::make_shared<TestShape>();
-        s->count = c.decodeIntForKey(QStringLiteral("count"));
-        s->visible = c.decodeBoolForKey(QStringLiteral("visible"));
-        s->alpha = c.decodeFloatForKey(QStringLiteral("alpha"));
-        s->scale = c.decodeDoubleForKey(QStringLiteral("scale"));
-        s->big = c.decodeInt64ForKey(QStringLiteral("big"));
-        s->frame = c.decodeRectForKey(QStringLiteral("frame"));
-        s->size = c.decodeSizeForKey(QStringLiteral("size"));
-        s->origin = c.decodePointForKey(QStringLiteral("origin"));
-        s->blob = c.decodeBytesForKey(QStringLiteral("blob"));
-        s->name = c.decodeStringForKey(QStringLiteral("name"));
-        s->peer = c.decodeObjectRefForKey(QStringLiteral("peer"));
-        s->info = c.decodeDictionaryForKey(QStringLiteral("info"));
-        s->tag = c.decodeStringForKey(QStringLiteral("$tag"));
-        return s;
-    }
-
-    int count = 0;
-    bool visible = false;
-    float alpha = 0;
-    double scale = 0;
-    qint64 big = 0;
-    QRectF frame;
-    QSizeF size;
-    QPointF origin;
-    QByteArray blob;
-    QString name;
-    ObjectRef peer;
-    Dictionary info;
-    QString tag;
-};
 
 // Archived under an older class name.
 class OldShape : public TestShape

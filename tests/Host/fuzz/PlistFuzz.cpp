@@ -1,19 +1,19 @@
 // Feeds each input to the property-list reader and to the keyed-archive
-// reader (which knows FuzzProbe). Every input must give a value or an error:
+// reader (which knows TestShape). Every input must give a value or an error:
 // AddressSanitizer catches overflows, libFuzzer's memory and time limits
 // catch inputs that make the readers ask for too much.
 
 #include "Host/KeyedArchiver.h"
 #include "Host/PropertyList.h"
 
-#include "PlistFuzzProbe.h"
+#include "TestShape.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Host::KeyedUnarchiver::registerClass<FuzzProbe>(FuzzProbe::name());
+    Host::KeyedUnarchiver::registerClass<TestShape>(QStringLiteral("TestShape"));
     return 0;
 }
 

@@ -1,18 +1,19 @@
-// Writes the fuzz seed corpus with our own writer: property lists of every
-// value type, nesting at the depth limit, a data object shared past the
-// expansion limit, and keyed archives of containers, built-in codings and
-// FuzzProbe objects, each in XML and binary form.
+// Writes the fuzz seed corpus: with our own writer, property lists of every
+// value type and of nesting at the depth limit, and keyed archives of
+// containers, built-in codings and TestShape objects, each in XML and binary
+// form; and a binary plist whose array refers 1,100 times to one 64 KiB data
+// object, past the expansion limit (our writer does not share equal data).
 //   plist_fuzz_seeds <folder>
 
 #include "Host/KeyedArchiver.h"
 #include "Host/PropertyList.h"
 
-#include "PlistFuzzProbe.h"
+#include "PlistTestSupport.h"
+#include "TestShape.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 #include <cstdio>
 
@@ -44,63 +45,33 @@ QVariant nested(int depth)
     return v;
 }
 
-// A tree of FuzzProbe objects sharing a dictionary and referring to each other.
+// TestShape objects sharing a dictionary and referring to each other.
 QVariant model()
 {
     Dictionary shared = Dictionary::make();
-    shared.setValue(QStringLiteral("name"), QStringLiteral("shared"));
-    auto first = std::make_shared<FuzzProbe>();
-    auto second = std::make_shared<FuzzProbe>();
-    first->flag = true;
-    first->small = -3;
-    first->big = qint64(1) << 50;
+    shared.setValue(QStringLiteral("list"), QVariantList{QSizeF(16, 9), QPointF(1, 2), QRectF(0, 0, 720, 576),
+                                                         QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)});
+    auto first = std::make_shared<TestShape>();
+    auto second = std::make_shared<TestShape>();
+    first->count = -3;
+    first->visible = true;
     first->alpha = 0.5f;
     first->scale = 1.0 / 3;
-    first->bytes = QByteArray(40, 'x');
+    first->big = qint64(1) << 50;
     first->frame = QRectF(10.5, -20, 720, 576);
-    first->text = QStringLiteral("first ✓");
+    first->size = QSizeF(1920, 1080);
+    first->origin = QPointF(0.25, 0.75);
+    first->blob = QByteArray(40, 'x');
+    first->name = QStringLiteral("first ✓");
+    first->tag = QStringLiteral("tagged");
     first->info = shared;
-    first->list = Array::make();
-    first->list.append(QSizeF(16, 9));
-    first->list.append(QPointF(1, 2));
-    first->list.append(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
-    first->any = QVariantList{1, QStringLiteral("two"), 3.0};
     second->peer = first;
     second->info = shared;
-    second->any = QVariant::fromValue(Dictionary::make());
     Array root = Array::make();
     root.append(fromObject(first));
     root.append(fromObject(second));
     root.append(QVariant::fromValue(shared));
     return QVariant::fromValue(root);
-}
-
-QByteArray bigEndian32(quint32 v)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian(v, out.data());
-    return out;
-}
-
-// A binary plist whose array refers `count` times to one data object of
-// `size` bytes (1,100 uses of 64 KiB expand past the limit). Our writer does
-// not reliably share equal data, so this one is put together here.
-QByteArray sharedData(quint32 count, quint32 size)
-{
-    QByteArray out("bplist00");
-    const auto dataOffset = quint32(out.size());
-    out += "\x4f\x12" + bigEndian32(size) + QByteArray(size, 'd');
-    const auto arrayOffset = quint32(out.size());
-    out += "\xaf\x12" + bigEndian32(count) + QByteArray(count, '\0'); // 1-byte references to object 0
-    const auto table = quint64(out.size());
-    out += bigEndian32(dataOffset) + bigEndian32(arrayOffset);
-    QByteArray trailer(32, '\0');
-    trailer[6] = 4;                                // offset size
-    trailer[7] = 1;                                // reference size
-    qToBigEndian<quint64>(2, trailer.data() + 8);  // objects
-    qToBigEndian<quint64>(1, trailer.data() + 16); // top: the array
-    qToBigEndian<quint64>(table, trailer.data() + 24);
-    return out + trailer;
 }
 
 bool write(const QString& path, const Result<QByteArray>& bytes)
@@ -153,6 +124,8 @@ int main(int argc, char** argv)
                    KeyedArchiver::archivedData(nested(PropertyList::kMaxDepth / 2), format)) &&
              ok;
     }
-    ok = write(folder + QStringLiteral("/shared-data.bplist"), sharedData(1100, 64 * 1024)) && ok;
+    ok = write(folder + QStringLiteral("/shared-data.bplist"),
+               PlistTestSupport::Hostile::sharedData(1100, 64 * 1024)) &&
+         ok;
     return ok ? 0 : 1;
 }

@@ -5,10 +5,11 @@
 // integers qint64, reals double, booleans bool, strings QString, data
 // QByteArray, dates QDateTime, keyed-archive UIDs PlistUid.
 //
-// Input is untrusted: sizes, value counts and nesting are bounded and every
-// failure is an Error (domain "PropertyList"; code 1 malformed or oversized
-// input, 2 a value that cannot be written, 3 a file that cannot be read or
-// written), never a crash.
+// Input is untrusted: sizes, value counts, nesting and the bytes a document
+// expands to are bounded (see the limits below) and checked before libplist
+// parses anything; every failure is an Error (domain "PropertyList"; code 1
+// malformed or oversized input, 2 a value that cannot be written, 3 a file
+// that cannot be read or written), never a crash.
 //
 // Reals always read back as double. Dates keep whole seconds in XML and
 // milliseconds in binary, between 1933 and 2069 (libplist keeps 32-bit
@@ -48,7 +49,8 @@ constexpr qint64 kMaxValues = 8LL * 1024 * 1024;
 // kExpandedBytesPerValue for each value, counted as values are (a binary
 // object referenced from several places counts once per use, as libplist
 // copies it per use): 64 MiB, or 16 times the document when that is more.
-// Keyed archives written by the platform expand to 5 to 15 times their size.
+// A keyed archive of small records expands to about 6 times its size, one of
+// nothing but small scalar keys to about 15.
 constexpr qint64 kExpandedBytesPerValue = 32;
 constexpr qint64 kMinExpandedLimitBytes = 64LL * 1024 * 1024;
 constexpr qint64 maxExpandedBytes(qint64 documentBytes)
