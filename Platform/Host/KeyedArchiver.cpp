@@ -984,7 +984,13 @@ qint64 KeyedUnarchiver::decodeIntegerForKey(const QString& key)
 
 float KeyedUnarchiver::decodeFloatForKey(const QString& key)
 {
-    return static_cast<float>(decodeDoubleForKey(key));
+    const double value = decodeDoubleForKey(key);
+    // Converting a finite double beyond float's range is undefined.
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+        d->wrongType(key, "a number in float range");
+        return 0;
+    }
+    return static_cast<float>(value);
 }
 
 double KeyedUnarchiver::decodeDoubleForKey(const QString& key)

@@ -42,16 +42,18 @@ bool startsWith(const QByteArray& data, qint64 at, const char* text)
 // ---- guards run before libplist sees the data ----------------------------------
 //
 // libplist 2.2 parses binary plists recursively with no depth limit (a chain
-// of nested arrays overflows the stack), parses an object once per reference
-// (a few dozen shared levels take gigabytes) and frees trees recursively (a
-// deep XML document crashes on free). These checks walk the raw structure
-// without recursion and refuse such documents first.
+// of nested arrays overflows the stack), parses and copies an object once per
+// reference (a few dozen shared levels, or one large string referenced a few
+// thousand times, take gigabytes) and frees trees recursively (a deep XML
+// document crashes on free, also when libplist refuses it). These checks walk
+// the raw structure without recursion and refuse such documents first.
 
 class BinaryCheck
 {
 public:
     explicit BinaryCheck(const QByteArray& data)
-        : m_p(reinterpret_cast<const uchar*>(data.constData())), m_size(static_cast<quint64>(data.size()))
+        : m_p(reinterpret_cast<const uchar*>(data.constData())), m_size(static_cast<quint64>(data.size())),
+          m_expandedLimit(static_cast<quint64>(PropertyList::maxExpandedBytes(data.size())))
     {}
 
     // An empty string when the structure is sound.
@@ -86,6 +88,7 @@ private:
         int type = 0; // marker high nibble
         quint64 contentPos = 0;
         quint64 contentBytes = 0;
+        quint64 producedBytes = 0; // string or data bytes libplist makes of it
         quint64 refCount = 0;
         quint64 next = 0;
     };
@@ -143,11 +146,13 @@ private:
             if (!readLength())
                 return QStringLiteral("bad object length");
             bytes = length;
+            node->producedBytes = length;
             break;
-        case 0x6: // UTF-16 string
+        case 0x6: // UTF-16 string, made UTF-8: at most 3 bytes per unit
             if (!readLength() || length > m_size)
                 return QStringLiteral("bad object length");
             bytes = length * 2;
+            node->producedBytes = length * 3;
             break;
         case 0x8: // UID
             bytes = static_cast<quint64>(low) + 1;
@@ -205,15 +210,17 @@ private:
     }
 
     // Depth-first over the object graph with an explicit stack: finds cycles,
-    // the deepest nesting of containers and the number of values libplist
-    // will make (an object counts once per reference).
+    // the deepest nesting of containers, and the number of values and bytes
+    // libplist will make (an object counts once per reference).
     QString walk(quint64 top)
     {
         enum : quint8 { kNew, kOpen, kDone };
         std::vector<quint8> state(m_count, kNew);
         std::vector<quint16> depth(m_count, 0);
         std::vector<quint32> values(m_count, 0);
+        std::vector<quint64> expanded(m_count, 0); // saturates just past the limit
         const quint32 valueCap = static_cast<quint32>(PropertyList::kMaxValues) + 1;
+        const quint64 byteCap = m_expandedLimit + 1;
 
         std::vector<Node> stack;
         auto open = [&](quint64 index) -> QString {
@@ -249,10 +256,12 @@ private:
             }
             quint32 deepest = 0;
             quint64 count = 1;
+            quint64 bytes = std::min(node.producedBytes + PropertyList::kExpandedBytesPerValue, byteCap);
             for (quint64 i = 0; i < node.refCount; ++i) {
                 const quint64 child = refAt(node, i);
                 deepest = std::max<quint32>(deepest, depth[child]);
                 count = std::min<quint64>(count + values[child], valueCap);
+                bytes = std::min<quint64>(bytes + expanded[child], byteCap);
             }
             const bool isContainer = node.type == 0xa || node.type == 0xc || node.type == 0xd;
             const quint32 own = deepest + (isContainer ? 1 : 0);
@@ -260,8 +269,12 @@ private:
                 return QStringLiteral("property list is nested too deeply");
             if (count >= valueCap)
                 return QStringLiteral("property list holds too many values");
+            if (bytes >= byteCap)
+                return QStringLiteral("property list would expand to more than %1 bytes")
+                    .arg(m_expandedLimit);
             depth[node.index] = static_cast<quint16>(own);
             values[node.index] = static_cast<quint32>(count);
+            expanded[node.index] = bytes;
             state[node.index] = kDone;
             stack.pop_back();
         }
@@ -270,84 +283,246 @@ private:
 
     const uchar* m_p;
     quint64 m_size;
+    quint64 m_expandedLimit;
     int m_offsetSize = 0;
     int m_refSize = 0;
     quint64 m_count = 0;
     quint64 m_table = 0;
 };
 
-// Element nesting and count of an XML document, skipping comments,
-// declarations, processing instructions and CDATA. Coarse on purpose: it only
-// keeps libplist away from documents it cannot handle safely; the conversion
-// afterwards applies the exact limits.
-QString checkXml(const QByteArray& data)
+// The structure of an XML document as libplist's parser walks it: the same
+// rules for tags, double-quoted attribute values, comments, processing
+// instructions, DOCTYPE and CDATA, so that every container libplist would
+// build is counted here and nothing it would see is hidden from the count.
+// Whatever libplist would refuse is refused here first, as it frees a refused
+// tree recursively. Refusing more than libplist, or reading on where it would
+// stop, can only count more, never less.
+class XmlCheck
 {
-    const qint64 n = data.size();
-    const char* p = data.constData();
-    qint64 i = 0;
-    int depth = 0;
-    qint64 elements = 0;
-    auto skipPast = [&](const char* end) {
-        const qint64 at = data.indexOf(end, i);
-        i = at < 0 ? n : at + static_cast<qint64>(std::strlen(end));
-    };
-    while (i < n) {
-        const void* lt = std::memchr(p + i, '<', static_cast<size_t>(n - i));
-        if (!lt)
-            break;
-        i = static_cast<const char*>(lt) - p;
-        if (startsWith(data, i, "<!--")) {
-            i += 4;
-            skipPast("-->");
-            continue;
-        }
-        if (startsWith(data, i, "<![CDATA[")) {
-            skipPast("]]>");
-            continue;
-        }
-        if (startsWith(data, i, "<?")) {
-            skipPast("?>");
-            continue;
-        }
-        const bool declaration = startsWith(data, i, "<!");
-        const bool closing = startsWith(data, i, "</");
-        // Find the end of the tag; quoted attribute values and a
-        // declaration's internal subset may hold '>'.
-        qint64 j = i + 1;
-        char quote = 0;
-        int brackets = 0;
-        for (; j < n; ++j) {
-            const char c = p[j];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (declaration && c == '[') {
-                ++brackets;
-            } else if (declaration && c == ']') {
-                --brackets;
-            } else if (c == '>' && brackets <= 0) {
+public:
+    explicit XmlCheck(const QByteArray& data) : m_p(data.constData()), m_end(data.size()) {}
+
+    // An empty string when libplist may be given the document.
+    QString run()
+    {
+        if (at("\xEF\xBB\xBF"))
+            m_pos = 3;
+        std::vector<char> path; // open <plist>, <dict> and <array> elements
+        qint64 depth = 0;       // containers from the root to the current parent
+        bool hasRoot = false;
+        bool hasContent = false;
+        while (m_pos < m_end) {
+            skipSpace();
+            if (m_pos >= m_end)
                 break;
+            if (m_p[m_pos] != '<' || ++m_pos >= m_end)
+                return malformed();
+            if (m_p[m_pos] == '?') {
+                findText("?>", true);
+                if (!expect("?>"))
+                    return malformed();
+                continue;
             }
-        }
-        if (j >= n)
-            break; // an unterminated tag: libplist refuses it
-        if (!declaration) {
-            if (closing) {
-                --depth;
-            } else {
-                ++elements;
-                if (p[j - 1] != '/' && ++depth > PropertyList::kMaxDepth + 2)
-                    return QStringLiteral("property list is nested too deeply");
-                if (elements > PropertyList::kMaxValues)
-                    return QStringLiteral("property list holds too many values");
+            if (m_p[m_pos] == '!') {
+                if (!skipDeclaration())
+                    return malformed();
+                continue;
             }
+            const qint64 nameStart = m_pos;
+            findAny(" \r\n\t<>", false);
+            if (m_pos >= m_end)
+                return malformed();
+            QByteArray name(m_p + nameStart, m_pos - nameStart);
+            if (m_p[m_pos] != '>')
+                findAny("<>", true);
+            if (m_pos >= m_end || m_p[m_pos] != '>')
+                return malformed();
+            const bool isEmpty = m_p[m_pos - 1] == '/';
+            if (isEmpty && m_pos - nameStart - 1 < name.size())
+                name.truncate(m_pos - nameStart - 1);
+            ++m_pos;
+
+            if (name == "plist") {
+                if (path.empty() && hasRoot)
+                    break; // libplist reads no further
+                if (isEmpty)
+                    return malformed();
+                hasContent = false;
+                path.push_back('p');
+                continue;
+            }
+            if (name == "/plist") {
+                if (!hasContent || path.empty() || path.back() != 'p')
+                    return malformed();
+                path.pop_back();
+                continue;
+            }
+            hasContent = true;
+            if (name.startsWith('/')) {
+                const char kind = name == "/dict" ? 'd' : name == "/array" ? 'a' : 0;
+                if (path.empty() || path.back() != kind)
+                    return malformed();
+                path.pop_back();
+                if (--depth <= 0)
+                    break; // the root is complete
+                continue;
+            }
+            if (++m_values > PropertyList::kMaxValues)
+                return QStringLiteral("property list holds too many values");
+            const bool isContainer = name == "dict" || name == "array";
+            if (!isContainer) {
+                static const QList<QByteArray> leaves = {"key",  "string", "integer", "real",
+                                                         "true", "false",  "data",    "date"};
+                if (!leaves.contains(name) || (!isEmpty && !skipText(name)))
+                    return malformed();
+                if (!hasRoot)
+                    break; // a single value: libplist reads no further
+                continue;
+            }
+            const qint64 level = hasRoot ? depth + 1 : 1;
+            if (level > PropertyList::kMaxDepth)
+                return QStringLiteral("property list is nested too deeply");
+            if (!hasRoot) {
+                hasRoot = true;
+                depth = 1; // libplist adds what follows even to an empty root
+            } else if (!isEmpty) {
+                depth = level;
+            }
+            if (!isEmpty)
+                path.push_back(name == "dict" ? 'd' : 'a');
         }
-        i = j + 1;
+        return {};
     }
-    return {};
-}
+
+private:
+    static QString malformed() { return QStringLiteral("malformed XML property list"); }
+
+    bool at(const char* text) const
+    {
+        const auto length = static_cast<qint64>(std::strlen(text));
+        return m_pos <= m_end - length && std::memcmp(m_p + m_pos, text, length) == 0;
+    }
+
+    // Steps over text when it is here.
+    bool expect(const char* text)
+    {
+        if (!at(text))
+            return false;
+        m_pos += static_cast<qint64>(std::strlen(text));
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (m_pos < m_end &&
+               (m_p[m_pos] == ' ' || m_p[m_pos] == '\t' || m_p[m_pos] == '\r' || m_p[m_pos] == '\n'))
+            ++m_pos;
+    }
+
+    // On an opening double quote: moves onto its closing quote, or to the
+    // end when there is none.
+    void skipQuoted()
+    {
+        ++m_pos;
+        while (m_pos < m_end && m_p[m_pos] != '"')
+            ++m_pos;
+    }
+
+    // Moves to the next occurrence of text (or towards the end without one).
+    void findText(const char* text, bool skipQuotes)
+    {
+        const auto length = static_cast<qint64>(std::strlen(text));
+        while (m_pos < m_end - length && !at(text)) {
+            if (skipQuotes && m_p[m_pos] == '"') {
+                skipQuoted();
+                if (m_pos >= m_end)
+                    return;
+            }
+            ++m_pos;
+        }
+    }
+
+    // Moves to the next of chars (or to the end without one).
+    void findAny(const char* chars, bool skipQuotes)
+    {
+        while (m_pos < m_end) {
+            if (skipQuotes && m_p[m_pos] == '"') {
+                skipQuoted();
+                if (m_pos >= m_end)
+                    return;
+            }
+            if (std::strchr(chars, m_p[m_pos]) && m_p[m_pos] != '\0')
+                return;
+            ++m_pos;
+        }
+    }
+
+    // After "<!" outside values: a comment or a DOCTYPE; anything else is refused.
+    bool skipDeclaration()
+    {
+        if (m_end - m_pos > 3 && expect("!--")) {
+            findText("-->", false);
+            return expect("-->");
+        }
+        if (m_end - m_pos > 8 && expect("!DOCTYPE")) {
+            while (m_pos < m_end) {
+                findAny(" \t\r\n[>", true);
+                if (m_pos >= m_end)
+                    return false;
+                if (m_p[m_pos] == '[') {
+                    findText("]>", true);
+                    return expect("]>");
+                }
+                if (m_p[m_pos] == '>') {
+                    ++m_pos;
+                    return true;
+                }
+                skipSpace();
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // The text of a value up to and including its closing tag; comments and
+    // CDATA sections may be part of it, no other markup.
+    bool skipText(const QByteArray& tag)
+    {
+        for (;;) {
+            const void* lt = std::memchr(m_p + m_pos, '<', static_cast<size_t>(m_end - m_pos));
+            if (!lt)
+                return false;
+            m_pos = static_cast<const char*>(lt) - m_p + 1;
+            if (m_pos >= m_end)
+                return false;
+            if (m_p[m_pos] == '/')
+                break;
+            if (m_p[m_pos] != '!' || ++m_pos >= m_end - 1)
+                return false;
+            if (expect("--")) {
+                findText("-->", false);
+                if (!expect("-->"))
+                    return false;
+            } else if (m_p[m_pos] == '[' && ++m_pos < m_end - 8 && expect("CDATA[")) {
+                findText("]]>", false);
+                if (!expect("]]>"))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        ++m_pos;
+        if (m_pos >= m_end - tag.size() || !expect(tag.constData()))
+            return false;
+        skipSpace();
+        return m_pos < m_end && expect(">");
+    }
+
+    const char* m_p;
+    qint64 m_end;
+    qint64 m_pos = 0;
+    qint64 m_values = 0;
+};
 
 // ---- plist_t -> QVariant ----------------------------------------------------------
 
@@ -712,7 +887,7 @@ Result<QVariant> fromData(const QByteArray& data, Format* detected)
             !startsWith(data, i, "<plist") && !startsWith(data, i, "<!--"))
             return makeError(kDomain, kMalformed, QStringLiteral("not a property list"));
     }
-    const QString structureError = binary ? BinaryCheck(data).run() : checkXml(data);
+    const QString structureError = binary ? BinaryCheck(data).run() : XmlCheck(data).run();
     if (!structureError.isEmpty())
         return makeError(kDomain, kMalformed, structureError);
 

@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include <cmath>
+#include <limits>
 
 namespace Host {
 
@@ -254,7 +255,10 @@ double doubleValue(const QVariant& v, double fallback)
 float floatValue(const QVariant& v, float fallback)
 {
     double d = 0;
-    return toNumber(v, &d) ? static_cast<float>(d) : fallback;
+    // Converting a double beyond float's range is undefined.
+    if (!toNumber(v, &d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return fallback;
+    return static_cast<float>(d);
 }
 
 bool boolValue(const QVariant& v, bool fallback)

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include "PlistTestSupport.h"
+#include "TestShape.h"
 
 #include <gtest/gtest.h>
 
@@ -20,67 +21,6 @@ using namespace Host;
 using PropertyList::Format;
 
 namespace {
-
-// A model class with one key of each coding kind.
-class TestShape : public Object
-{
-public:
-    QString className() const override { return QStringLiteral("TestShape"); }
-    QStringList classHierarchy() const override
-    {
-        return {QStringLiteral("TestShape"), QStringLiteral("TestBase"), QStringLiteral("NSObject")};
-    }
-
-    void encodeWithCoder(KeyedArchiver& c) const override
-    {
-        c.encodeInt(count, QStringLiteral("count"));
-        c.encodeBool(visible, QStringLiteral("visible"));
-        c.encodeFloat(alpha, QStringLiteral("alpha"));
-        c.encodeDouble(scale, QStringLiteral("scale"));
-        c.encodeInt64(big, QStringLiteral("big"));
-        c.encodeRect(frame, QStringLiteral("frame"));
-        c.encodeSize(size, QStringLiteral("size"));
-        c.encodePoint(origin, QStringLiteral("origin"));
-        c.encodeBytes(blob, QStringLiteral("blob"));
-        c.encodeObject(name, QStringLiteral("name"));
-        c.encodeObject(peer, QStringLiteral("peer"));
-        c.encodeObject(QVariant::fromValue(info), QStringLiteral("info"));
-        c.encodeObject(tag, QStringLiteral("$tag"));
-    }
-
-    static ObjectRef initWithCoder(KeyedUnarchiver& c)
-    {
-        auto s = std::make_shared<TestShape>();
-        s->count = c.decodeIntForKey(QStringLiteral("count"));
-        s->visible = c.decodeBoolForKey(QStringLiteral("visible"));
-        s->alpha = c.decodeFloatForKey(QStringLiteral("alpha"));
-        s->scale = c.decodeDoubleForKey(QStringLiteral("scale"));
-        s->big = c.decodeInt64ForKey(QStringLiteral("big"));
-        s->frame = c.decodeRectForKey(QStringLiteral("frame"));
-        s->size = c.decodeSizeForKey(QStringLiteral("size"));
-        s->origin = c.decodePointForKey(QStringLiteral("origin"));
-        s->blob = c.decodeBytesForKey(QStringLiteral("blob"));
-        s->name = c.decodeStringForKey(QStringLiteral("name"));
-        s->peer = c.decodeObjectRefForKey(QStringLiteral("peer"));
-        s->info = c.decodeDictionaryForKey(QStringLiteral("info"));
-        s->tag = c.decodeStringForKey(QStringLiteral("$tag"));
-        return s;
-    }
-
-    int count = 0;
-    bool visible = false;
-    float alpha = 0;
-    double scale = 0;
-    qint64 big = 0;
-    QRectF frame;
-    QSizeF size;
-    QPointF origin;
-    QByteArray blob;
-    QString name;
-    ObjectRef peer;
-    Dictionary info;
-    QString tag;
-};
 
 // Archived under an older class name.
 class OldShape : public TestShape
@@ -683,6 +623,8 @@ TEST_F(KeyedArchiverTest, DamagedArchivesAreRefusedCleanly)
         {"int out of range",
          [&](RawArchive& a) { a.record(shape).setValue(QStringLiteral("count"), qint64(1) << 40); },
          "in range"},
+        {"float out of float range",
+         [&](RawArchive& a) { a.record(shape).setValue(QStringLiteral("alpha"), 1e300); }, "float range"},
         {"object read from an inline value",
          [&](RawArchive& a) { a.record(shape).setValue(QStringLiteral("name"), 5); },
          "not an object reference"},
@@ -734,30 +676,75 @@ TEST_F(KeyedArchiverTest, DamagedArchivesAreRefusedCleanly)
     }
 }
 
-TEST_F(KeyedArchiverTest, RecordsNestedBeyondTheLimitAreRefused)
+namespace {
+
+// A keyed archive of the given "$objects" after "$null", root 1.
+QByteArray archiveOf(const QVariantList& objects, Format format)
 {
-    // $null, a chain of arrays each holding the next, then the class record.
-    const int depth = PropertyList::kMaxDepth + 10;
-    const quint64 classIndex = quint64(depth) + 1;
-    Array objects = Array::make();
-    objects.append(QStringLiteral("$null"));
-    for (int i = 1; i <= depth; ++i) {
-        QVariantList next;
-        if (i < depth)
-            next.append(uid(quint64(i) + 1));
-        objects.append(
-            QVariantMap{{QStringLiteral("$class"), uid(classIndex)}, {QStringLiteral("NS.objects"), next}});
-    }
-    objects.append(QVariantMap{{QStringLiteral("$classname"), QStringLiteral("NSArray")},
-                               {QStringLiteral("$classes"), QStringList{"NSArray", "NSObject"}}});
+    Array all = Array::make();
+    all.append(QStringLiteral("$null"));
+    for (const QVariant& o : objects)
+        all.append(o);
     const QVariantMap top{{QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
                           {QStringLiteral("$version"), 100000},
                           {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), uid(1)}}},
-                          {QStringLiteral("$objects"), QVariant::fromValue(objects)}};
-    const Result<QVariant> r =
-        KeyedUnarchiver::unarchiveObjectWithData(PropertyList::toData(top, Format::Binary).value());
-    ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().message.contains(QStringLiteral("deeper"))) << r.error().message.toStdString();
+                          {QStringLiteral("$objects"), QVariant::fromValue(all)}};
+    return PropertyList::toData(top, format).value();
+}
+
+QVariant arrayClassRecord()
+{
+    return QVariantMap{{QStringLiteral("$classname"), QStringLiteral("NSArray")},
+                       {QStringLiteral("$classes"), QStringList{"NSArray", "NSObject"}}};
+}
+
+} // namespace
+
+TEST_P(KeyedArchiverFormats, RecordsNestedToTheLimitReadAndDeeperAreRefused)
+{
+    // A chain of arrays each holding the next, then the class record.
+    for (const int depth : {PropertyList::kMaxDepth, PropertyList::kMaxDepth + 1}) {
+        const quint64 classIndex = quint64(depth) + 1;
+        QVariantList objects;
+        for (int i = 1; i <= depth; ++i) {
+            QVariantList next;
+            if (i < depth)
+                next.append(uid(quint64(i) + 1));
+            objects.append(QVariantMap{{QStringLiteral("$class"), uid(classIndex)},
+                                       {QStringLiteral("NS.objects"), next}});
+        }
+        objects.append(arrayClassRecord());
+        const Result<QVariant> r = KeyedUnarchiver::unarchiveObjectWithData(archiveOf(objects, GetParam()));
+        if (depth == PropertyList::kMaxDepth) {
+            ASSERT_TRUE(r.ok()) << r.error().message.toStdString();
+            int levels = 0;
+            for (Array a = toArray(r.value()); !a.isNull(); a = a.isEmpty() ? Array() : toArray(a.at(0)))
+                ++levels;
+            EXPECT_EQ(levels, depth);
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_TRUE(r.error().message.contains(QStringLiteral("deeper")))
+                << r.error().message.toStdString();
+        }
+    }
+}
+
+// One data object referenced by an array thousands of times is read once and
+// shared, not copied per reference.
+TEST_P(KeyedArchiverFormats, ObjectsReferencedManyTimesAreReadOnce)
+{
+    const QVariantList references(4000, uid(2));
+    const QByteArray blob(1024 * 1024, 'b');
+    const QByteArray archive = archiveOf(
+        {QVariantMap{{QStringLiteral("$class"), uid(3)}, {QStringLiteral("NS.objects"), references}}, blob,
+         arrayClassRecord()},
+        GetParam());
+    const Result<QVariant> r = KeyedUnarchiver::unarchiveObjectWithData(archive);
+    ASSERT_TRUE(r.ok()) << r.error().message.toStdString();
+    const QVariantList items = toArray(r.value()).values();
+    ASSERT_EQ(items.size(), 4000);
+    EXPECT_EQ(items.first().toByteArray(), blob);
+    EXPECT_EQ(items.first().toByteArray().constData(), items.last().toByteArray().constData());
 }
 
 TEST_F(KeyedArchiverTest, BrokenFilesAndBytesAreRefusedCleanly)

@@ -1,5 +1,6 @@
 #include "Host/PropertyList.h"
 
+#include "Host/KeyedArchiver.h"
 #include "support/TestEnvironment.h"
 
 #include "PlistTestSupport.h"
@@ -172,6 +173,7 @@ bool strictEqual(const QVariant& a, const QVariant& b, QString* why,
 using PlistTestSupport::fromCanonicalJson;
 using PlistTestSupport::readWithPython;
 using PlistTestSupport::strictEqual;
+using namespace PlistTestSupport::Hostile;
 
 namespace {
 
@@ -218,73 +220,6 @@ QVariant nested(int depth)
     for (int i = 0; i < depth; ++i)
         v = QVariantList{v};
     return v;
-}
-
-// ---- binary plist builder for hostile input ----------------------------------------
-
-QByteArray bigEndian32(quint32 v)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian(v, out.data());
-    return out;
-}
-
-QByteArray arrayObject(const QList<quint32>& refs)
-{
-    QByteArray out;
-    if (refs.size() < 15) {
-        out.append(char(0xa0 | refs.size()));
-    } else {
-        out.append(char(0xaf));
-        out.append(char(0x12));
-        out.append(bigEndian32(static_cast<quint32>(refs.size())));
-    }
-    for (quint32 r : refs)
-        out.append(bigEndian32(r));
-    return out;
-}
-
-QByteArray dictObject(quint32 key, quint32 value)
-{
-    return QByteArray(1, char(0xd1)) + bigEndian32(key) + bigEndian32(value);
-}
-
-// A binary plist of the given encoded objects, 4-byte offsets and references.
-QByteArray binaryPlist(const QList<QByteArray>& objects, quint64 top = 0, quint8 refSize = 4)
-{
-    QByteArray out("bplist00");
-    QList<quint32> offsets;
-    for (const QByteArray& o : objects) {
-        offsets.append(static_cast<quint32>(out.size()));
-        out.append(o);
-    }
-    const quint64 tableOffset = static_cast<quint64>(out.size());
-    for (quint32 o : offsets)
-        out.append(bigEndian32(o));
-    QByteArray trailer(32, '\0');
-    trailer[6] = 4;
-    trailer[7] = char(refSize);
-    qToBigEndian<quint64>(static_cast<quint64>(objects.size()), trailer.data() + 8);
-    qToBigEndian<quint64>(top, trailer.data() + 16);
-    qToBigEndian<quint64>(tableOffset, trailer.data() + 24);
-    out.append(trailer);
-    return out;
-}
-
-// 0 -> 1 -> ... -> n-1, each an array holding the next.
-QByteArray binaryChain(int n)
-{
-    QList<QByteArray> objects;
-    for (int i = 0; i < n - 1; ++i)
-        objects.append(arrayObject({quint32(i + 1)}));
-    objects.append(arrayObject({}));
-    return binaryPlist(objects);
-}
-
-QByteArray xmlNested(int depth)
-{
-    return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(depth) +
-           QByteArray("</array>").repeated(depth) + "</plist>";
 }
 
 class PropertyListFormats : public ::testing::TestWithParam<Format>
@@ -503,6 +438,96 @@ TEST(PropertyList, HostileInputIsRefusedCleanly)
     ASSERT_TRUE(dict.ok()) << dict.error().message.toStdString();
     EXPECT_EQ(toDictionary(dict.value()).integer(QStringLiteral("abc")), 1);
     EXPECT_TRUE(PropertyList::fromData(xmlNested(PropertyList::kMaxDepth)).ok());
+}
+
+// Markup libplist hides (or shows) must be hidden (or shown) when nesting is
+// counted: closing tags inside quotes, comments, declarations or CDATA do not
+// close anything, an unclosed single quote hides nothing.
+TEST(PropertyList, XmlNestingIsCountedAsLibplistReadsIt)
+{
+    const QByteArray closes = QByteArray("</array>").repeated(600);
+    const QByteArray plist = "<plist version=\"1.0\">";
+    struct Case
+    {
+        const char* name;
+        QByteArray head;
+        QByteArray inner;
+    };
+    const Case cases[] = {
+        {"plain", "<?xml version=\"1.0\"?>" + plist, {}},
+        {"unclosed single quote in a tag", "<plist version='1.0>", {}},
+        {"closing tags quoted in a processing instruction",
+         "<?xml version=\"1.0\" x=\"?>" + closes + "\"?>" + plist,
+         {}},
+        {"closing tags in a comment", "<!-- " + closes + " -->" + plist, {}},
+        {"closing tags quoted in a DOCTYPE", "<!DOCTYPE plist [ \"]>" + closes + "\" ]>" + plist, {}},
+        {"closing tags in CDATA", plist, "<string><![CDATA[" + closes + "]]></string>"},
+        {"closing tags in a comment inside a value", plist, "<string>a<!--" + closes + "-->b</string>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<QVariant> atLimit =
+            PropertyList::fromData(xmlNested(PropertyList::kMaxDepth, c.head, c.inner));
+        EXPECT_TRUE(atLimit.ok()) << atLimit.error().message.toStdString();
+        for (int depth : {PropertyList::kMaxDepth + 1, 200000}) {
+            const QByteArray document = xmlNested(depth, c.head, c.inner);
+            const Result<QVariant> r = PropertyList::fromData(document);
+            ASSERT_FALSE(r.ok()) << depth;
+            EXPECT_TRUE(r.error().message.contains(QStringLiteral("nested too deeply")))
+                << r.error().message.toStdString();
+            const Result<QVariant> archive = KeyedUnarchiver::unarchiveObjectWithData(document);
+            ASSERT_FALSE(archive.ok()) << depth;
+            EXPECT_TRUE(archive.error().message.contains(QStringLiteral("nested too deeply")))
+                << archive.error().message.toStdString();
+        }
+    }
+    // libplist frees what it built when it meets the end too early.
+    const QByteArray unterminated = plist + QByteArray("<array>").repeated(200000);
+    EXPECT_FALSE(PropertyList::fromData(unterminated).ok());
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(unterminated).ok());
+}
+
+// A binary object referenced from many places is copied once per reference:
+// what a document would expand to is bounded, whether in data or in values.
+TEST(PropertyList, SharedBinaryObjectsAreBoundedByTheBytesTheyExpandTo)
+{
+    constexpr quint32 kMiB = 1024 * 1024;
+    static_assert(PropertyList::maxExpandedBytes(2 * kMiB) == 64 * kMiB);
+    static_assert(PropertyList::maxExpandedBytes(100 * kMiB) == 1600 * kMiB);
+    // An array of `outer` references to one array of `inner` references to
+    // one integer: outer * inner values from about 4 * (outer + inner) bytes.
+    const auto sharedValues = [](int outer, int inner) {
+        return binaryPlist({arrayObject(QList<quint32>(outer, 1)), arrayObject(QList<quint32>(inner, 2)),
+                            QByteArray("\x10\x07", 2)});
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray document;
+        qsizetype count; // of the top array when readable
+    };
+    const Case cases[] = {
+        {"1 MiB used 63 times", sharedData(63, kMiB), 63},
+        {"1 MiB used 64 times", sharedData(64, kMiB), 0},
+        {"1 MiB used 4,000 times", sharedData(4000, kMiB), 0},
+        {"4 KiB used a million times", sharedData(1000000, 4096), 0},
+        {"values just inside the limit", sharedValues(120, 16384), 120},
+        {"values past the limit", sharedValues(480, 16384), 0},
+    };
+    static_assert(121 * 16384 * PropertyList::kExpandedBytesPerValue < PropertyList::kMinExpandedLimitBytes &&
+                  480 * 16384 * PropertyList::kExpandedBytesPerValue > PropertyList::kMinExpandedLimitBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<QVariant> r = PropertyList::fromData(c.document);
+        ASSERT_EQ(r.ok(), c.count > 0) << r.error().message.toStdString();
+        if (r.ok()) {
+            EXPECT_EQ(toArray(r.value()).count(), c.count);
+        } else {
+            EXPECT_TRUE(r.error().message.contains(QStringLiteral("would expand")))
+                << r.error().message.toStdString();
+            EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(c.document).ok());
+        }
+    }
 }
 
 TEST(PropertyList, TruncatedOrDamagedDocumentsNeverCrash)

@@ -73,6 +73,11 @@ TEST(Dictionary, FloatsStayFloatsAndCompareByValue)
     EXPECT_TRUE(isFloat(d.value("volume")));
     EXPECT_FALSE(isFloat(d.value("length")));
     EXPECT_EQ(d.floatValue("volume"), 0.1f);
+    // Beyond float's range (as a number or a text) reads as the fallback.
+    d.setValue("huge", 1e300);
+    d.setValue("huge text", "-1e39");
+    EXPECT_EQ(d.floatValue("huge", 2.0f), 2.0f);
+    EXPECT_EQ(d.floatValue("huge text", 2.0f), 2.0f);
     // A float equals the double of the same value, not a nearby double.
     EXPECT_TRUE(isEqual(QVariant::fromValue(0.1f), QVariant(double(0.1f))));
     EXPECT_FALSE(isEqual(QVariant::fromValue(0.1f), QVariant(0.1)));

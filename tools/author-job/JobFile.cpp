@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace AuthorJob {
 
@@ -44,6 +46,39 @@ Host::Result<QString> choice(const QJsonObject& job, const QString& key, const Q
         return jobError(
             QStringLiteral("\"%1\" must be one of: %2").arg(key, allowed.join(QStringLiteral(", "))));
     return value;
+}
+
+// A key that appears twice in one object. QJsonDocument keeps one of the two
+// silently; json is known to be valid JSON.
+std::optional<QString> duplicateKey(const QByteArray& json)
+{
+    std::vector<QSet<QString>> open; // keys of each open object or array, innermost last
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '{' || c == '[') {
+            open.emplace_back();
+        } else if ((c == '}' || c == ']') && !open.empty()) {
+            open.pop_back();
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json.at(i) != '"'; ++i) {
+                if (json.at(i) == '\\')
+                    ++i;
+            }
+            qsizetype next = i + 1;
+            while (next < json.size() && QByteArrayView(" \t\r\n").contains(json.at(next)))
+                ++next;
+            if (next >= json.size() || json.at(next) != ':' || open.empty())
+                continue;
+            // Decoded, so that escapes of the same characters count as the same key.
+            const QString key =
+                QJsonDocument::fromJson('[' + json.mid(start, i + 1 - start) + ']').array().at(0).toString();
+            if (open.back().contains(key))
+                return key;
+            open.back().insert(key);
+        }
+    }
+    return std::nullopt;
 }
 
 Host::Result<TitleSpec> readTitle(const QJsonValue& entry, int index, const QString& baseFolder)
@@ -113,6 +148,8 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
                             .arg(parseError.errorString()));
     if (!document.isObject())
         return jobError(QStringLiteral("the job must be a JSON object"));
+    if (const std::optional<QString> key = duplicateKey(json))
+        return jobError(QStringLiteral("duplicate key \"%1\"").arg(*key));
     const QJsonObject job = document.object();
 
     static const QSet<QString> known = {

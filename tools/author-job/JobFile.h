@@ -16,7 +16,8 @@
 //   }
 //
 // Relative title paths are taken from the job file's folder too. Unknown keys
-// are refused, so a misspelt key does not silently fall back to a default.
+// are refused, so a misspelt key does not silently fall back to a default, and
+// so is a key given twice in one object.
 
 #include "Host/Result.h"
 

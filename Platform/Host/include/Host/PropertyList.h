@@ -5,10 +5,11 @@
 // integers qint64, reals double, booleans bool, strings QString, data
 // QByteArray, dates QDateTime, keyed-archive UIDs PlistUid.
 //
-// Input is untrusted: sizes, value counts and nesting are bounded and every
-// failure is an Error (domain "PropertyList"; code 1 malformed or oversized
-// input, 2 a value that cannot be written, 3 a file that cannot be read or
-// written), never a crash.
+// Input is untrusted: sizes, value counts, nesting and the bytes a document
+// expands to are bounded (see the limits below) and checked before libplist
+// parses anything; every failure is an Error (domain "PropertyList"; code 1
+// malformed or oversized input, 2 a value that cannot be written, 3 a file
+// that cannot be read or written), never a crash.
 //
 // Reals always read back as double. Dates keep whole seconds in XML and
 // milliseconds in binary, between 1933 and 2069 (libplist keeps 32-bit
@@ -43,6 +44,19 @@ enum class Format { Xml, Binary };
 constexpr qint64 kMaxInputBytes = 256LL * 1024 * 1024;
 constexpr int kMaxDepth = 512;
 constexpr qint64 kMaxValues = 8LL * 1024 * 1024;
+
+// Most bytes one read may produce: its strings and data plus
+// kExpandedBytesPerValue for each value, counted as values are (a binary
+// object referenced from several places counts once per use, as libplist
+// copies it per use): 64 MiB, or 16 times the document when that is more.
+// A keyed archive of small records expands to about 6 times its size, one of
+// nothing but small scalar keys to about 15.
+constexpr qint64 kExpandedBytesPerValue = 32;
+constexpr qint64 kMinExpandedLimitBytes = 64LL * 1024 * 1024;
+constexpr qint64 maxExpandedBytes(qint64 documentBytes)
+{
+    return documentBytes > kMinExpandedLimitBytes / 16 ? 16 * documentBytes : kMinExpandedLimitBytes;
+}
 
 // Detects the format; *detected (when given) receives it.
 Result<QVariant> fromData(const QByteArray& data, Format* detected = nullptr);
