@@ -51,6 +51,13 @@ Host::Result<void> copyTree(const QString& from, const QString& to)
     return {};
 }
 
+// Clean-up: a tree that cannot go is left behind and said in the log.
+void removeTreeOrLog(const QString& path)
+{
+    if (auto removed = Host::TemporaryFolders::removeTree(path); !removed)
+        OY_Logger::share().logError(QStringLiteral("MediaDVDController: %@"), removed.error().toString());
+}
+
 } // namespace
 
 QString MediaDVDControlError::description() const
@@ -121,7 +128,7 @@ MediaDVDController::~MediaDVDController()
         for (const QFileInfo& entry :
              tree.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             if (entry.absoluteFilePath() != QFileInfo(keep).absoluteFilePath())
-                Host::TemporaryFolders::removeTree(entry.absoluteFilePath());
+                removeTreeOrLog(entry.absoluteFilePath());
         }
     }
 }
@@ -920,7 +927,7 @@ void MediaDVDController::removeTemporaryTree()
 {
     const QString tmp = strTmpPath();
     if (!tmp.isEmpty())
-        Host::TemporaryFolders::removeTree(tmp);
+        removeTreeOrLog(tmp);
 }
 
 // ---- progress ------------------------------------------------------------------------------
