@@ -25,6 +25,12 @@ Host::Error ffError(const QString& what, int rc)
                            QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
 }
 
+// A failure of the shared FFmpeg set-up, reported as the writer's.
+Host::Error writerError(const Host::Error& error)
+{
+    return Host::makeError(kDomain, kWriterError, error.message);
+}
+
 } // namespace
 
 struct MovieWriter::Impl
@@ -68,49 +74,30 @@ Host::Result<std::unique_ptr<MovieWriter>> MovieWriter::create(const QString& pa
     if (!w.frame || !w.packet)
         return Host::makeError(kDomain, kWriterError, QStringLiteral("out of memory"));
 
-    AVFormatContext* raw = nullptr;
-    const QByteArray file = path.toUtf8();
-    int rc = avformat_alloc_output_context2(&raw, nullptr, "mov", file.constData());
-    if (rc < 0 || !raw)
-        return ffError(QStringLiteral("cannot make a movie for %1").arg(path), rc);
-    w.output.reset(raw);
-
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
-        return Host::makeError(kDomain, kWriterError, QStringLiteral("no libx264 encoder"));
-    w.encoder.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* enc = w.encoder.get();
-    if (!enc)
-        return Host::makeError(kDomain, kWriterError, QStringLiteral("out of memory"));
-    enc->width = width;
-    enc->height = height;
-    enc->pix_fmt = (width % 2 || height % 2) ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-    enc->time_base = {1, int(scale)};
-    enc->framerate = {int(scale), 1000};
-    enc->sample_aspect_ratio = {1, 1};
-    if (w.output->oformat->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    auto output = Pelliform::makeOutput(QStringLiteral("mov"), path);
+    if (!output)
+        return writerError(output.error());
+    w.output = std::move(output).value();
+    const auto setup = [&](AVCodecContext& enc, const AVCodec&) {
+        enc.width = width;
+        enc.height = height;
+        enc.pix_fmt = (width % 2 || height % 2) ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+        enc.time_base = {1, int(scale)};
+        enc.framerate = {int(scale), 1000};
+        enc.sample_aspect_ratio = {1, 1};
+    };
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set(&options, "crf", "18", 0);
-    rc = avcodec_open2(enc, codec, &options);
+    auto video = Pelliform::addEncodedStream(w.output.get(), QStringLiteral("libx264"), setup, &options);
     av_dict_free(&options);
-    if (rc < 0)
-        return ffError(QStringLiteral("cannot open the libx264 encoder"), rc);
-
-    w.stream = avformat_new_stream(w.output.get(), nullptr);
-    if (!w.stream)
-        return Host::makeError(kDomain, kWriterError, QStringLiteral("out of memory"));
-    avcodec_parameters_from_context(w.stream->codecpar, enc);
-    w.stream->time_base = enc->time_base;
-    w.stream->avg_frame_rate = enc->framerate;
-
-    rc = avio_open(&w.output->pb, file.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0)
-        return ffError(QStringLiteral("cannot write %1").arg(path), rc);
-    rc = avformat_write_header(w.output.get(), nullptr);
-    if (rc < 0)
-        return ffError(QStringLiteral("cannot start %1").arg(path), rc);
+    if (!video)
+        return writerError(video.error());
+    w.encoder = std::move(video.value().encoder);
+    w.stream = video->stream;
+    if (auto started = Pelliform::startOutput(w.output.get()); !started)
+        return writerError(started.error());
+    AVCodecContext* enc = w.encoder.get();
 
     w.sws.reset(sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, enc->pix_fmt, SWS_BICUBIC,
                                nullptr, nullptr, nullptr));

@@ -287,50 +287,35 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
         }
 
         // The output: video copied, AAC encoded.
-        AVFormatContext* raw = nullptr;
-        const QByteArray exportFile = exportPath.toUtf8();
-        int rc = avformat_alloc_output_context2(&raw, nullptr, "mov", exportFile.constData());
-        if (rc < 0 || !raw)
-            return ffError(QStringLiteral("cannot make %1").arg(exportPath), rc);
-        Pelliform::OutputContextPtr out(raw);
-
-        AVStream* outVideo = avformat_new_stream(out.get(), nullptr);
-        if (!outVideo || avcodec_parameters_copy(outVideo->codecpar, inVideo->codecpar) < 0)
-            return musicError(QStringLiteral("out of memory"));
-        outVideo->codecpar->codec_tag = 0;
-        outVideo->time_base = inVideo->time_base;
-        outVideo->avg_frame_rate = inVideo->avg_frame_rate;
-
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec)
-            return musicError(QStringLiteral("no AAC encoder"));
-        Pelliform::CodecContextPtr encoder(avcodec_alloc_context3(codec));
+        auto output = Pelliform::makeOutput(QStringLiteral("mov"), exportPath);
+        if (!output)
+            return musicError(output.error().message);
+        Pelliform::OutputContextPtr out = std::move(output).value();
+        auto copied = Pelliform::addCopiedStream(out.get(), inVideo);
+        if (!copied)
+            return musicError(copied.error().message);
+        AVStream* outVideo = copied.value();
+        const auto setup = [](AVCodecContext& enc, const AVCodec&) {
+            enc.sample_rate = kRate;
+            enc.sample_fmt = AV_SAMPLE_FMT_FLTP;
+            av_channel_layout_default(&enc.ch_layout, kChannels);
+            enc.bit_rate = 192'000;
+            enc.time_base = {1, kRate};
+        };
+        auto aac = Pelliform::addEncodedStream(out.get(), QStringLiteral("aac"), setup);
+        if (!aac)
+            return musicError(aac.error().message);
+        Pelliform::CodecContextPtr encoder = std::move(aac.value().encoder);
         AVCodecContext* enc = encoder.get();
-        if (!enc)
-            return musicError(QStringLiteral("out of memory"));
-        enc->sample_rate = kRate;
-        enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&enc->ch_layout, kChannels);
-        enc->bit_rate = 192'000;
-        enc->time_base = {1, kRate};
-        if (out->oformat->flags & AVFMT_GLOBALHEADER)
-            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((rc = avcodec_open2(enc, codec, nullptr)) < 0)
-            return ffError(QStringLiteral("cannot open the AAC encoder"), rc);
-        AVStream* outAudio = avformat_new_stream(out.get(), nullptr);
-        if (!outAudio)
-            return musicError(QStringLiteral("out of memory"));
-        avcodec_parameters_from_context(outAudio->codecpar, enc);
-        outAudio->time_base = enc->time_base;
+        AVStream* outAudio = aac->stream;
 
-        if ((rc = avio_open(&out->pb, exportFile.constData(), AVIO_FLAG_WRITE)) < 0)
-            return ffError(QStringLiteral("cannot write %1").arg(exportPath), rc);
         AVDictionary* options = nullptr;
         av_dict_set(&options, "movflags", "+faststart", 0);
-        rc = avformat_write_header(out.get(), &options);
+        auto started = Pelliform::startOutput(out.get(), &options);
         av_dict_free(&options);
-        if (rc < 0)
-            return ffError(QStringLiteral("cannot start %1").arg(exportPath), rc);
+        if (!started)
+            return musicError(started.error().message);
+        int rc = 0;
 
         // Audio packets, encoded up front so they can be interleaved by time.
         std::vector<Pelliform::PacketPtr> audio;
@@ -416,7 +401,7 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
 
         // rename() replaces the movie in one step, so a failure keeps it.
         std::error_code error;
-        std::filesystem::rename(std::filesystem::path(exportFile.toStdString()),
+        std::filesystem::rename(std::filesystem::path(exportPath.toUtf8().toStdString()),
                                 std::filesystem::path(moviePath.toUtf8().toStdString()), error);
         if (error)
             return musicError(QStringLiteral("cannot move %1 over the movie: %2")

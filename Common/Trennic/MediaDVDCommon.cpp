@@ -6,15 +6,13 @@
 #include "Host/Bundle.h"
 #include "Host/PropertyList.h"
 #include "Quillon/OY_Logger.h"
+#include "Volumes/Volumes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/statvfs.h>
-
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace Trennic {
@@ -76,40 +74,18 @@ QRectF rectAt(const Host::Array& array, int index)
 
 // --- Volumes and files ---
 
-uint64_t MediaDVDCommon::freeMegabytesFromBlocks(uint64_t blockSize, uint64_t freeBlocks)
-{
-    // Saturate rather than wrap on absurd inputs.
-    if (blockSize != 0 && freeBlocks > std::numeric_limits<uint64_t>::max() / blockSize)
-        return std::numeric_limits<uint64_t>::max() >> 20;
-    return (blockSize * freeBlocks) >> 20;
-}
-
-namespace {
-
-// statvfs of the volume holding path; false when it cannot be read.
-bool volumeStatistics(const QString& path, struct statvfs& st)
-{
-    return !path.isEmpty() && ::statvfs(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-} // namespace
-
 uint64_t MediaDVDCommon::localFreeBytes(const QString& path)
 {
-    struct statvfs st = {};
-    if (!volumeStatistics(path, st))
+    if (path.isEmpty())
         return 0;
-    return static_cast<uint64_t>(st.f_frsize) * static_cast<uint64_t>(st.f_bavail);
+    return Volumes::freeBytes(QFile::encodeName(path).toStdString()).value_or(0);
 }
 
 float MediaDVDCommon::getLocalSize(const QString& path)
 {
-    // Fragment size times available blocks in 64 bits: the older
-    // (block size / 1024) x blocks in 32 bits lost small blocks and wrapped.
-    struct statvfs st = {};
-    if (!volumeStatistics(path, st))
-        return 0;
-    return static_cast<float>(freeMegabytesFromBlocks(st.f_frsize, st.f_bavail));
+    // Whole megabytes of 64-bit bytes: the older (block size / 1024) x blocks
+    // in 32 bits lost small blocks and wrapped.
+    return static_cast<float>(localFreeBytes(path) >> 20);
 }
 
 float MediaDVDCommon::getDiscSize(const QString& folderPath)

@@ -44,6 +44,13 @@ Host::Result<void> copyTree(const QString& from, const QString& to)
     return {};
 }
 
+// Clean-up: a tree that cannot go is left behind and said in the log.
+void removeTreeOrLog(const QString& path)
+{
+    if (auto removed = Host::TemporaryFolders::removeTree(path); !removed)
+        OY_Logger::share().logError(QStringLiteral("MediaDVDController: %@"), removed.error().toString());
+}
+
 } // namespace
 
 QString MediaDVDControlError::errorInfo() const
@@ -168,7 +175,7 @@ MediaDVDController::~MediaDVDController()
         for (const QFileInfo& entry :
              tree.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             if (entry.absoluteFilePath() != QFileInfo(keep).absoluteFilePath())
-                Host::TemporaryFolders::removeTree(entry.absoluteFilePath());
+                removeTreeOrLog(entry.absoluteFilePath());
         }
     }
 }
@@ -548,7 +555,7 @@ void MediaDVDController::removeTemporaryTree()
 {
     const QString tmp = strTmpPath();
     if (!tmp.isEmpty())
-        Host::TemporaryFolders::removeTree(tmp);
+        removeTreeOrLog(tmp);
 }
 
 // ---- progress and reports ----------------------------------------------------------------------

@@ -187,19 +187,13 @@ QString mountPathForDevice(const QString& devicePath)
 {
     if (devicePath.isEmpty())
         return {};
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     const QString resolved = QFileInfo(devicePath).canonicalFilePath();
-    return detail::mountPathForDevice(resolved.isEmpty() ? devicePath : resolved, file.readAll());
+    return detail::mountPathForDevice(resolved.isEmpty() ? devicePath : resolved, Volumes::mountTable());
 }
 
 QString deviceForMountPath(const QString& mountPath)
 {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return detail::deviceForMountPath(mountPath, file.readAll());
+    return detail::deviceForMountPath(mountPath, Volumes::mountTable());
 }
 
 bool isKnownBlockDevice(const QString& name)

@@ -1,15 +1,17 @@
 #include "DriveImpl.h"
 
 #include "Quillon/OY_Logger.h"
+#include "Volumes/Volumes.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <optional>
 
 namespace DiscRecording::detail {
 
@@ -46,11 +48,12 @@ bool isOverwritableProfile(int profile)
 qint64 stdioCapacityBytes(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    struct statvfs fs = {};
-    if (::statvfs(folder.constData(), &fs) != 0)
+    const std::optional<uint64_t> free =
+        Volumes::freeBytes(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+    if (!free)
         return 0;
-    qint64 bytes = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    // Room left for the file's own size to be added.
+    qint64 bytes = qint64(std::min<uint64_t>(*free, std::numeric_limits<qint64>::max() / 2));
     struct stat st = {};
     if (::stat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode))
         bytes += st.st_size;

@@ -1,9 +1,9 @@
 #include "Joriant/KJBuilderHelp.h"
 
-#include "Host/ChildProcess.h"
-#include "Host/TemporaryFolders.h"
 #include "ButtonAreas.h"
 #include "DiscDescription.h"
+#include "Host/ChildProcess.h"
+#include "Host/TemporaryFolders.h"
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>
@@ -173,8 +173,10 @@ void KJBuilderHelp::Impl::run(Job job)
         outcome = work.error();
     else
         outcome = build(buildJob, *work);
-    if (work)
-        Host::TemporaryFolders::removeTree(*work);
+    if (work) {
+        if (auto removed = Host::TemporaryFolders::removeTree(*work); !removed)
+            OY_Logger::share().logError(QStringLiteral("KJBuilderHelp: %@"), removed.error().toString());
+    }
     if (buildJob.folder != job.folder) {
         if (outcome)
             outcome = moveDiscInto(buildJob.folder, job.folder);

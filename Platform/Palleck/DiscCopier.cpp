@@ -4,6 +4,8 @@
 #include "DvdReadHandles.h"
 #include "Palleck/Palleck.h"
 
+#include "Volumes/Volumes.h"
+
 #include <dvdread/dvd_reader.h>
 #include <dvdread/dvd_udf.h>
 #include <dvdread/ifo_read.h>
@@ -12,7 +14,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Palleck {
@@ -29,7 +31,7 @@ namespace Palleck {
 namespace {
 
 constexpr int kSector = DiscProbe::kSectorBytes;
-constexpr int kChunkSectors = 512;  // 1 MiB per read
+constexpr int kChunkSectors = 512; // 1 MiB per read
 constexpr size_t kChunkBytes = static_cast<size_t>(kChunkSectors) * kSector;
 constexpr int kPrescanSectors = 64; // looked at before anything is written
 constexpr int kMaxVobParts = 9;
@@ -202,8 +204,8 @@ class Copier
 {
 public:
     Copier(std::string source, std::string target, CopyControl& control)
-        : source_(DiscProbe::withoutTrailingSlashes(std::move(source))),
-          target_(DiscProbe::withoutTrailingSlashes(std::move(target))), control_(control)
+        : source_(Volumes::withoutTrailingSlashes(std::move(source))),
+          target_(Volumes::withoutTrailingSlashes(std::move(target))), control_(control)
     {}
 
     CopyOutcome run()
@@ -428,12 +430,8 @@ private:
             return writeFailure(error, "Cannot make the target folder " + target_);
         if (!work_.makeStaging(target_, &error))
             return writeFailure(error, "Cannot write into the target folder " + target_);
-        struct statvfs space
-        {
-        };
-        if (statvfs(work_.staging().c_str(), &space) == 0 &&
-            static_cast<unsigned long long>(space.f_bavail) * space.f_frsize <
-                static_cast<unsigned long long>(totalBytes_))
+        const std::optional<uint64_t> free = Volumes::freeBytes(work_.staging());
+        if (free && *free < static_cast<uint64_t>(totalBytes_))
             return failure(DVDCopyErrorDiskFull,
                            "The target folder " + target_ + " has not enough free space.");
         return {};

@@ -1,36 +1,16 @@
 #include "DiscProbe.h"
 
+#include "Volumes/Volumes.h"
+
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-#include <vector>
-
 namespace DiscProbe {
 
 namespace {
-
-// /proc/self/mountinfo escapes space, tab, newline and backslash as \ooo.
-std::string unescapeMountField(const std::string& field)
-{
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string octal = field.substr(i + 1, 3);
-            if (octal.size() == 3 && octal.find_first_not_of("01234567") == std::string::npos) {
-                out.push_back(static_cast<char>(std::stoi(octal, nullptr, 8)));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
 
 bool isBlockDevice(const std::string& path)
 {
@@ -40,40 +20,11 @@ bool isBlockDevice(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
 }
 
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa
-    {
-    }, sb{};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
+// The block device mounted on top at mountPoint; empty when none.
 std::string deviceMountedAt(const std::string& mountPoint)
 {
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line;
-    std::string found;
-    while (std::getline(mounts, line)) {
-        // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
-        std::istringstream fields(line);
-        std::vector<std::string> parts;
-        std::string part;
-        while (fields >> part)
-            parts.push_back(part);
-        size_t dash = 0;
-        while (dash < parts.size() && parts[dash] != "-")
-            ++dash;
-        if (parts.size() < 5 || dash + 2 >= parts.size())
-            continue;
-        const std::string point = unescapeMountField(parts[4]);
-        const std::string source = unescapeMountField(parts[dash + 2]);
-        if (point == mountPoint || sameFile(point, mountPoint)) {
-            // The last matching line is the mount that is visible.
-            found = isBlockDevice(source) ? source : std::string();
-        }
-    }
-    return found;
+    const std::string source = Volumes::sourceMountedAt(Volumes::mountTable(), mountPoint);
+    return isBlockDevice(source) ? source : std::string();
 }
 
 class DeviceFile
@@ -97,20 +48,13 @@ private:
 
 } // namespace
 
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::string blockDeviceForPath(const std::string& path)
 {
     if (path.empty())
         return {};
     if (isBlockDevice(path))
         return path;
-    std::string folder = withoutTrailingSlashes(path);
+    std::string folder = Volumes::withoutTrailingSlashes(path);
     struct stat info
     {
     };

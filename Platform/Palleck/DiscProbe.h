@@ -13,9 +13,6 @@ namespace DiscProbe {
 
 constexpr int kSectorBytes = 2048;
 
-// path without trailing slashes; "/" stays "/".
-std::string withoutTrailingSlashes(std::string path);
-
 // The block device behind a source path: the path itself when it is a block
 // device, else the device mounted exactly at the path (or at its parent when
 // the path is a VIDEO_TS folder), from /proc/self/mountinfo. Empty when none.

@@ -329,6 +329,73 @@ Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, in
     return ctx;
 }
 
+Host::Result<OutputContextPtr> makeOutput(const QString& muxer, const QString& path)
+{
+    // The muxer reopens this name itself when it moves its index to the front.
+    const QByteArray url = QByteArray("file:") + QFile::encodeName(path);
+    AVFormatContext* raw = nullptr;
+    const int rc =
+        avformat_alloc_output_context2(&raw, nullptr, muxer.toLatin1().constData(), url.constData());
+    if (rc < 0 || !raw)
+        return Host::makeError(kDomain, 8, QStringLiteral("no %1 writer: %2").arg(muxer, errorText(rc)));
+    return OutputContextPtr(raw);
+}
+
+Host::Result<EncodedStream> addEncodedStream(AVFormatContext* output, const QString& encoderName,
+                                             const EncoderSetup& setup, AVDictionary** options)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName.toLatin1().constData());
+    if (!codec)
+        return Host::makeError(kDomain, 9, QStringLiteral("no %1 encoder").arg(encoderName));
+    EncodedStream s;
+    s.encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* enc = s.encoder.get();
+    if (!enc)
+        return Host::makeError(kDomain, 6, QStringLiteral("out of memory"));
+    if (setup)
+        setup(*enc, *codec);
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(enc, codec, options);
+    if (rc < 0)
+        return Host::makeError(
+            kDomain, 10, QStringLiteral("cannot open the %1 encoder: %2").arg(encoderName, errorText(rc)));
+
+    s.stream = avformat_new_stream(output, nullptr);
+    if (!s.stream || avcodec_parameters_from_context(s.stream->codecpar, enc) < 0)
+        return Host::makeError(kDomain, 6, QStringLiteral("out of memory"));
+    s.stream->time_base = enc->time_base;
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        s.stream->avg_frame_rate = enc->framerate;
+        s.stream->sample_aspect_ratio = enc->sample_aspect_ratio;
+    }
+    return s;
+}
+
+Host::Result<AVStream*> addCopiedStream(AVFormatContext* output, const AVStream* source)
+{
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    if (!stream || avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
+        return Host::makeError(kDomain, 6, QStringLiteral("out of memory"));
+    // The source container's tag may mean nothing in the output's.
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = source->time_base;
+    stream->avg_frame_rate = source->avg_frame_rate;
+    return stream;
+}
+
+Host::Result<void> startOutput(AVFormatContext* output, AVDictionary** muxOptions)
+{
+    const QString path = QFile::decodeName(QByteArray(output->url).mid(5)); // after "file:"
+    int rc = avio_open(&output->pb, output->url, AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return Host::makeError(kDomain, 11, QStringLiteral("cannot write %1: %2").arg(path, errorText(rc)));
+    rc = avformat_write_header(output, muxOptions);
+    if (rc < 0)
+        return Host::makeError(kDomain, 11, QStringLiteral("cannot start %1: %2").arg(path, errorText(rc)));
+    return {};
+}
+
 bool hasDistinctStreamIds(const AVFormatContext* input)
 {
     QSet<int> seen;

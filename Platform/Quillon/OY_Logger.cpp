@@ -75,6 +75,32 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+QtMessageHandler g_previousHandler = nullptr; // set once, before any message comes in
+
+// True on a thread while the logger is at work there: a Qt message it
+// raises itself (reading the bundle, making the folder) must not come back
+// into it and wait on its own lock.
+thread_local bool t_logging = false;
+
+struct LoggingScope
+{
+    LoggingScope() { t_logging = true; }
+    ~LoggingScope() { t_logging = false; }
+};
+
+// Qt's warnings, critical and fatal messages go into the log as errors, then
+// on to the handler that was there before (stderr by default).
+void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !t_logging) {
+        const char* kind = type == QtWarningMsg ? "warning" : type == QtCriticalMsg ? "critical" : "fatal";
+        OY_Logger::share().write(OY_Logger::Level::Error,
+                                 QStringLiteral("Qt %1: %2").arg(QLatin1String(kind), message));
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
 } // namespace
 
 struct OY_Logger::Impl
@@ -105,7 +131,9 @@ struct OY_Logger::Impl
 };
 
 OY_Logger::OY_Logger() : d(new Impl)
-{}
+{
+    g_previousHandler = qInstallMessageHandler(logQtMessage);
+}
 
 OY_Logger::~OY_Logger() = default; // never runs: the logger outlives every static
 
@@ -118,6 +146,7 @@ OY_Logger& OY_Logger::share()
 
 void OY_Logger::write(Level level, const QString& text)
 {
+    const LoggingScope scope;
     const QByteArray line = timeStamp() + ' ' + levelName(level) + " [" +
                             QByteArray::number(qint64(::gettid())) + "] " + escapedLineBreaks(text) + '\n';
 
@@ -144,6 +173,7 @@ bool initLog(const QString& path)
     if (path.isEmpty())
         return false;
     OY_Logger& logger = OY_Logger::share();
+    const LoggingScope scope;
     std::lock_guard lock(logger.d->mutex);
     logger.d->path = path;
     return logger.d->open();

@@ -122,117 +122,96 @@ int threadCount()
     return 0; // the codec's own choice: one thread per core
 }
 
+// A failure of the shared FFmpeg set-up, reported as the converter's.
+Host::Error converterError(int code, const Host::Error& error)
+{
+    return Host::makeError(kDomain, code, error.message);
+}
+
 Host::Result<void> Conversion::openVideo(const OutputProfile& profile, PipelineFormat& format)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(profile.videoEncoder.toLatin1().constData());
-    if (!codec)
-        return Host::makeError(kDomain, kEncoderError,
-                               QStringLiteral("no %1 encoder").arg(profile.videoEncoder));
-    m_video.encoder.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* enc = m_video.encoder.get();
-    if (!enc)
-        return Host::makeError(kDomain, kEncoderError, QStringLiteral("out of memory"));
-
     const AVRational rate{format.frameRateNum, format.frameRateDen};
-    enc->width = format.width;
-    enc->height = format.height;
-    enc->pix_fmt = AVPixelFormat(format.pixelFormat);
-    enc->time_base = av_inv_q(rate);
-    enc->framerate = rate;
-    enc->sample_aspect_ratio = {format.sampleAspectNum, format.sampleAspectDen};
-    enc->thread_count = threadCount();
-    if (profile.videoBitrate > 0)
-        enc->bit_rate = profile.videoBitrate;
-    if (profile.maxVideoBitrate > 0)
-        enc->rc_max_rate = profile.maxVideoBitrate;
-    if (profile.vbvBufferBits > 0) {
-        enc->rc_buffer_size = profile.vbvBufferBits;
-        enc->rc_initial_buffer_occupancy = profile.vbvBufferBits * 3 / 4;
-    }
-    if (profile.gopSize > 0)
-        enc->gop_size = profile.gopSize;
     AVDictionary* options = nullptr;
-    if (profile.kind == OutputProfile::Kind::Dvd) {
-        enc->max_b_frames = 2;
-        enc->rc_min_rate = 0;
-        enc->thread_type = FF_THREAD_SLICE;
-        // DVD-Video wants an interlaced sequence; our frames are whole
-        // pictures, so each says progressive_frame with the top field first.
-        if (profile.interlacedSequence)
-            enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
-        // A GOP that needs none before it can start a chapter or a cell.
-        // The encoder takes closed GOPs only without scene-change cuts.
-        enc->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    const bool dvd = profile.kind == OutputProfile::Kind::Dvd;
+    if (dvd) {
+        // The encoder takes closed GOPs (set below) only without scene-change cuts.
         av_dict_set(&options, "sc_threshold", "1000000000", 0);
-        enc->field_order = AV_FIELD_PROGRESSIVE;
-        const bool pal = format.frameRateNum == 25;
-        enc->color_primaries = pal ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
-        enc->color_trc = pal ? AVCOL_TRC_GAMMA28 : AVCOL_TRC_SMPTE170M;
-        enc->colorspace = pal ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M;
     } else {
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "profile", "high", 0);
         if (profile.videoBitrate <= 0)
             av_dict_set(&options, "crf", "21", 0);
     }
-    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int rc = avcodec_open2(enc, codec, &options);
+    const auto setup = [&](AVCodecContext& enc, const AVCodec&) {
+        enc.width = format.width;
+        enc.height = format.height;
+        enc.pix_fmt = AVPixelFormat(format.pixelFormat);
+        enc.time_base = av_inv_q(rate);
+        enc.framerate = rate;
+        enc.sample_aspect_ratio = {format.sampleAspectNum, format.sampleAspectDen};
+        enc.thread_count = threadCount();
+        if (profile.videoBitrate > 0)
+            enc.bit_rate = profile.videoBitrate;
+        if (profile.maxVideoBitrate > 0)
+            enc.rc_max_rate = profile.maxVideoBitrate;
+        if (profile.vbvBufferBits > 0) {
+            enc.rc_buffer_size = profile.vbvBufferBits;
+            enc.rc_initial_buffer_occupancy = profile.vbvBufferBits * 3 / 4;
+        }
+        if (profile.gopSize > 0)
+            enc.gop_size = profile.gopSize;
+        if (dvd) {
+            enc.max_b_frames = 2;
+            enc.rc_min_rate = 0;
+            enc.thread_type = FF_THREAD_SLICE;
+            // DVD-Video wants an interlaced sequence; our frames are whole
+            // pictures, so each says progressive_frame with the top field first.
+            if (profile.interlacedSequence)
+                enc.flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+            // A GOP that needs none before it can start a chapter or a cell.
+            enc.flags |= AV_CODEC_FLAG_CLOSED_GOP;
+            enc.field_order = AV_FIELD_PROGRESSIVE;
+            const bool pal = format.frameRateNum == 25;
+            enc.color_primaries = pal ? AVCOL_PRI_BT470BG : AVCOL_PRI_SMPTE170M;
+            enc.color_trc = pal ? AVCOL_TRC_GAMMA28 : AVCOL_TRC_SMPTE170M;
+            enc.colorspace = pal ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M;
+        }
+    };
+    auto video = Pelliform::addEncodedStream(m_output.get(), profile.videoEncoder, setup, &options);
     av_dict_free(&options);
-    if (rc < 0)
-        return ffError(kEncoderError, QStringLiteral("cannot open the %1 encoder").arg(profile.videoEncoder),
-                       rc);
-
-    m_video.stream = avformat_new_stream(m_output.get(), nullptr);
-    if (!m_video.stream)
-        return Host::makeError(kDomain, kOutputError, QStringLiteral("out of memory"));
-    avcodec_parameters_from_context(m_video.stream->codecpar, enc);
-    m_video.stream->time_base = enc->time_base;
-    m_video.stream->avg_frame_rate = rate;
-    m_video.stream->sample_aspect_ratio = enc->sample_aspect_ratio;
+    if (!video)
+        return converterError(kEncoderError, video.error());
+    m_video.encoder = std::move(video.value().encoder);
+    m_video.stream = video->stream;
     return {};
 }
 
 Host::Result<void> Conversion::openAudio(const OutputProfile& profile, PipelineFormat& format)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(profile.audioEncoder.toLatin1().constData());
-    if (!codec)
-        return Host::makeError(kDomain, kEncoderError,
-                               QStringLiteral("no %1 encoder").arg(profile.audioEncoder));
-    m_audio.encoder.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* enc = m_audio.encoder.get();
-    if (!enc)
-        return Host::makeError(kDomain, kEncoderError, QStringLiteral("out of memory"));
-
-    // A rate the encoder takes: the asked one, else the nearest it has.
-    int sampleRate = profile.sampleRate > 0 ? profile.sampleRate : 48'000;
-    if (codec->supported_samplerates) {
-        int best = codec->supported_samplerates[0];
-        for (const int* r = codec->supported_samplerates; *r; ++r)
-            if (std::abs(*r - sampleRate) < std::abs(best - sampleRate))
-                best = *r;
-        sampleRate = best;
-    }
-    enc->sample_rate = sampleRate;
-    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-    av_channel_layout_default(&enc->ch_layout, format.channels);
-    enc->time_base = {1, sampleRate};
-    if (profile.audioBitrate > 0)
-        enc->bit_rate = profile.audioBitrate;
-    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int rc = avcodec_open2(enc, codec, nullptr);
-    if (rc < 0)
-        return ffError(kEncoderError, QStringLiteral("cannot open the %1 encoder").arg(profile.audioEncoder),
-                       rc);
-    format.sampleRate = sampleRate;
-    format.sampleFormat = enc->sample_fmt;
-
-    m_audio.stream = avformat_new_stream(m_output.get(), nullptr);
-    if (!m_audio.stream)
-        return Host::makeError(kDomain, kOutputError, QStringLiteral("out of memory"));
-    avcodec_parameters_from_context(m_audio.stream->codecpar, enc);
-    m_audio.stream->time_base = enc->time_base;
+    const auto setup = [&](AVCodecContext& enc, const AVCodec& codec) {
+        // A rate the encoder takes: the asked one, else the nearest it has.
+        int sampleRate = profile.sampleRate > 0 ? profile.sampleRate : 48'000;
+        if (codec.supported_samplerates) {
+            int best = codec.supported_samplerates[0];
+            for (const int* r = codec.supported_samplerates; *r; ++r)
+                if (std::abs(*r - sampleRate) < std::abs(best - sampleRate))
+                    best = *r;
+            sampleRate = best;
+        }
+        enc.sample_rate = sampleRate;
+        enc.sample_fmt = codec.sample_fmts ? codec.sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&enc.ch_layout, format.channels);
+        enc.time_base = {1, sampleRate};
+        if (profile.audioBitrate > 0)
+            enc.bit_rate = profile.audioBitrate;
+    };
+    auto audio = Pelliform::addEncodedStream(m_output.get(), profile.audioEncoder, setup);
+    if (!audio)
+        return converterError(kEncoderError, audio.error());
+    m_audio.encoder = std::move(audio.value().encoder);
+    m_audio.stream = audio->stream;
+    format.sampleRate = m_audio.encoder->sample_rate;
+    format.sampleFormat = m_audio.encoder->sample_fmt;
     return {};
 }
 
@@ -357,11 +336,10 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
     }
     format.channels = profile.channels;
 
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr, profile.muxer.toLatin1().constData(), nullptr);
-    if (rc < 0 || !raw)
-        return ffError(kOutputError, QStringLiteral("no %1 writer").arg(profile.muxer), rc);
-    m_output.reset(raw);
+    auto output = Pelliform::makeOutput(profile.muxer, m_outputFile);
+    if (!output)
+        return converterError(kOutputError, output.error());
+    m_output = std::move(output).value();
     m_packet = Pelliform::makePacket();
 
     if (profile.hasVideo) {
@@ -389,13 +367,6 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
     pipeline.audioTimeBase(num, den);
     m_audio.frameTimeBase = {num, den};
 
-    // The path goes to the file protocol only, never parsed as a URL.
-    const QByteArray url = QByteArray("file:") + QFile::encodeName(m_outputFile);
-    rc = avio_open(&m_output->pb, url.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0)
-        return ffError(kOutputError, QStringLiteral("cannot write %1").arg(m_outputFile), rc);
-    m_opened = true;
-
     AVDictionary* muxOptions = nullptr;
     if (profile.kind == OutputProfile::Kind::Dvd) {
         m_output->packet_size = DvdRules::kPackBytes;
@@ -404,10 +375,11 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
         // complain of buffer underflow at the video's peaks.
         m_output->max_delay = int(0.7 * AV_TIME_BASE);
     }
-    rc = avformat_write_header(m_output.get(), &muxOptions);
+    auto started = Pelliform::startOutput(m_output.get(), &muxOptions);
     av_dict_free(&muxOptions);
-    if (rc < 0)
-        return ffError(kOutputError, QStringLiteral("cannot write %1").arg(m_outputFile), rc);
+    m_opened = m_output->pb != nullptr;
+    if (!started)
+        return converterError(kOutputError, started.error());
 
     const double total = pipeline.totalSeconds();
     double lastReported = -1;
@@ -479,7 +451,7 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
         if (!flushed)
             return flushed;
     }
-    rc = av_write_trailer(m_output.get());
+    int rc = av_write_trailer(m_output.get());
     if (rc < 0)
         return ffError(kOutputError, QStringLiteral("cannot finish %1").arg(m_outputFile), rc);
     rc = avio_closep(&m_output->pb);

@@ -12,15 +12,15 @@ using namespace DiscRecording;
 
 // Written as the kernel does: blanks in paths as \040, a bind mount of a
 // subfolder, a device mounted twice, a file system without a device path.
-const QByteArray kMountInfo =
-    "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
-    "40 22 11:0 / /media/user/My\\040Disc rw,nosuid shared:5 - iso9660 /dev/sr0 ro\n"
-    "41 22 8:2 /srv/data /mnt/bind rw shared:1 - ext4 /dev/sda2 rw\n"
-    "42 22 0:33 / /run/user tmpfs rw - tmpfs tmpfs rw,size=10m\n"
-    "43 22 11:1 / /mnt/back\\134slash rw master:3 - udf /dev/sr1 ro\n"
-    "44 22 8:17 / /mnt/top rw - ext4 /dev/sdb1 rw\n"
-    "45 44 8:18 / /mnt/top rw - ext4 /dev/sdb2 rw\n"
-    "garbage line\n";
+const std::vector<Volumes::MountEntry> kMounts =
+    Volumes::parseMountInfo("22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                            "40 22 11:0 / /media/user/My\\040Disc rw,nosuid shared:5 - iso9660 /dev/sr0 ro\n"
+                            "41 22 8:2 /srv/data /mnt/bind rw shared:1 - ext4 /dev/sda2 rw\n"
+                            "42 22 0:33 / /run/user tmpfs rw - tmpfs tmpfs rw,size=10m\n"
+                            "43 22 11:1 / /mnt/back\\134slash rw master:3 - udf /dev/sr1 ro\n"
+                            "44 22 8:17 / /mnt/top rw - ext4 /dev/sdb1 rw\n"
+                            "45 44 8:18 / /mnt/top rw - ext4 /dev/sdb2 rw\n"
+                            "garbage line\n");
 
 TEST(MountInfo, MountPathOfDevice)
 {
@@ -36,7 +36,7 @@ TEST(MountInfo, MountPathOfDevice)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(detail::mountPathForDevice(QString::fromUtf8(c.device), kMountInfo),
+        EXPECT_EQ(detail::mountPathForDevice(QString::fromUtf8(c.device), kMounts),
                   QString::fromUtf8(c.mountPath))
             << c.device;
 }
@@ -55,7 +55,7 @@ TEST(MountInfo, DeviceOfMountPath)
         {"/nowhere", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(detail::deviceForMountPath(QString::fromUtf8(c.mountPath), kMountInfo),
+        EXPECT_EQ(detail::deviceForMountPath(QString::fromUtf8(c.mountPath), kMounts),
                   QString::fromUtf8(c.device))
             << c.mountPath;
 }

@@ -66,7 +66,7 @@ protected:
         outside = TestEnvironment::makeScratchDir("outside");
         writeFile(outside + "/victim");
     }
-    void TearDown() override { TF::removeRunFolder(); }
+    void TearDown() override { EXPECT_TRUE(TF::removeRunFolder().ok()); }
 
     void expectOutsideIntact() const { EXPECT_TRUE(QFileInfo::exists(outside + "/victim")); }
 
@@ -237,7 +237,7 @@ TEST_F(TemporaryFoldersTest, PurgeRemovesOnlyRunsOfDeadProcesses)
     EXPECT_TRUE(exists(other));
     EXPECT_TRUE(exists(runPath));
     expectOutsideIntact();
-    TF::removeTree(alive);
-    TF::removeTree(aliveWithStart);
-    TF::removeTree(other);
+    EXPECT_TRUE(TF::removeTree(alive).ok());
+    EXPECT_TRUE(TF::removeTree(aliveWithStart).ok());
+    EXPECT_TRUE(TF::removeTree(other).ok());
 }

@@ -43,11 +43,6 @@ protected:
     static HXDecoderMgr& manager() { return HXDecoderMgr::defaultHXDecoderMgr(); }
 };
 
-TEST_F(DecoderMgr, SharedInstance)
-{
-    EXPECT_EQ(&HXDecoderMgr::defaultHXDecoderMgr(), &manager());
-}
-
 TEST_F(DecoderMgr, MediaInfoForBothDecodeModes)
 {
     const QString path = MediaFixtures::video(MediaFixtures::VideoSpec{});

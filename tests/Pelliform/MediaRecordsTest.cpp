@@ -7,71 +7,8 @@
 
 using namespace Pelliform;
 
-namespace {
-
-// The byte at an offset of a record, as another program reading the record
-// by offsets sees it.
-template <class T> uint8_t byteAt(const T& record, size_t offset)
-{
-    uint8_t byte = 0;
-    std::memcpy(&byte, reinterpret_cast<const uint8_t*>(&record) + offset, 1);
-    return byte;
-}
-
-template <class T> int32_t int32At(const T& record, size_t offset)
-{
-    int32_t value = 0;
-    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&record) + offset, sizeof(value));
-    return value;
-}
-
-} // namespace
-
-// The layout itself is pinned by static_asserts in MediaRecords.h; this reads
-// fields back at raw offsets the way the engine and the panels do.
-TEST(MediaRecordsTest, FieldsSitAtTheirByteOffsets)
-{
-    auto info = std::make_unique<tagMediaInfo>();
-    EXPECT_EQ(sizeof(*info), 158272u);
-    info->video.width = 1920;
-    info->video.height = 1080;
-    info->encodeParam.video.nWidth = 720;
-    info->encodeParam.audio.nSampleRate = 48000;
-    info->encodeParam.bVideoDisable = 1;
-    info->cropRect.bottom = 576;
-    info->effect.nVolume = 150;
-    info->effect.nDeinterlace = 3;
-    info->rotation.nFlipAngle = 90;
-    info->bKeepOriginalAudio = 7;
-
-    EXPECT_EQ(int32At(*info, 8216), 1920);
-    EXPECT_EQ(int32At(*info, 8220), 1080);
-    EXPECT_EQ(int32At(*info, 8516), 720);
-    EXPECT_EQ(int32At(*info, 8512 + 6252), 48000);
-    EXPECT_EQ(int32At(*info, 8512 + 12496), 1);
-    EXPECT_EQ(int32At(*info, 83208), 576);
-    EXPECT_EQ(int32At(*info, 83212), 150);
-    EXPECT_EQ(int32At(*info, 83492), 3);
-    EXPECT_EQ(int32At(*info, 83500), 90);
-    EXPECT_EQ(byteAt(*info, 104476), 7);
-}
-
-TEST(MediaRecordsTest, FourCCBytesAreInMemoryOrder)
-{
-    tagEncodeParamEx param{};
-    param.video.dwFourCC = Quillon::fourCC("mp2v");
-    param.audio.dwFourCC = Quillon::StringToFourCC(QStringLiteral("AAC"));
-    param.dwFourCC = Quillon::fourCC("MOV ");
-
-    const char expectVideo[] = {'m', 'p', '2', 'v'};
-    const char expectAudio[] = {'A', 'A', 'C', ' '};
-    const char expectContainer[] = {'M', 'O', 'V', ' '};
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&param) + 0, expectVideo, 4), 0);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&param) + 6248, expectAudio, 4), 0);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&param) + 12504, expectContainer, 4), 0);
-    EXPECT_EQ(byteAt(param, 6251), 0x20);
-    EXPECT_EQ(byteAt(param, 12507), 0x20);
-}
+// The layout is pinned by static_asserts in MediaRecords.h and the
+// four-character codes are Quillon's; these are the records' own behaviours.
 
 TEST(MediaRecordsTest, TextFieldsAreBoundedAndReplacedWhole)
 {

@@ -2,6 +2,7 @@
 
 #include "Host/Bundle.h"
 #include "Host/Paths.h"
+#include "Host/Result.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,49 @@ TEST(OY_Logger, UnwritableFileFallsBackToStderr)
     const std::vector<LogLine> lines = readLog(good);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, QStringLiteral("back in a file"));
+}
+
+TEST(OY_Logger, QtWarningsGoIntoTheLogAndOnToTheHandlerBefore)
+{
+    const QString path = freshLogPath();
+    ASSERT_TRUE(Quillon::initLog(path));
+    testing::internal::CaptureStderr();
+    qWarning("disk %d is slow", 2);
+    qCritical("a critical word");
+    qDebug("chatter");
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Qt's own handler, installed before the logger, still prints them.
+    EXPECT_NE(err.find("disk 2 is slow"), std::string::npos) << err;
+    EXPECT_NE(err.find("a critical word"), std::string::npos) << err;
+
+    const std::vector<LogLine> lines = readLog(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].level, QStringLiteral("ERROR"));
+    EXPECT_EQ(lines[0].text, QStringLiteral("Qt warning: disk 2 is slow"));
+    EXPECT_EQ(lines[1].text, QStringLiteral("Qt critical: a critical word"));
+}
+
+// The value of an error is a programming fault: the process stops and says
+// why, in the log as well as on stderr.
+TEST(OY_Logger, ValueOfAnErrorStopsWithTheErrorInTheLog)
+{
+    // A forked child writes into this process's scratch folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString path = freshLogPath();
+    EXPECT_DEATH(
+        {
+            Quillon::initLog(path);
+            const Host::Result<int> result =
+                Host::makeError(QStringLiteral("Test"), 7, QStringLiteral("broken"));
+            std::printf("%d\n", result.value());
+        },
+        "Result::value\\(\\) on an error: Test 7 broken");
+    const std::vector<LogLine> lines = readLog(path);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("Qt fatal: Result::value() on an error: Test 7 broken"));
+
+    const Host::Result<int> fine = 3;
+    EXPECT_EQ(fine.value() + *fine, 6);
 }
 
 TEST(OY_Logger, DefaultPathFollowsBundleName)

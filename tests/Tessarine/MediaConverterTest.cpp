@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -667,9 +666,7 @@ TEST(MediaConverter, FileTaskUsesTheBlockWrittenBeforeItRuns)
     p.dwFourCC = fourCC("MP3 ");
 
     ASSERT_TRUE(task->start());
-    const QDeadlineTimer deadline(60'000);
-    while (!task->isStop() && !deadline.hasExpired())
-        QThread::msleep(20);
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return task->isStop(); }, 60'000));
     ASSERT_EQ(task->state(), OY_ConvertTask::kStateFinished) << task->errorMessage().toStdString();
     EXPECT_NEAR(task->totalLength(), tone.durationSeconds, 0.05);
     EXPECT_NEAR(task->convertedLength(), task->totalLength(), 0.05);

@@ -10,17 +10,16 @@
 #include "Quillon/QuillonUtilities.h"
 #include "fixtures/MediaFixtures.h"
 #include "support/OutsideReaders.h"
+#include "support/TestEnvironment.h"
 
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -72,18 +71,6 @@ public:
         ++failures;
     }
 };
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 QVariant v(const Dictionary& d)
 {
@@ -224,7 +211,8 @@ TEST(MenuComposition, PageBecomesMenuMovieAndMpegMenuFile)
 
     // The frame videos first; the engine composes the page once they are
     // converted, then converts its menu movie.
-    ASSERT_TRUE(waitUntil([&] { return job.engine->isPrepareVideoFinished(); }, 180'000));
+    ASSERT_TRUE(
+        TestEnvironment::processEventsUntil([&] { return job.engine->isPrepareVideoFinished(); }, 180'000));
     EXPECT_TRUE(QFile::exists(job.temp(QStringLiteral("menu0_1.mov"))));
     EXPECT_EQ(job.engine->pageMovIsReadyList(), QList<bool>{true});
     EXPECT_EQ(job.delegate.failures, 0);
@@ -242,7 +230,8 @@ TEST(MenuComposition, DiscWithoutMenusGetsBlankMenu)
     EXPECT_EQ(job.delegate.failures, 0);
     EXPECT_EQ(QImage(job.temp(QStringLiteral("blank.bmp"))).size(), QSize(720, 480));
     expectMovie(job.temp(QStringLiteral("blank.mov")), QStringLiteral("h264"), 1024, 576, 1);
-    ASSERT_TRUE(waitUntil([&] { return job.engine->isPrepareVideoFinished(); }, 60'000));
+    ASSERT_TRUE(
+        TestEnvironment::processEventsUntil([&] { return job.engine->isPrepareVideoFinished(); }, 60'000));
     expectMovie(job.temp(QStringLiteral("blank.mpg")), QStringLiteral("mpeg2video"), 720, 480, 1);
 }
 
@@ -252,7 +241,9 @@ TEST(MenuComposition, CancelEndsTheThreadWithoutConvertingThePage)
     job.menu->setMainPage(mainPage({pictureFrameAt(QRectF(20, 50, 120, 80))}));
     job.menu->setBMainPageValid(true);
     job.plan(1); // nothing to convert: the page is composed at once
-    QThread::msleep(300);
+    // Cancelled while its frames are being drawn.
+    ASSERT_TRUE(
+        TestEnvironment::processEventsUntil([&] { return job.engine->createMenuPercent() > 0; }, 60'000));
     job.engine->cancelCreateMenu();
 
     ASSERT_TRUE(job.engine->waitForMenuThreads(20'000));

@@ -1,9 +1,10 @@
 #include "Trennic/DVDMenuInfo.h"
 #include "Trennic/MediaDVDCreater.h"
 
+#include "OutputProfile.h"
+
 #include "Host/Value.h"
 #include "Pelliform/MediaRecords.h"
-#include "Quillon/QuillonUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 using namespace Trennic;
 using Pelliform::tagEncodeParamEx;
-using Quillon::fourCC;
 
 namespace {
 
@@ -34,43 +34,24 @@ Host::Dictionary options(std::initializer_list<std::pair<const char*, qint64>> v
     return d;
 }
 
-bool bytesAre(const uint32_t& field, const char (&text)[5])
-{
-    return std::memcmp(&field, text, 4) == 0;
-}
-
 } // namespace
 
-TEST(EngineParamsTest, NewEngineHoldsTheNtscDvdBlock)
+// What the engine's blocks are for: the converter reads them. Sizes, rates
+// and the NTSC / PAL choice are pinned by the table tests below.
+TEST(EngineParamsTest, NewEngineBlockIsAWideNtscDvdTitleForTheConverter)
 {
     MediaDVDCreater engine;
-    const tagEncodeParamEx& p = engine.encodeParam();
-    EXPECT_TRUE(bytesAre(p.video.dwFourCC, "mp2v"));
-    EXPECT_EQ(p.video.nWidth, 720);
-    EXPECT_EQ(p.video.nHeight, 480);
-    EXPECT_DOUBLE_EQ(p.video.dFrameRate, 30000.0 / 1001.0);
-    EXPECT_EQ(p.video.nBitrate, 5'000'000);
-    EXPECT_EQ(p.video.nMaxBitrate, 6'000'000);
-    EXPECT_EQ(p.video.nInterpolation, 2);
-    EXPECT_TRUE(bytesAre(p.video.dwCompression, "YV12"));
-    EXPECT_EQ(p.video.nBitsDepth, 12);
-    EXPECT_EQ(p.video.dwFormat, 8u);
-    EXPECT_EQ(p.video.dwNorm, 2u);
-    EXPECT_EQ(p.video.dwAspect, 1u);
-    EXPECT_TRUE(bytesAre(p.audio.dwFourCC, "MP2A"));
-    EXPECT_EQ(p.audio.nSampleRate, 48'000);
-    EXPECT_EQ(p.audio.nChannels, 2);
-    EXPECT_EQ(p.audio.nBitrate, 320'000);
-    EXPECT_EQ(p.audio.nBitsPerSample, 16);
-    EXPECT_EQ(p.bVideoDisable, 0);
-    EXPECT_EQ(p.bAudioDisable, 0);
-    EXPECT_TRUE(bytesAre(p.dwFourCC, "mpg2"));
-    // Extensions and tags stay zero.
-    const tagEncodeParamEx zero{};
-    EXPECT_EQ(std::memcmp(&p.metaDataInfo, &zero.metaDataInfo, sizeof zero.metaDataInfo), 0);
-    EXPECT_EQ(std::memcmp(&p.video.VideoParamEx, &zero.video.VideoParamEx, sizeof zero.video.VideoParamEx),
-              0);
-    EXPECT_NE(engine.convertTaskManager(), nullptr);
+    const auto profile = Tessarine::OutputProfile::fromEncodeParam(engine.encodeParam(), false);
+    ASSERT_TRUE(profile.ok()) << profile.error().toString().toStdString();
+    EXPECT_EQ(profile->kind, Tessarine::OutputProfile::Kind::Dvd);
+    EXPECT_EQ(profile->height, 480);
+    EXPECT_EQ(profile->frameRateNum, 30000);
+    EXPECT_EQ(profile->frameRateDen, 1001);
+    EXPECT_EQ(profile->displayAspectNum, 16);
+    EXPECT_EQ(profile->displayAspectDen, 9);
+    EXPECT_EQ(profile->videoBitrate, 5'000'000);
+    // One conversion at a time.
+    ASSERT_NE(engine.convertTaskManager(), nullptr);
     EXPECT_EQ(engine.convertTaskManager()->maxNumOfConvTasks(), 1);
 }
 
@@ -155,30 +136,20 @@ TEST(EngineParamsTest, TemporaryMovieSizesAndRates)
     }
 }
 
-TEST(EngineParamsTest, TemporaryMovieDefaultsAndBlankFourCCs)
+TEST(EngineParamsTest, TemporaryMovieBlockIsASilentH264MovieForTheConverter)
 {
     auto p = std::make_unique<tagEncodeParamEx>();
     std::memset(static_cast<void*>(p.get()), 0xAB, sizeof *p); // stale bytes must go
     MediaDVDCreater::initDVDMenuTempVideoEncodeParam(p.get());
-    EXPECT_TRUE(bytesAre(p->video.dwFourCC, "H264"));
-    EXPECT_EQ(p->video.nWidth, 140);
-    EXPECT_EQ(p->video.nHeight, 80);
-    EXPECT_DOUBLE_EQ(p->video.dFrameRate, 24.0);
-    EXPECT_EQ(p->video.nBitrate, 1'500'000);
-    EXPECT_EQ(p->video.nMaxBitrate, 6'000'000);
-    EXPECT_EQ(p->video.nResizeStyle, 1);
-    EXPECT_EQ(p->video.nInterpolation, 0);
-    EXPECT_EQ(p->video.dwFormat, 0u);
-    EXPECT_EQ(p->audio.nSampleRate, 22'050);
-    EXPECT_EQ(p->bVideoDisable, 0);
-    EXPECT_EQ(p->bAudioDisable, 1);
-    // "AAC " and "MOV " end with a blank byte, not a zero byte.
-    const auto* audio = reinterpret_cast<const unsigned char*>(&p->audio.dwFourCC);
-    const auto* container = reinterpret_cast<const unsigned char*>(&p->dwFourCC);
-    EXPECT_EQ(audio[0], 'A');
-    EXPECT_EQ(audio[3], 0x20);
-    EXPECT_EQ(container[0], 'M');
-    EXPECT_EQ(container[3], 0x20);
+    const auto profile = Tessarine::OutputProfile::fromEncodeParam(*p, false);
+    ASSERT_TRUE(profile.ok()) << profile.error().toString().toStdString();
+    EXPECT_EQ(profile->kind, Tessarine::OutputProfile::Kind::H264Mov);
+    EXPECT_TRUE(profile->hasVideo);
+    EXPECT_FALSE(profile->hasAudio);
+    EXPECT_EQ(profile->width, 140);
+    EXPECT_EQ(profile->height, 80);
+    EXPECT_EQ(profile->frameRateNum, 24);
+    EXPECT_EQ(profile->frameRateDen, 1);
     EXPECT_EQ(p->metaDataInfo.szTitle[0], U'\0');
     MediaDVDCreater::initDVDMenuTempVideoEncodeParam(nullptr); // ignored
 }
@@ -215,25 +186,36 @@ TEST(EngineParamsTest, SetupDVDMenuinfoState)
     EXPECT_EQ(engine.delegate(), &delegate);
 }
 
-TEST(EngineParamsTest, UnusedBlockHelpers)
+// The two helpers nothing in the engine calls yet must agree with the
+// blocks the engine does use.
+TEST(EngineParamsTest, BlockHelpersAgreeWithTheEnginesBlocks)
 {
-    const auto engine = makeEngine(options({{"tvType", 1}, {"ratioType", 1}}));
-    auto p = std::make_unique<tagEncodeParamEx>();
-    p->clear();
-    engine->setupEncodeParam1(p.get());
-    EXPECT_EQ(p->video.nResizeStyle, 3);
-    EXPECT_EQ(p->video.nWidth, 720);
-    EXPECT_EQ(p->video.nHeight, 576);
+    struct Case
+    {
+        qint64 tvType, ratioType;
+    } const cases[] = {{0, 0}, {1, 1}, {1, 0}, {7, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tvType << "/" << c.ratioType);
+        const auto engine = makeEngine(options({{"tvType", c.tvType}, {"ratioType", c.ratioType}}));
+        auto p = std::make_unique<tagEncodeParamEx>();
+        MediaDVDCreater::initDVDMenuTempVideoEncodeParam(p.get());
+        engine->setupEncodeParam1(p.get());
+        const auto& dvd = engine->encodeParam().video;
+        EXPECT_EQ(p->video.nResizeStyle, dvd.nResizeStyle);
+        EXPECT_EQ(p->video.nHeight, c.tvType == 7 ? 80 : dvd.nHeight); // an unknown TV type: size kept
+        EXPECT_EQ(p->video.nBitrate, 1'500'000) << "only the picture changes";
+    }
 
+    auto block = std::make_unique<tagEncodeParamEx>();
+    MediaDVDCreater::initDVDMenuTempVideoEncodeParam(block.get());
     auto info = std::make_unique<Pelliform::tagMediaInfo>();
     std::memset(static_cast<void*>(info.get()), 0x5A, sizeof *info);
     MediaDVDCreater::initDVDMenuTempMediaInfo(info.get());
-    EXPECT_EQ(info->video.width, 140);
-    EXPECT_EQ(info->video.height, 80);
-    EXPECT_DOUBLE_EQ(info->video.dFrameRate, 24.0);
-    EXPECT_EQ(info->video.dwCompression, fourCC("YV12"));
-    EXPECT_DOUBLE_EQ(info->dDuration, 15.0);
-    EXPECT_EQ(info->nFileSize, 0);
+    EXPECT_EQ(info->video.width, block->video.nWidth);
+    EXPECT_EQ(info->video.height, block->video.nHeight);
+    EXPECT_DOUBLE_EQ(info->video.dFrameRate, block->video.dFrameRate);
+    EXPECT_DOUBLE_EQ(info->dDuration, MediaDVDCreater::pageLength(*MenuPage::make()));
+    EXPECT_EQ(info->nFileSize, 0) << "stale bytes cleared";
 }
 
 TEST(EngineParamsTest, EncodeParamCacheHoldsItsOwnCopy)

@@ -137,26 +137,6 @@ TEST(MediaDVDCommonTest, LocalSizeMatchesStatvfsOfTheScratchVolume)
     EXPECT_EQ(MediaDVDCommon::localFreeBytes(dir + QStringLiteral("/missing")), 0u);
 }
 
-TEST(MediaDVDCommonTest, FreeMegabytesAreComputedIn64Bits)
-{
-    struct Case
-    {
-        uint64_t blockSize, freeBlocks, megabytes;
-    };
-    const Case cases[] = {
-        {1024, 1024, 1},
-        {512, 4096, 2},                 // a block below 1 KiB still counts
-        {4096, 1048575, 4095},          // whole megabytes, rounded down
-        {4096, 1ull << 32, 1ull << 24}, // 16 TiB: wraps in 32 bits
-        {4096, 2 * 1048576, 8192},      // 8 GiB: above 4 GiB
-        {0, 123, 0},
-        {1ull << 40, 1ull << 40, UINT64_MAX >> 20}, // saturates, no wrap
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MediaDVDCommon::freeMegabytesFromBlocks(c.blockSize, c.freeBlocks), c.megabytes)
-            << c.blockSize << " x " << c.freeBlocks;
-}
-
 TEST(MediaDVDCommonTest, DiscSizeOfDvdFolders)
 {
     const QString root = TestEnvironment::makeScratchDir(QStringLiteral("discsize"));

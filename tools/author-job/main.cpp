@@ -317,6 +317,10 @@ int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder)
     else
         started = control->createDVDFolder(spec.outputPath);
     int exitCode = kExitFailed;
+    // A start refused by the job's checks reports its reason through the
+    // main thread's queue: deliver it before ending.
+    if (!started)
+        QCoreApplication::sendPostedEvents();
     if (!started || !reporter->hasStarted())
         printError(
             QStringLiteral("the controller did not start the job (see the log %1)").arg(Quillon::logPath()));
@@ -370,13 +374,15 @@ int main(int argc, char** argv)
     const int exitCode = runJob(*spec, *pictureFolder);
     // The controller removes its own tree: whatever is left besides the
     // pictures is reported, then this process's run folder goes.
-    Host::TemporaryFolders::removeTree(*pictureFolder);
+    if (auto removed = Host::TemporaryFolders::removeTree(*pictureFolder); !removed)
+        printError(removed.error().toString());
     if (const auto run = Host::TemporaryFolders::runFolder()) {
         const QStringList left = QDir(*run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         if (!left.isEmpty())
             printError(
                 QStringLiteral("temporary files left behind: %1").arg(left.join(QStringLiteral(", "))));
     }
-    Host::TemporaryFolders::removeRunFolder();
+    if (auto removed = Host::TemporaryFolders::removeRunFolder(); !removed)
+        printError(removed.error().toString());
     return exitCode;
 }

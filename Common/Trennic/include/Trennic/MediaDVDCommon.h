@@ -49,9 +49,6 @@ public:
     static float getLocalSize(const QString& path);
     // The same free space in bytes (64-bit); 0 when it cannot be read.
     static uint64_t localFreeBytes(const QString& path);
-    // Whole megabytes of blockSize x freeBlocks, computed in 64 bits so that
-    // volumes above 4 GiB and blocks below 1 KiB come out right.
-    static uint64_t freeMegabytesFromBlocks(uint64_t blockSize, uint64_t freeBlocks);
 
     // Megabytes of a DVD folder's files: the folder itself when it holds
     // VIDEO_TS.IFO, else its VIDEO_TS subfolder. The sizes of the folder's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <utility>
@@ -18,8 +19,19 @@ struct Error
     QString toString() const { return QStringLiteral("%1 %2: %3").arg(domain).arg(code).arg(message); }
 };
 
-// A value or an error. Libraries return this instead of throwing.
-template <class T> class Result
+namespace detail {
+// Stops the process: taking the value of an error is a programming fault.
+// The message goes to the log (Qt's fatal messages reach it) first.
+[[noreturn]] inline void valueOfError(const Error& error)
+{
+    qFatal("Result::value() on an error: %s %d %s", qUtf8Printable(error.domain), error.code,
+           qUtf8Printable(error.message));
+}
+} // namespace detail
+
+// A value or an error. Libraries return this instead of throwing. Asking an
+// error for its value stops the process with the error in the log.
+template <class T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
@@ -28,24 +40,37 @@ public:
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    const T& value() const& { return *m_value; }
-    T& value() & { return *m_value; }
-    T&& value() && { return std::move(*m_value); }
+    const T& value() const& { return checked(); }
+    T& value() & { return checked(); }
+    T&& value() && { return std::move(checked()); }
     T valueOr(T fallback) const { return ok() ? *m_value : std::move(fallback); }
 
-    const T& operator*() const& { return *m_value; }
-    const T* operator->() const { return &*m_value; }
+    const T& operator*() const& { return checked(); }
+    const T* operator->() const { return &checked(); }
 
     // Only meaningful when !ok().
     const Error& error() const { return m_error; }
 
 private:
+    T& checked()
+    {
+        if (!m_value)
+            detail::valueOfError(m_error);
+        return *m_value;
+    }
+    const T& checked() const
+    {
+        if (!m_value)
+            detail::valueOfError(m_error);
+        return *m_value;
+    }
+
     std::optional<T> m_value;
     Error m_error;
 };
 
 // Success or an error, for operations with no value.
-template <> class Result<void>
+template <> class [[nodiscard]] Result<void>
 {
 public:
     Result() = default;

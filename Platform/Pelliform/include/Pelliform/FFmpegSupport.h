@@ -10,10 +10,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 extern "C" {
+struct AVCodec;
+struct AVDictionary;
 struct AVFormatContext;
 struct AVStream;
 struct AVCodecContext;
@@ -85,6 +88,45 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLim
 // Opens a decoder for stream index `stream` of an opened input (threads
 // limited to `threads`, 0 = FFmpeg's choice).
 Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, int threads = 0);
+
+// ---- writing ----------------------------------------------------------------
+// The one way the media layers set up an output: makeOutput(), then one
+// addEncodedStream() / addCopiedStream() per stream, then startOutput().
+// Errors have domain "Pelliform"; callers report them under their own.
+
+// An opened encoder and the output stream it feeds (the stream belongs to
+// the output context).
+struct EncodedStream
+{
+    CodecContextPtr encoder;
+    AVStream* stream = nullptr;
+};
+
+// A muxing context for the libavformat muxer `muxer` ("mov", "dvd", ...)
+// that will write `path`; no file is opened yet.
+Host::Result<OutputContextPtr> makeOutput(const QString& muxer, const QString& path);
+
+// Sets up an encoder context before it is opened (sizes, rates, formats);
+// `codec` is the encoder found, for its supported rates and formats.
+using EncoderSetup = std::function<void(AVCodecContext& encoder, const AVCodec& codec)>;
+
+// Finds the encoder named `encoderName`, makes its context, lets `setup`
+// fill it, asks for global headers when the muxer wants them, opens it with
+// `options` (may be null; entries the encoder did not take stay in it) and
+// adds a stream to `output` carrying the encoder's parameters, time base
+// and, for pictures, frame rate and pixel shape.
+Host::Result<EncodedStream> addEncodedStream(AVFormatContext* output, const QString& encoderName,
+                                             const EncoderSetup& setup, AVDictionary** options = nullptr);
+
+// Adds a stream that takes `source`'s packets as they are: its codec
+// parameters, time base and frame rate.
+Host::Result<AVStream*> addCopiedStream(AVFormatContext* output, const AVStream* source);
+
+// Opens the output's file for writing, through the file protocol only (a
+// name with a colon is never read as a URL), and writes the header with
+// `muxOptions` (may be null). After a failure output->pb tells whether the
+// file was created.
+Host::Result<void> startOutput(AVFormatContext* output, AVDictionary** muxOptions = nullptr);
 
 // FFmpeg's text for an error code.
 QString errorText(int averror);

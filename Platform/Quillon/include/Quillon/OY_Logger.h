@@ -11,6 +11,10 @@
 // first line), its folder created first; when it cannot be opened or
 // written, lines go to stderr instead.
 //
+// From its first use the logger also takes Qt's own warnings, critical and
+// fatal messages (qWarning, qCritical, qFatal) as error lines, handing them
+// on to the message handler installed before it.
+//
 // Thread-safe: any thread may log at any time, also before initLog() and
 // while the process exits.
 
