@@ -25,6 +25,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <utility>
 
 using namespace Tessarine;
 using Pelliform::OY_MediaItem;
@@ -569,10 +570,19 @@ TEST(MediaConverter, PauseHoldsAndCancelWhilePausedEnds)
         if (seconds > 1.0 && !control.isPaused() && !watcher.joinable()) {
             control.pause();
             watcher = std::thread([&] {
-                QThread::msleep(300); // the encoder drains what was queued
+                // The encoder drains what was queued: the file settles.
+                qint64 seen = -1;
+                TestEnvironment::waitUntil(
+                    [&] {
+                        const qint64 now = QFileInfo(out).size();
+                        return std::exchange(seen, now) == now;
+                    },
+                    5000, 150);
                 sizeEarly = QFileInfo(out).size();
                 doneEarly = done;
-                QThread::msleep(400);
+                // Nothing may move while paused.
+                EXPECT_FALSE(TestEnvironment::waitUntil(
+                    [&] { return QFileInfo(out).size() != sizeEarly || done != doneEarly; }, 400));
                 sizeLate = QFileInfo(out).size();
                 doneLate = done;
                 control.cancel();

@@ -4,7 +4,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace TestEnvironment {
 
@@ -33,6 +36,17 @@ bool processEventsUntil(const std::function<bool()>& done, int timeoutMs)
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(std::max(1, pollMs));
     }
     return true;
 }

@@ -22,6 +22,11 @@ QString sourceDir();
 // false on time-out.
 bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// Asks done() every pollMs from any thread, running no events, until it
+// holds or timeoutMs passed; false on time-out. For threads without an event
+// loop, and for a hold: EXPECT_FALSE(waitUntil(changed, ms)).
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000, int pollMs = 10);
+
 // A whole file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 
