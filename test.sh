@@ -8,6 +8,7 @@
 # Extra arguments go to the main ctest run (for example: -LE e2e).
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$(pwd)
 
 ./scripts/install-deps.sh
 ./scripts/build.sh
@@ -28,7 +29,8 @@ if [ -z "${BRENNOW_SKIP_TSAN:-}" ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENNOW_SANITIZE=thread >/dev/null
   fi
   cmake --build build-tsan -j "$(nproc)" --target thread-tests
-  (cd build-tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1 \
+  (cd build-tsan && QT_QPA_PLATFORM=offscreen \
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
     ctest --output-on-failure -j "$(nproc)" -L threads) || status=$?
 fi
 # The fuzz targets under libFuzzer + AddressSanitizer, each for a fixed

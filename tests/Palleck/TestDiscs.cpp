@@ -2,13 +2,14 @@
 
 #include "fixtures/MediaFixtures.h"
 
+#include "Host/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace TestDiscs {
@@ -63,18 +64,17 @@ QString brastelProgram()
 
 int run(const QString& program, const QStringList& arguments, QString* out, QString* err)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
+    Host::ChildProcess::Options options;
+    options.environment.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("NTSC"));
+    options.keptBytes = 16 * 1024 * 1024;
+    const auto result = Host::ChildProcess::run(program, arguments, options, 120'000);
+    if (!result || result->crashed)
         return -1;
     if (out)
-        *out = QString::fromUtf8(process.readAllStandardOutput());
+        *out = result->output;
     if (err)
-        *err = QString::fromUtf8(process.readAllStandardError());
-    return process.exitCode();
+        *err = result->errorOutput;
+    return result->exitCode;
 }
 
 QString authoredFolder()

@@ -1,27 +1,42 @@
 #include "support/OutsideReaders.h"
 
+#include "Host/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace OutsideReaders {
 
+namespace {
+
+// Tools are started through Host's spawn, not QProcess: ThreadSanitizer takes
+// QProcess's clone start for a fork and then kills the next thread start.
+// Enough for ffprobe's frame lists.
+constexpr qsizetype kKeptBytes = 256 * 1024 * 1024;
+
+} // namespace
+
 QJsonObject ffprobe(const QString& path, const QStringList& sections)
 {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/ffprobe"),
-                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                              QStringLiteral("json")} +
-                      sections + QStringList{path});
-    const bool finished = process.waitForFinished(60000);
-    EXPECT_TRUE(finished) << "ffprobe did not finish on " << path.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    if (!finished || process.exitCode() != 0)
+    Host::ChildProcess::Options options;
+    options.keptBytes = kKeptBytes;
+    const auto run = Host::ChildProcess::run(
+        QStringLiteral("/usr/bin/ffprobe"),
+        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                    QStringLiteral("json")} +
+            sections + QStringList{path},
+        options, 60000);
+    EXPECT_TRUE(run.ok()) << "ffprobe did not run on " << path.toStdString() << ": "
+                          << (run ? "" : run.error().message.toStdString());
+    if (!run)
         return {};
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    EXPECT_EQ(run->exitCode, 0) << run->errorOutput.toStdString();
+    if (run->exitCode != 0)
+        return {};
+    return QJsonDocument::fromJson(run->output.toUtf8()).object();
 }
 
 QJsonObject firstStream(const QJsonObject& probe, const QString& codecType)
@@ -43,26 +58,18 @@ double number(const QJsonObject& object, const QString& key)
 ToolRun runTool(const QString& program, const QStringList& arguments,
                 const QMap<QString, QString>& environment, int timeoutMs)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!environment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (auto it = environment.begin(); it != environment.end(); ++it)
-            env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
+    Host::ChildProcess::Options options;
+    options.environment = environment;
+    options.keptBytes = kKeptBytes;
+    ToolRun tool;
+    const auto run = Host::ChildProcess::run(program, arguments, options, timeoutMs);
+    if (!run) {
+        tool.output = run.error().message.toUtf8();
+        return tool;
     }
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.output = process.readAll();
-        return run;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.output = process.readAll();
-    return run;
+    tool.exitCode = run->crashed ? -1 : run->exitCode;
+    tool.output = (run->output + run->errorOutput).toUtf8();
+    return tool;
 }
 
 QList<double> lsdvdLengths(const QString& disc)
