@@ -9,6 +9,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-qpa-plugins
+  qt6-image-formats-plugins  # TIFF pictures
   libgl-dev
   # media
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev
@@ -19,6 +20,9 @@ PACKAGES=(
   libburn-dev libisoburn-dev libisofs-dev
   # data formats
   libplist-dev libzip-dev libuchardet-dev libtag1-dev
+  # desktop services (power-save inhibit, shutdown, file manager) over D-Bus;
+  # the tests start private buses
+  dbus-daemon
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 mpv
   clang  # libFuzzer for the fuzz pass of test.sh

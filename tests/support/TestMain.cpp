@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#if defined(BRENNOW_TEST_GUI)
+#if defined(BRENNOW_TEST_WIDGETS)
+#include <QApplication>
+#elif defined(BRENNOW_TEST_GUI)
 #include <QGuiApplication>
 #endif
 #include <QDir>
@@ -24,7 +26,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-#if defined(BRENNOW_TEST_GUI)
+#if defined(BRENNOW_TEST_WIDGETS)
+    QApplication app(argc, argv);
+#elif defined(BRENNOW_TEST_GUI)
     QGuiApplication app(argc, argv); // fonts and text drawing need it
 #else
     QCoreApplication app(argc, argv);

@@ -1,0 +1,1 @@
+#include "Brindle/Brindle.h"
