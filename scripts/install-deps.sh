@@ -25,6 +25,7 @@ PACKAGES=(
   dbus-daemon
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 mpv
+  libplist-utils  # plistutil reads the property lists we write
   clang  # libFuzzer for the fuzz pass of test.sh
   # fonts
   fonts-dejavu-core fonts-noto-core

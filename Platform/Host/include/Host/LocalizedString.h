@@ -29,6 +29,7 @@ public:
     // The entry, or the key itself when there is none.
     QString value(const QString& key) const { return m_entries.value(key, key); }
     int count() const { return static_cast<int>(m_entries.size()); }
+    const QHash<QString, QString>& entries() const { return m_entries; }
 
 private:
     QHash<QString, QString> m_entries;
