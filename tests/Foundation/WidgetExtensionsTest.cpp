@@ -37,6 +37,11 @@ TEST(MenuAddItem, AppendsItemsWithTagsAndActions)
     target.reset(); // a dead target gets no more calls
     acting->trigger();
     EXPECT_EQ(triggered, QList<int>({9}));
+    // Without a target the item itself keeps the action.
+    NSMenuAddItem::addItemWithTitle(
+        &menu, "Untargeted", 3, [&](QAction* item) { triggered.append(item->data().toInt()); }, nullptr)
+        ->trigger();
+    EXPECT_EQ(triggered, QList<int>({9, 3}));
 
     EXPECT_EQ(NSMenuAddItem::addItemWithTitle(nullptr, "None", 1), nullptr);
 }

@@ -30,8 +30,7 @@ QFont defaultFont()
 QTextCharFormat charFormat(const TextAttributes& attributes)
 {
     QTextCharFormat format;
-    if (attributes.font)
-        format.setFont(*attributes.font);
+    format.setFont(attributes.font.value_or(defaultFont()));
     if (attributes.foregroundColor)
         format.setForeground(*attributes.foregroundColor);
     if (attributes.underline)

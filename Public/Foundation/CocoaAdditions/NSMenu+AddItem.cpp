@@ -18,8 +18,8 @@ QAction* addItemWithTitle(QMenu* menu, const QString& title, int tag,
                           const std::function<void(QAction*)>& action, QObject* target)
 {
     QAction* item = addItemWithTitle(menu, title, tag);
-    if (item && action && target)
-        QObject::connect(item, &QAction::triggered, target, [item, action] { action(item); });
+    if (item && action)
+        QObject::connect(item, &QAction::triggered, target ? target : item, [item, action] { action(item); });
     return item;
 }
 

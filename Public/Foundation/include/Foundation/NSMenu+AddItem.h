@@ -16,8 +16,8 @@ namespace NSMenuAddItem {
 // Appends an item with the title and tag, no shortcut and no action; null for
 // a null menu. The menu owns the item.
 QAction* addItemWithTitle(QMenu* menu, const QString& title, int tag);
-// The same, calling action with the item when it is triggered while target
-// lives.
+// The same, calling action with the item when it is triggered, as long as
+// target lives (a null target: as long as the item lives).
 QAction* addItemWithTitle(QMenu* menu, const QString& title, int tag,
                           const std::function<void(QAction*)>& action, QObject* target);
 
