@@ -84,8 +84,6 @@ QColor borderFor(const QColor& face)
     return face.lightness() > 128 ? P::lightBorder : P::stepped(face, 2);
 }
 
-QColor glyphOn(const QColor& face) { return face.lightness() > 128 ? P::ink : QColor(Qt::white); }
-
 // A button face of any width: three-part buttons, pop-ups, fields.
 void drawFace(QPainter& p, const QRectF& r, const QString& family, const Look& l, qreal radius = 4)
 {
@@ -492,7 +490,15 @@ void drawPicture(QPainter& p, const QRectF& r, const Entry& e, const Look& l)
         }
         return;
     }
-    p.fillRect(r, black ? QColor(Qt::black) : P::ground);
+    if (g == QLatin1String("no-menu")) {
+        // A screen without a menu: a faint light in the middle of the ground.
+        QRadialGradient light(r.center(), std::max(r.width(), r.height()) * 0.6);
+        light.setColorAt(0, P::raised);
+        light.setColorAt(1, P::ground);
+        p.fillRect(r, light);
+    } else {
+        p.fillRect(r, black ? QColor(Qt::black) : P::ground);
+    }
     if (g == QLatin1String("music") || e.name.startsWith(QLatin1String("AudioCover"))) {
         centred(0.5, P::secondary);
         return;
@@ -631,6 +637,10 @@ void drawEntry(QPainter& p, const Entry& e, int scale)
         } else if (g.first() == QLatin1String("busy")) {
             drawGlyph(p, g.first(), r, l.selected ? QColor(Qt::white) : P::accent);
         } else {
+            if (g.value(1) != QLatin1String("dark")) {
+                // A soft dark outline keeps light glyphs readable on light grounds.
+                drawGlyph(p, g.first(), r, QColor(0, 0, 0, 110), 1.5);
+            }
             drawGlyph(p, g.first(), r, ink);
         }
     } else if (role == QLatin1String("badge")) {

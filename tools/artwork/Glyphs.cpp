@@ -348,7 +348,7 @@ const QHash<QString, GlyphFn>& glyphs()
 
 } // namespace
 
-bool drawGlyph(QPainter& painter, const QString& glyph, const QRectF& box, const QColor& colour)
+bool drawGlyph(QPainter& painter, const QString& glyph, const QRectF& box, const QColor& colour, qreal widen)
 {
     const auto it = glyphs().constFind(glyph);
     if (it == glyphs().constEnd())
@@ -366,6 +366,7 @@ bool drawGlyph(QPainter& painter, const QString& glyph, const QRectF& box, const
         width = std::max(2.0, 1.5 / scale);
     else if (side > 32)
         width = (2.0 + side / 40.0) / scale;
+    width += widen / scale;
     QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -12,7 +12,8 @@ class QPainter;
 namespace Artwork {
 
 // Draws the named glyph into box (made square around its centre); false for
-// an unknown name.
-bool drawGlyph(QPainter& painter, const QString& glyph, const QRectF& box, const QColor& colour);
+// an unknown name. widen thickens the strokes by that many pixels (outlines).
+bool drawGlyph(QPainter& painter, const QString& glyph, const QRectF& box, const QColor& colour,
+               qreal widen = 0);
 
 } // namespace Artwork

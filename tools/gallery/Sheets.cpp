@@ -152,6 +152,9 @@ QImage filesSheet()
         cell.label = e.name;
         cell.one = QImageReader(root + e.name).read();
         cell.two = QImageReader(root + Artwork::twiceName(e.name)).read();
+        // Readers mark "@2x" files as 2x; the sheet shows every pixel.
+        cell.one.setDevicePixelRatio(1);
+        cell.two.setDevicePixelRatio(1);
         if (e.name.startsWith(QLatin1String("Big_PopUp")) || e.name.startsWith(QLatin1String("select_"))) {
             // The three pieces joined the way the pop-up cells draw them.
             const QString stem = e.name.startsWith(QLatin1String("Big")) ? QStringLiteral("Big_PopUp")
