@@ -112,6 +112,15 @@ QImage pixels(const QPixmap& pixmap)
     return image;
 }
 
+// Whether the middle of a face is light (it then carries dark titles).
+bool faceIsLight(const QImage& face)
+{
+    if (face.isNull())
+        return false;
+    const QColor c = face.pixelColor(face.width() / 2, face.height() / 2);
+    return c.alpha() > 128 && c.lightness() > 128;
+}
+
 QImage sliceSheet(const QString& imageName)
 {
     SlicesManager& manager = SlicesManager::defaultManager();
@@ -129,8 +138,14 @@ QImage sliceSheet(const QString& imageName)
             };
         } else if (caps && (caps->left > 0 || caps->right > 0)) {
             cell.stretchedSize = QSize(std::max(cell.one.width() * 2, 60), cell.one.height());
-            cell.stretched = [name, imageName](QPainter& p, const QRectF& r) {
+            // A title in the colour the face calls for shows whether the two contrast.
+            const QColor title = faceIsLight(cell.one) ? QColor(Qt::black) : QColor(Qt::white);
+            cell.stretched = [name, imageName, title](QPainter& p, const QRectF& r) {
                 SliceAssistant::draw3PartImage(&p, r, name, imageName);
+                if (r.height() >= 20) {
+                    p.setPen(title);
+                    p.drawText(r, Qt::AlignCenter, QStringLiteral("Title"));
+                }
             };
         }
         cells.append(cell);
