@@ -1,0 +1,1 @@
+// The application's code library; its areas add their sources beside this one.
