@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 namespace {
 
 // A picture of 3 x 3 blocks of one colour each, blocks of cell x cell pixels
@@ -35,22 +37,23 @@ QRgb block(int column, int row)
     return qRgb(40 + column * 80, 40 + row * 80, 200);
 }
 
-QImage canvas(int width, int height)
+// A transparent canvas of that size after draw painted on it.
+QImage painted(int width, int height, const std::function<void(QPainter*)>& draw)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(&painter);
+    painter.end();
     return image;
 }
 
 TEST(UtilityDrawing, NinePartsFillTheBoundsAndTheCentreOnlyWhereVisible)
 {
     const QImage picture = ninePartPicture(4); // 9 x 9, corners 4 x 4
-    QImage whole = canvas(40, 30);
-    {
-        QPainter painter(&whole);
-        drawImage9PartInVisibleRectOfViewBounds(&painter, picture, QRectF(0, 0, 40, 30),
-                                                QRectF(0, 0, 40, 30));
-    }
+    const QImage whole = painted(40, 30, [&](QPainter* painter) {
+        drawImage9PartInVisibleRectOfViewBounds(painter, picture, QRectF(0, 0, 40, 30), QRectF(0, 0, 40, 30));
+    });
     EXPECT_EQ(whole.pixel(0, 0), block(0, 0));
     EXPECT_EQ(whole.pixel(39, 0), block(2, 0));
     EXPECT_EQ(whole.pixel(0, 29), block(0, 2));
@@ -61,12 +64,10 @@ TEST(UtilityDrawing, NinePartsFillTheBoundsAndTheCentreOnlyWhereVisible)
 
     // Visible: the left 6 points (taken 2 wider): the centre stops at x = 8;
     // the border is drawn whole all the same.
-    QImage part = canvas(40, 30);
-    {
-        QPainter painter(&part);
-        drawImage9PartInVisibleRectOfViewBounds(&painter, picture, QRectF(0.7, 0, 6.4, 30),
+    const QImage part = painted(40, 30, [&](QPainter* painter) {
+        drawImage9PartInVisibleRectOfViewBounds(painter, picture, QRectF(0.7, 0, 6.4, 30),
                                                 QRectF(0, 0, 40, 30));
-    }
+    });
     EXPECT_EQ(part.pixel(7, 15), block(1, 1));
     EXPECT_EQ(qAlpha(part.pixel(8, 15)), 0);
     EXPECT_EQ(qAlpha(part.pixel(30, 15)), 0);
@@ -74,12 +75,10 @@ TEST(UtilityDrawing, NinePartsFillTheBoundsAndTheCentreOnlyWhereVisible)
     EXPECT_EQ(part.pixel(39, 15), block(2, 1));
 
     // Nothing for a null picture or a null painter.
-    QImage untouched = canvas(10, 10);
-    {
-        QPainter painter(&untouched);
-        drawImage9PartInVisibleRectOfViewBounds(&painter, QImage(), QRectF(0, 0, 10, 10),
+    const QImage untouched = painted(10, 10, [&](QPainter* painter) {
+        drawImage9PartInVisibleRectOfViewBounds(painter, QImage(), QRectF(0, 0, 10, 10),
                                                 QRectF(0, 0, 10, 10));
-    }
+    });
     drawImage9PartInVisibleRectOfViewBounds(nullptr, picture, QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10));
     EXPECT_EQ(qAlpha(untouched.pixel(5, 5)), 0);
 }
@@ -88,39 +87,33 @@ TEST(UtilityDrawing, ThreePartsDrawOnlyTheVisibleParts)
 {
     const QImage picture = ninePartPicture(4);
     // Horizontal: only the left cap and the visible start of the middle.
-    QImage across = canvas(40, 9);
-    {
-        QPainter painter(&across);
-        drawImage3PartInVisibleRectOfViewBounds(&painter, picture, true, QRectF(0, 0, 8, 9),
+    const QImage across = painted(40, 9, [&](QPainter* painter) {
+        drawImage3PartInVisibleRectOfViewBounds(painter, picture, true, QRectF(0, 0, 8, 9),
                                                 QRectF(0, 0, 40, 9));
-    }
+    });
     EXPECT_EQ(across.pixel(0, 0), block(0, 0));
-    EXPECT_EQ(across.pixel(0, 8),
-              block(0, 2)); // the cap is as high as the bounds: the whole picture's column
+    // The cap is as high as the bounds: the picture's whole column.
+    EXPECT_EQ(across.pixel(0, 8), block(0, 2));
     EXPECT_EQ(across.pixel(9, 4), block(1, 1));
     EXPECT_EQ(qAlpha(across.pixel(10, 4)), 0);
     EXPECT_EQ(qAlpha(across.pixel(39, 4)), 0); // the right cap is out of sight
 
     // Vertical: the top of the view is out of sight; the bottom cap shows the
     // picture's bottom rows.
-    QImage down = canvas(9, 40);
-    {
-        QPainter painter(&down);
-        drawImage3PartInVisibleRectOfViewBounds(&painter, picture, false, QRectF(0, 30.5, 9, 10),
+    const QImage down = painted(9, 40, [&](QPainter* painter) {
+        drawImage3PartInVisibleRectOfViewBounds(painter, picture, false, QRectF(0, 30.5, 9, 10),
                                                 QRectF(0, 0, 9, 40));
-    }
+    });
     EXPECT_EQ(down.pixel(4, 39), block(1, 2));
     EXPECT_EQ(down.pixel(0, 31), block(0, 1));
     EXPECT_EQ(qAlpha(down.pixel(4, 29)), 0);
     EXPECT_EQ(qAlpha(down.pixel(4, 0)), 0);
 
     // A view narrower than the picture's caps: the caps shrink to fit.
-    QImage narrow = canvas(5, 9);
-    {
-        QPainter painter(&narrow);
-        drawImage3PartInVisibleRectOfViewBounds(&painter, picture, true, QRectF(0, 0, 5, 9),
+    const QImage narrow = painted(5, 9, [&](QPainter* painter) {
+        drawImage3PartInVisibleRectOfViewBounds(painter, picture, true, QRectF(0, 0, 5, 9),
                                                 QRectF(0, 0, 5, 9));
-    }
+    });
     EXPECT_EQ(narrow.pixel(0, 4), block(0, 1));
     EXPECT_EQ(narrow.pixel(4, 4), block(2, 1));
 }
@@ -129,12 +122,9 @@ TEST(UtilityDrawing, HighResolutionPicturesAreCutInPoints)
 {
     QImage picture = ninePartPicture(8); // 17 x 17 pixels
     picture.setDevicePixelRatio(2);      // 8.5 points: corners of 3 points
-    QImage target = canvas(30, 30);
-    {
-        QPainter painter(&target);
-        drawImage9PartInVisibleRectOfViewBounds(&painter, picture, QRectF(0, 0, 30, 30),
-                                                QRectF(0, 0, 30, 30));
-    }
+    const QImage target = painted(30, 30, [&](QPainter* painter) {
+        drawImage9PartInVisibleRectOfViewBounds(painter, picture, QRectF(0, 0, 30, 30), QRectF(0, 0, 30, 30));
+    });
     EXPECT_EQ(target.pixel(0, 0), block(0, 0));
     EXPECT_EQ(target.pixel(29, 29), block(2, 2));
     EXPECT_EQ(target.pixel(15, 15), block(1, 1));

@@ -245,8 +245,7 @@ TEST(UtilitySettings, CustomValuesAreWrittenToTheUsersCopy)
     EXPECT_EQ(GolobFun::infoValueForKey(QStringLiteral("Key")).toString(), QStringLiteral("one"));
     EXPECT_EQ(Host::integerValue(GolobFun::infoValueForKey(QStringLiteral("Number"))), 7);
 
-    const QString path = GolobFun::customPlistPath();
-    EXPECT_TRUE(path.startsWith(Host::Paths::applicationSupportFolder()));
+    const QString path = Host::Paths::applicationSupportFolder() + QStringLiteral("/custom.plist");
     const auto plist = Host::PropertyList::readFile(path);
     ASSERT_TRUE(plist.ok());
     EXPECT_EQ(Host::toDictionary(*plist).string(QStringLiteral("Key")), QStringLiteral("one"));

@@ -211,7 +211,7 @@ QStringList CommonFunUI::getFilesFromArrayURL(const QStringList& items, const QS
             found += getFilesFromDirectory(path, types);
             if (hasDir)
                 *hasDir = true;
-        } else if (info.exists() && hasType(path, lowerTypes)) {
+        } else if (hasType(path, lowerTypes)) {
             found << path;
         }
     }

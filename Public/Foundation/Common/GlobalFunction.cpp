@@ -98,7 +98,7 @@ bool IsDVDDiscPath(const QString& path)
 {
     QStringList devices;
     for (const DiscRecording::DriveRef& drive : DiscRecording::drives()) {
-        if (drive && !drive->isPseudoDrive())
+        if (drive)
             devices << drive->address();
     }
     if (devices.isEmpty())

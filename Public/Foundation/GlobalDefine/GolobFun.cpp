@@ -76,6 +76,11 @@ QImage bundlePicture(const QString& name)
     return {};
 }
 
+QString userCustomPlistPath()
+{
+    return Host::Paths::applicationSupportFolder() + QStringLiteral("/custom.plist");
+}
+
 QString bundleCustomPlistPath()
 {
     return Host::Bundle::mainBundle().pathForResource(QStringLiteral("custom"), QStringLiteral("plist"));
@@ -84,7 +89,7 @@ QString bundleCustomPlistPath()
 // The user's copy when there is one, else the bundle's.
 QString readableCustomPlistPath()
 {
-    const QString user = GolobFun::customPlistPath();
+    const QString user = userCustomPlistPath();
     return QFileInfo::exists(user) ? user : bundleCustomPlistPath();
 }
 
@@ -279,11 +284,6 @@ bool GolobFun::isInstallVLC()
     return true;
 }
 
-QString GolobFun::customPlistPath()
-{
-    return Host::Paths::applicationSupportFolder() + QStringLiteral("/custom.plist");
-}
-
 QVariant GolobFun::infoValueForKey(const QString& key)
 {
     const Host::Dictionary values = readCustomValues(readableCustomPlistPath());
@@ -295,7 +295,7 @@ bool GolobFun::setInfoValue(const QVariant& value, const QString& key)
     Host::Dictionary values = readCustomValues(readableCustomPlistPath());
     values = values ? values.copy() : Host::Dictionary::make();
     values.setValue(key, value);
-    const QString path = customPlistPath();
+    const QString path = userCustomPlistPath();
     if (!MakeSureFolderExist(QFileInfo(path).path()))
         return false;
     const auto written =
@@ -308,7 +308,7 @@ bool GolobFun::setInfoValue(const QVariant& value, const QString& key)
 
 void GolobFun::removeCustomPlist()
 {
-    const QString path = customPlistPath();
+    const QString path = userCustomPlistPath();
     if (!UtilityText::itemExists(path))
         return;
     QFile file(path);

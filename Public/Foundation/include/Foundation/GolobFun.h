@@ -67,7 +67,6 @@ public:
     static QVariant infoValueForKey(const QString& key);
     static bool setInfoValue(const QVariant& value, const QString& key);
     static void removeCustomPlist();
-    static QString customPlistPath(); // the user's copy
 
     // Requests the address on a background thread (30 s time-out, redirects
     // followed). The block gets the final address when the answer has HTTP
