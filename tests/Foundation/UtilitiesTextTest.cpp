@@ -171,6 +171,10 @@ TEST(UtilityTexts, BitratesAndRandomNumbers)
     // An empty range gives its bound instead of sampling nothing.
     EXPECT_FLOAT_EQ(CommonFunUI::randomFloatBetween(2.5f, 2.5f), 2.5f);
     EXPECT_FLOAT_EQ(CommonFunUI::randomFloatBetween(3.0f, 1.0f), 3.0f);
+    // A range of more than 2^31 steps is drawn from too (0 has odds of 1e-11).
+    const float wide = CommonFunUI::randomFloatBetween(0.0f, 1.0e7f);
+    EXPECT_GT(wide, 0.0f);
+    EXPECT_LT(wide, 1.0e7f);
     for (int i = 0; i < 50; ++i) {
         const float value = CommonFunUI::randomFloatBetween(1.0f, 1.001f);
         EXPECT_GE(value, 1.0f);

@@ -120,12 +120,11 @@ void CommonFunUI::centerWindow(QWidget* window, const QWidget* inWindow)
 
 float CommonFunUI::randomFloatBetween(float smaller, float larger)
 {
-    const auto steps = static_cast<qint64>(std::trunc(double(larger) * 10000)) -
-                       static_cast<qint64>(std::trunc(double(smaller) * 10000));
+    const double steps = std::trunc(double(larger) * 10000) - std::trunc(double(smaller) * 10000);
     // An empty range has nothing to draw from: the bound itself.
-    if (!(steps > 0) || steps > std::numeric_limits<qint32>::max())
+    if (!(steps >= 1) || !std::isfinite(steps))
         return smaller;
-    const auto k = QRandomGenerator::global()->bounded(static_cast<qint32>(steps));
+    const qint64 k = QRandomGenerator::global()->bounded(static_cast<qint64>(std::min(steps, 9.0e18)));
     return smaller + static_cast<float>(k) / 10000.0f;
 }
 
