@@ -1,5 +1,7 @@
 #include "Foundation/NSString+URL.h"
 
+#include "Foundation/NSString+Enhance.h"
+
 #include <QStringList>
 #include <QUrl>
 
@@ -24,12 +26,6 @@ const QStringList& finalNameParts()
                                       "tw",   "th",   "jp",  "ca",     "de",     "es",     "fr",   "pt",
                                       "it",   "html", "php", "jps",    "shtml",  "asp"};
     return parts;
-}
-
-// The text after a leading prefix, when it has it.
-QString trimStart(const QString& text, const QString& prefix)
-{
-    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
 }
 
 } // namespace
@@ -80,8 +76,8 @@ QString httpURL(const QString& text)
 QString removeHttpPrefix(const QString& text)
 {
     if (text.startsWith(QLatin1String("http://")))
-        return trimStart(text, QStringLiteral("http://"));
-    return trimStart(text, QStringLiteral("https://"));
+        return NSStringEnhance::trimStart(text, QStringLiteral("http://"));
+    return NSStringEnhance::trimStart(text, QStringLiteral("https://"));
 }
 
 QString urlTitle(const QString& text)
