@@ -105,8 +105,7 @@ void fadeWindow(QWidget* showWindow, QWidget* hideWindow)
             }
         });
     }
-    // The animations are children of the group; a window destroyed during
-    // the fade takes its animation with it.
+    // An animation whose window is destroyed during the fade stops by itself.
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
