@@ -274,6 +274,10 @@ TEST(UtilitySettings, BundleValuesAndRememberedFolders)
     EXPECT_FALSE(CommonFunUI::isCpc());
     EXPECT_EQ(CommonFunUI::localLanguage(), QStringLiteral("en"));
     EXPECT_TRUE(externalSubtitleLanguages().contains(QStringLiteral("English")));
+    // The default pictures come from the bundle once and are kept.
+    EXPECT_EQ(GolobFun::defaultThumbnail().size(), QSize(120, 90));
+    EXPECT_EQ(GolobFun::defaultWebIcon().size(), QSize(16, 16));
+    EXPECT_EQ(GolobFun::defaultThumbnail().cacheKey(), GolobFun::defaultThumbnail().cacheKey());
 
     AppPathConfiger::setGifPhotoImportPath(QString());
     EXPECT_EQ(AppPathConfiger::gifPhotoImportPath(), Host::Paths::picturesFolder());
