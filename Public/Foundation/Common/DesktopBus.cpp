@@ -25,6 +25,13 @@ void setConnectionNames(const QString& sessionName, const QString& systemName)
     g_systemName = systemName;
 }
 
+QDBusMessage loginManagerCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                          QStringLiteral("/org/freedesktop/login1"),
+                                          QStringLiteral("org.freedesktop.login1.Manager"), method);
+}
+
 bool hasService(const QDBusConnection& connection, const QString& service)
 {
     if (!connection.isConnected())

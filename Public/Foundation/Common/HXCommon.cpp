@@ -54,10 +54,7 @@ struct HXCommon::Impl
         QDBusConnection system = DesktopBus::systemBus();
         if (system.isConnected()) {
             const QDBusMessage reply =
-                system.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                           QStringLiteral("/org/freedesktop/login1"),
-                                                           QStringLiteral("org.freedesktop.login1.Manager"),
-                                                           QStringLiteral("Inhibit"))
+                system.call(DesktopBus::loginManagerCall(QStringLiteral("Inhibit"))
                                 << QStringLiteral("idle:sleep") << who << kReason << QStringLiteral("block"),
                             QDBus::Block, kCallTimeoutMs);
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())

@@ -20,12 +20,8 @@ int powerOff()
         OY_Logger::share().logError(QStringLiteral("Power off: the system bus cannot be reached."));
         return kSystemEventUnreachable;
     }
-    const QDBusMessage reply =
-        system.call(QDBusMessage::createMethodCall(
-                        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"))
-                        << true,
-                    QDBus::Block, kPowerOffTimeoutMs);
+    const QDBusMessage reply = system.call(DesktopBus::loginManagerCall(QStringLiteral("PowerOff")) << true,
+                                           QDBus::Block, kPowerOffTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return 0;
     OY_Logger::share().logError(QStringLiteral("Power off failed: %@ %@"), reply.errorName(),
