@@ -183,6 +183,11 @@ QString volumeIdForName(const QString& name)
     return Host::utf8Prefix(name, kMaxVolumeIdBytes);
 }
 
+QString mountPathForDevice(const QString& devicePath, const std::vector<Volumes::MountEntry>& mounts)
+{
+    return detail::mountPathForDevice(devicePath, mounts);
+}
+
 QString mountPathForDevice(const QString& devicePath)
 {
     if (devicePath.isEmpty())

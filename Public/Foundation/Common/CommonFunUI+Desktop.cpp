@@ -1,6 +1,7 @@
 // Web links and the file manager: CommonFunUI's desktop operations.
 
 #include "Foundation/CommonFunUI.h"
+#include "Foundation/NSString+URL.h"
 
 #include "DesktopBus.h"
 
@@ -75,8 +76,7 @@ bool CommonFunUI::openURL(const QString& urlString)
         OY_Logger::share().logInfo(QStringLiteral("openURL urlStr is nil."));
         return false;
     }
-    // TODO(lead): NSStringURL::UTF8URL
-    const QUrl url(urlString, QUrl::TolerantMode);
+    const QUrl url(NSStringURL::UTF8URL(urlString), QUrl::StrictMode);
     if (!url.isValid() || url.isEmpty()) {
         OY_Logger::share().logInfo(QStringLiteral("openURL create URL %@ failed."), urlString);
         return false;

@@ -4,7 +4,6 @@
 #include "GlobalFunctionDetail.h"
 
 #include "DiscRecording/DiscRecording.h"
-#include "MountInfo.h" // DiscRecording's reader of mount entries
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>
@@ -41,7 +40,7 @@ QString mountPathOfDevice(const QString& devicePath, const std::vector<Volumes::
 {
     if (devicePath.isEmpty())
         return {};
-    return DiscRecording::detail::mountPathForDevice(resolvedPath(devicePath), mounts);
+    return DiscRecording::mountPathForDevice(resolvedPath(devicePath), mounts);
 }
 
 bool isOnMountedMedium(const QString& path, const QStringList& devicePaths,

@@ -22,6 +22,8 @@
 
 #include "Host/Result.h"
 
+#include "Volumes/Volumes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -116,6 +118,8 @@ QString volumeIdForName(const QString& name);
 // /proc/self/mountinfo; empty when it is not mounted. Symbolic links of the
 // device path are resolved first.
 QString mountPathForDevice(const QString& devicePath);
+// The same among the given mount entries (no link resolution of devicePath).
+QString mountPathForDevice(const QString& devicePath, const std::vector<Volumes::MountEntry>& mounts);
 // The device mounted at a mount point; empty when none.
 QString deviceForMountPath(const QString& mountPath);
 // Whether /dev/<name> is a block device (name is a kernel name such as "sr0").
