@@ -1,0 +1,149 @@
+#pragma once
+
+// One title of a project: a video (one media item), a photo slideshow (slides
+// and music) or a group of videos that the disc plays as one title with a
+// chapter per video.
+//
+// A Host::Object named "MediaNode", so that title lists, menu frames and
+// keyed archives hold nodes as shared objects. Lists compare nodes by
+// identity; isEqualTo() is the value comparison of the model.
+//
+// Slides and music are shared containers: the slideshow editor edits the very
+// array and dictionary the node holds. A slide's "Image" is a QImage.
+//
+// Main thread, like the whole title list.
+
+#include "Pelliform/OY_MediaItem.h"
+
+#include "Host/Value.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class MediaNode;
+using MediaNodeRef = std::shared_ptr<MediaNode>;
+
+class MediaNode : public Host::Object
+{
+    struct PrivateTag
+    {
+    };
+
+public:
+    enum Kind : qint32 {
+        KindGroup = 0,
+        KindVideo = 1,
+        KindSlideshow = 2,
+    };
+
+    // A node in its bare state, as the archive reader makes it before
+    // reading its keys: no containers, no cover, index 0, kind 0.
+    static MediaNodeRef alloc();
+    // A group: an empty cover, index 0, name "Slideshow", an empty children
+    // array, preview flag off, kind 0.
+    static MediaNodeRef init();
+    // A slideshow without slides: music with "MusicPath" and "MusicTime"
+    // empty and "MusicVolume" 100, name "Slideshow"; no cover and no children
+    // array. The caller sets kind 2.
+    static MediaNodeRef initSliderShowNode();
+    // A video over the item; no slides, music, cover, name or children array.
+    // The caller sets kind 1.
+    static MediaNodeRef initWithMediaItem(const Pelliform::OY_MediaItemRef& item);
+
+    explicit MediaNode(PrivateTag);
+    ~MediaNode() override;
+
+    // ---- media ------------------------------------------------------------
+
+    Pelliform::OY_MediaItemRef mediaItem() const { return m_mediaItem; }
+    void setMediaItem(const Pelliform::OY_MediaItemRef& item) { m_mediaItem = item; }
+
+    // The media file's name without extension; empty without item.
+    QString fileName() const;
+    // The media item's path; without item the "path" of videoDict(); else a
+    // null string.
+    QString filePath() const;
+    QString getMediaNodeFilePath() const { return filePath(); }
+    // Seconds: a video's trimmed length, a slideshow's slide length (whole
+    // seconds), 0 otherwise; a node with children sums its children.
+    double fileLenght() const;
+
+    // ---- children (one level of videos) ------------------------------------
+
+    Host::Array childrenMedias() const { return m_children; }
+    int childrenCount() const { return m_children.count(); }
+    // Position of a child; -1 for null, without children array or not a child.
+    int indexOfItem(const MediaNodeRef& node) const;
+    // Null for an index out of range or without children array.
+    MediaNodeRef childAtIndex(qint32 index) const;
+    // A node with children adds its children (flattened) at the end; any
+    // other node is added itself. Null: nothing.
+    void addChild(const MediaNodeRef& node);
+    // Null node or negative index: nothing. At or past the end: addChild().
+    // A group's children go in one by one at index, index + 1, ...
+    void insertChild(const MediaNodeRef& node, qint32 index);
+    bool containsItem(const MediaNodeRef& node) const;
+    // Swaps two children; invalid indexes change nothing.
+    void exchangeItemAtIndex(int a, int b);
+    void removeItem(const MediaNodeRef& node);
+    void removeItems(const QList<MediaNodeRef>& nodes);
+
+    // ---- fields --------------------------------------------------------------
+
+    QString videoThunbailPath() const { return m_videoThunbailPath; }
+    void setVideoThunbailPath(const QString& path) { m_videoThunbailPath = path; }
+    Host::Array arrSlide() const { return m_slides; }
+    void setArrSlide(const Host::Array& slides) { m_slides = slides; }
+    Host::Dictionary dicSlideMusic() const { return m_music; }
+    void setDicSlideMusic(const Host::Dictionary& music) { m_music = music; }
+    QString strSlideName_() const { return m_name; }
+    void setStrSlideName_(const QString& name) { m_name = name; }
+    QImage imgCover_() const { return m_cover; }
+    // Also resets the thumbnail index to 0.
+    void setImgCover_(const QImage& cover);
+    qint32 thumbailIndex_() const { return m_thumbailIndex; }
+    void setThumbailIndex_(qint32 index) { m_thumbailIndex = index; }
+    qint32 getThumbailIndex() const { return m_thumbailIndex; }
+    Host::Array arrChildren_() const { return m_children; }
+    void setArrChildren_(const Host::Array& children) { m_children = children; }
+    qint32 iFlag_() const { return m_kind; }
+    void setIFlag_(qint32 kind) { m_kind = kind; }
+    // The edit dictionary read from a package, applied when the media is
+    // reloaded.
+    Host::Dictionary videoDict() const { return m_videoDict; }
+    void setVideoDict(const Host::Dictionary& dict) { m_videoDict = dict; }
+    // Where the video is kept in the package (set by saving).
+    QString videoPath() const { return m_videoPath; }
+    void setVideoPath(const QString& path) { m_videoPath = path; }
+    bool bSlidePlaying_() const { return m_slidePlaying; }
+    void setBSlidePlaying_(bool playing) { m_slidePlaying = playing; }
+
+    // ---- Host::Object --------------------------------------------------------
+
+    QString className() const override;
+    // Thumbnail path, cover, thumbnail index, kind, the items' edit
+    // dictionaries, music, slides, then children decide.
+    bool isEqualTo(const Host::Object& other) const override;
+    bool isEqualTo(const MediaNodeRef& other) const { return other && isEqualTo(*other); }
+
+private:
+    Pelliform::OY_MediaItemRef m_mediaItem;
+    QString m_videoThunbailPath;
+    Host::Array m_slides;
+    Host::Dictionary m_music;
+    QString m_name;
+    QImage m_cover;
+    qint32 m_thumbailIndex = 0;
+    Host::Array m_children;
+    qint32 m_kind = KindGroup;
+    Host::Dictionary m_videoDict;
+    QString m_videoPath;
+    bool m_slidePlaying = false;
+};
+
+// The node a list value holds; null for anything else.
+MediaNodeRef mediaNodeFromValue(const QVariant& value);
+QVariant mediaNodeValue(const MediaNodeRef& node);
