@@ -216,10 +216,10 @@ SlicesManager& SlicesManager::defaultManager()
 
 bool SlicesManager::addConfigFile(const QString& path)
 {
-    if (path.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("Slices: no configuration file given"));
+    // No path is what a bundle gives for a resource it lacks; the caller
+    // knows that already.
+    if (path.isEmpty())
         return false;
-    }
     const QString canonical = QFileInfo(path).canonicalFilePath();
     {
         QMutexLocker lock(&d->mutex);

@@ -44,7 +44,8 @@ public:
     static SlicesManager& defaultManager();
 
     // Registers the file's image and its slices; false (with a log line) for a
-    // missing or malformed file. A file already added is not read again.
+    // missing or malformed file, false without one for an empty path. A file
+    // already added is not read again.
     bool addConfigFile(const QString& path);
 
     // The slice as a picture of the slice's size in device-independent pixels;
