@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -62,6 +63,11 @@ QSize atlasSize(const QString& path)
 {
     QImageReader reader(path);
     return reader.canRead() ? reader.size() : QSize();
+}
+
+bool isGuiThread()
+{
+    return qGuiApp && QThread::currentThread() == qGuiApp->thread();
 }
 
 QString cacheKey(const QString& imageName, const QString& sliceName, bool is2x)
@@ -270,6 +276,10 @@ QPixmap SlicesManager::sliceNamed(const QString& sliceName, const QString& image
     const QString key = cacheKey(imageName, sliceName, wants2x);
     if (auto cached = d->cache.constFind(key); cached != d->cache.constEnd())
         return *cached;
+    // Pixmaps are made on the GUI thread only (Qt gives a null one elsewhere,
+    // which must not be cached).
+    if (!isGuiThread())
+        return {};
 
     const Slice& slice = image->slices[sliceName];
     QPixmap pixmap;

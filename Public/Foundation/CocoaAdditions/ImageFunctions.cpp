@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace {
 
@@ -74,7 +75,8 @@ QImage createImageWithName(const QString& fileNameWithExtension)
 
 QPixmap imageNamed(const QString& name)
 {
-    if (name.isEmpty())
+    // Pixmaps exist only on the GUI thread of a GUI application.
+    if (name.isEmpty() || !qGuiApp || QThread::currentThread() != qGuiApp->thread())
         return {};
     const bool wants2x = qGuiApp && qGuiApp->devicePixelRatio() >= 1.5;
     static QMutex mutex;
