@@ -9,14 +9,13 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSet>
 #include <QThread>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -79,7 +78,7 @@ QString cacheKey(const QString& imageName, const QString& sliceName, bool is2x)
 
 struct SlicesManager::Impl
 {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     QSet<QString> addedFiles;              // canonical paths; guarded by mutex
     QStringList imageOrder;                // guarded by mutex
     QHash<QString, ImageEntry> images;     // guarded by mutex
@@ -228,7 +227,7 @@ bool SlicesManager::addConfigFile(const QString& path)
         return false;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         if (!canonical.isEmpty() && d->addedFiles.contains(canonical))
             return true;
     }
@@ -240,7 +239,7 @@ bool SlicesManager::addConfigFile(const QString& path)
                                     canonical.isEmpty() ? QStringLiteral("missing") : reason);
         return false;
     }
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     if (d->addedFiles.contains(canonical)) // added by another thread meanwhile
         return true;
     if (d->images.contains(imageName)) {
@@ -259,7 +258,7 @@ bool SlicesManager::addConfigFile(const QString& path)
 QPixmap SlicesManager::sliceNamed(const QString& sliceName, const QString& imageName,
                                   qreal devicePixelRatio) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     auto image = d->images.find(imageName);
     const bool known = image != d->images.end() && image->slices.contains(sliceName);
     if (!known) {
@@ -304,7 +303,7 @@ QPixmap SlicesManager::sliceNamed(const QString& sliceName, const QString& image
 std::optional<Brindle::SliceCaps> SlicesManager::capsOf(const QString& sliceName,
                                                         const QString& imageName) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     auto image = d->images.constFind(imageName);
     if (image == d->images.constEnd())
         return std::nullopt;
@@ -316,20 +315,20 @@ std::optional<Brindle::SliceCaps> SlicesManager::capsOf(const QString& sliceName
 
 bool SlicesManager::hasImage(const QString& imageName) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->images.contains(imageName);
 }
 
 QStringList SlicesManager::sliceNames(const QString& imageName) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     auto image = d->images.constFind(imageName);
     return image == d->images.constEnd() ? QStringList() : image->sliceOrder;
 }
 
 QStringList SlicesManager::imageNames() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->imageOrder;
 }
 

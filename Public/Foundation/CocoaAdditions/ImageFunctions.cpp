@@ -8,9 +8,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThread>
+
+#include <mutex>
 
 namespace {
 
@@ -79,10 +79,10 @@ QPixmap imageNamed(const QString& name)
     if (name.isEmpty() || !qGuiApp || QThread::currentThread() != qGuiApp->thread())
         return {};
     const bool wants2x = qGuiApp && qGuiApp->devicePixelRatio() >= 1.5;
-    static QMutex mutex;
+    static std::mutex mutex;
     static QHash<QString, QPixmap> cache; // guarded by mutex
     const QString key = name + (wants2x ? QStringLiteral("@2x") : QString());
-    QMutexLocker lock(&mutex);
+    std::lock_guard lock(mutex);
     if (auto cached = cache.constFind(key); cached != cache.constEnd())
         return *cached;
     QString path2x;

@@ -1,9 +1,9 @@
 #include "Foundation/ThemeManager.h"
 
 #include <QHash>
-#include <QReadLocker>
-#include <QReadWriteLock>
-#include <QWriteLocker>
+
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 const QString kDefaultThemeKey = QStringLiteral("defaultTheme");
@@ -11,7 +11,7 @@ const QString kDefaultThemeKey = QStringLiteral("defaultTheme");
 
 struct ThemeManager::Impl
 {
-    mutable QReadWriteLock lock;
+    mutable std::shared_mutex lock;
     QHash<QString, std::shared_ptr<const Theme>> themes; // guarded by lock
 };
 
@@ -30,7 +30,7 @@ ThemeManager& ThemeManager::share()
 std::shared_ptr<const Theme> ThemeManager::themeForKey(const QString& key) const
 {
     // Read under the lock too: a concurrent setTheme may rehash the table.
-    QReadLocker locker(&d->lock);
+    std::shared_lock locker(d->lock);
     if (!key.isNull()) {
         if (auto theme = d->themes.constFind(key); theme != d->themes.constEnd())
             return *theme;
@@ -42,7 +42,7 @@ void ThemeManager::setTheme(std::shared_ptr<const Theme> theme, const QString& k
 {
     if (!theme || key.isNull())
         return;
-    QWriteLocker locker(&d->lock);
+    std::unique_lock locker(d->lock);
     d->themes.insert(key, std::move(theme));
 }
 
