@@ -90,7 +90,9 @@ TEST(NSImageExtend, DefaultSizesAndNoPicture)
         {"single line", NSImageExtend::generateSingleLineImage(QColor(), QSizeF()), {110, 35}},
         {"no picture", NSImageExtend::prepareThumbnail(QImage(), QSizeF(10, 10)), {0, 0}},
         {"no picture (square)", NSImageExtend::prepareSquareThumbnail(QImage(), QSizeF(10, 10)), {0, 0}},
-        {"no picture (composite)", NSImageExtend::compositeThumbnail(QImage(), QSizeF(10, 10), picture), {0, 0}},
+        {"no picture (composite)",
+         NSImageExtend::compositeThumbnail(QImage(), QSizeF(10, 10), picture),
+         {0, 0}},
         {"no size (composite)", NSImageExtend::compositeThumbnail(picture, QSizeF(0, 0), picture), {0, 0}},
         {"no size (background)", NSImageExtend::generateBgImage(Qt::red, picture, QSizeF()), {0, 0}},
     };
@@ -177,4 +179,15 @@ TEST(ImageFunctions, MissingResourcesAreNone)
     EXPECT_TRUE(imageNamed("no-such-picture").isNull());
     EXPECT_TRUE(imageNamed("no-such-picture.png").isNull());
     EXPECT_TRUE(imageNamed(QString()).isNull());
+}
+
+TEST(ImageFunctions, BundlePictures)
+{
+    EXPECT_FALSE(createImageWithName("metal_background.tif").isNull());
+    const QPixmap cover = imageNamed("AudioCover");
+    ASSERT_FALSE(cover.isNull());
+    EXPECT_EQ(cover.devicePixelRatio(), 1.0); // offscreen screens are 1x
+    EXPECT_EQ(imageNamed("AudioCover").cacheKey(), cover.cacheKey());
+    EXPECT_EQ(imageNamed("AudioCover.png").size(), cover.size());
+    EXPECT_FALSE(imageNamed("metal_background").isNull());
 }

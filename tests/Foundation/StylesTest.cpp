@@ -155,3 +155,27 @@ TEST(PJStyles, CheckPullDownTextFieldAndSliderTables)
         EXPECT_FALSE(pjSliderStyle(other)) << other;
     }
 }
+
+TEST(PJStyles, EveryTableSliceResolvesInTheBundlesArtwork)
+{
+    QStringList names;
+    for (qint64 style = -1; style <= 8; ++style) {
+        if (const auto s = pjHoverButtonStyle(style))
+            names << s->normal << s->hover << s->down << s->disabled;
+        const PJCheckButtonStyle c = pjCheckButtonStyle(style);
+        names << c.normalOn << c.normalOff << c.hoverOn << c.hoverOff << c.alterOn << c.alterOff
+              << c.disableOn << c.disableOff;
+        if (const auto p = pjPullDownButtonCellStyle(style))
+            names << p->normalBackground << p->highlightBackground << p->hoveredBackground
+                  << p->disabledBackground;
+        if (const auto t = pjTextFieldCellStyle(style))
+            names << t->backgroundSlice;
+        if (const auto s = pjSliderStyle(qint32(style)))
+            names << s->track << s->filledTrack << s->knob << s->focusedKnob;
+    }
+    const PJHoverButtonStyle browse = pjPathSeleteButtonStyle();
+    names << browse.normal << browse.hover << browse.down << browse.disabled;
+    names.removeDuplicates();
+    for (const QString& name : std::as_const(names))
+        EXPECT_FALSE(UIManager::sliceNamedInMain(name).isNull()) << name.toStdString();
+}
