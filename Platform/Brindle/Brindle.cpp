@@ -9,13 +9,13 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSet>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -64,6 +64,11 @@ QSize atlasSize(const QString& path)
     return reader.canRead() ? reader.size() : QSize();
 }
 
+bool isGuiThread()
+{
+    return qGuiApp && QThread::currentThread() == qGuiApp->thread();
+}
+
 QString cacheKey(const QString& imageName, const QString& sliceName, bool is2x)
 {
     return imageName + QLatin1Char('\n') + sliceName + QLatin1String(is2x ? "@2" : "@1");
@@ -73,7 +78,7 @@ QString cacheKey(const QString& imageName, const QString& sliceName, bool is2x)
 
 struct SlicesManager::Impl
 {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     QSet<QString> addedFiles;              // canonical paths; guarded by mutex
     QStringList imageOrder;                // guarded by mutex
     QHash<QString, ImageEntry> images;     // guarded by mutex
@@ -216,13 +221,13 @@ SlicesManager& SlicesManager::defaultManager()
 
 bool SlicesManager::addConfigFile(const QString& path)
 {
-    if (path.isEmpty()) {
-        OY_Logger::share().logError(QStringLiteral("Slices: no configuration file given"));
+    // No path is what a bundle gives for a resource it lacks; the caller
+    // knows that already.
+    if (path.isEmpty())
         return false;
-    }
     const QString canonical = QFileInfo(path).canonicalFilePath();
     {
-        QMutexLocker lock(&d->mutex);
+        std::unique_lock lock(d->mutex);
         if (!canonical.isEmpty() && d->addedFiles.contains(canonical))
             return true;
     }
@@ -234,7 +239,7 @@ bool SlicesManager::addConfigFile(const QString& path)
                                     canonical.isEmpty() ? QStringLiteral("missing") : reason);
         return false;
     }
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     if (d->addedFiles.contains(canonical)) // added by another thread meanwhile
         return true;
     if (d->images.contains(imageName)) {
@@ -253,7 +258,7 @@ bool SlicesManager::addConfigFile(const QString& path)
 QPixmap SlicesManager::sliceNamed(const QString& sliceName, const QString& imageName,
                                   qreal devicePixelRatio) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     auto image = d->images.find(imageName);
     const bool known = image != d->images.end() && image->slices.contains(sliceName);
     if (!known) {
@@ -270,6 +275,10 @@ QPixmap SlicesManager::sliceNamed(const QString& sliceName, const QString& image
     const QString key = cacheKey(imageName, sliceName, wants2x);
     if (auto cached = d->cache.constFind(key); cached != d->cache.constEnd())
         return *cached;
+    // Pixmaps are made on the GUI thread only (Qt gives a null one elsewhere,
+    // which must not be cached).
+    if (!isGuiThread())
+        return {};
 
     const Slice& slice = image->slices[sliceName];
     QPixmap pixmap;
@@ -294,7 +303,7 @@ QPixmap SlicesManager::sliceNamed(const QString& sliceName, const QString& image
 std::optional<Brindle::SliceCaps> SlicesManager::capsOf(const QString& sliceName,
                                                         const QString& imageName) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     auto image = d->images.constFind(imageName);
     if (image == d->images.constEnd())
         return std::nullopt;
@@ -306,20 +315,20 @@ std::optional<Brindle::SliceCaps> SlicesManager::capsOf(const QString& sliceName
 
 bool SlicesManager::hasImage(const QString& imageName) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->images.contains(imageName);
 }
 
 QStringList SlicesManager::sliceNames(const QString& imageName) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     auto image = d->images.constFind(imageName);
     return image == d->images.constEnd() ? QStringList() : image->sliceOrder;
 }
 
 QStringList SlicesManager::imageNames() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock lock(d->mutex);
     return d->imageOrder;
 }
 

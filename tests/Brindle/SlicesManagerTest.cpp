@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
+
+#include <memory>
 
 using namespace SliceAtlasFixture;
 
@@ -178,4 +181,21 @@ TEST(MacOSXManager, MeetsEveryVersion)
 {
     EXPECT_TRUE(MacOSXManager::isOsGreaterthanOrEqual("10.12.0"));
     EXPECT_TRUE(MacOSXManager::isOsGreaterthanOrEqual("99.0"));
+}
+
+TEST(SlicesManager, OtherThreadsGetNoNewPictureAndSpoilNothing)
+{
+    const QString folder = TestEnvironment::makeScratchDir("threads");
+    const QString path = write(folder, "ThreadImage");
+    QPixmap fromWorker;
+    bool registered = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        registered = manager().addConfigFile(path);
+        fromWorker = manager().sliceNamed("box", "ThreadImage", 1.0);
+    }));
+    worker->start();
+    worker->wait();
+    EXPECT_TRUE(registered);
+    EXPECT_TRUE(fromWorker.isNull());
+    EXPECT_EQ(manager().sliceNamed("box", "ThreadImage", 1.0).size(), QSize(kWidth, kHeight));
 }

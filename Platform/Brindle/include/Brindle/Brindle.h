@@ -44,12 +44,14 @@ public:
     static SlicesManager& defaultManager();
 
     // Registers the file's image and its slices; false (with a log line) for a
-    // missing or malformed file. A file already added is not read again.
+    // missing or malformed file, false without one for an empty path. A file
+    // already added is not read again.
     bool addConfigFile(const QString& path);
 
     // The slice as a picture of the slice's size in device-independent pixels;
     // with devicePixelRatio >= 1.5 the 2x art (the pixmap's devicePixelRatio
-    // is then 2). A null pixmap for an unknown image or slice.
+    // is then 2). A null pixmap for an unknown image or slice. Pictures are
+    // made on the GUI thread; other threads get only those already made.
     QPixmap sliceNamed(const QString& sliceName, const QString& imageName,
                        qreal devicePixelRatio) const;
     // The same at the application's device pixel ratio.
