@@ -1,5 +1,7 @@
 #include "HXToolBarLayout.h"
 
+#include "Foundation/NSAttributedString+CenteredDrawing.h"
+
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -26,11 +28,10 @@ QSizeF oneLineSize(const QString& text, const QFont& font)
 
 float heightForStringDrawing(const QString& text, const QFont& font, float width)
 {
-    if (text.isEmpty())
-        return 0;
-    const QFontMetricsF metrics(font);
-    const QRectF box(0, 0, std::max(width, 0.0f), 1e6);
-    return float(metrics.boundingRect(box, Qt::TextWordWrap, text).height());
+    TextAttributes attributes;
+    attributes.font = font;
+    return NSAttributedStringCenteredDrawing::heightForWidth(NSAttributedString(text, attributes),
+                                                             std::max(width, 0.0f));
 }
 
 TextAttributes labelAttributesForItem(const HXToolBarItem& item, const Bar& bar)
