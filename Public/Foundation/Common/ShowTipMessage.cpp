@@ -78,7 +78,6 @@ void ShowTipMessage::placeBelow(const QPointF& windowPoint, QWidget* window)
     const QPointF local = Host::flipPoint(windowPoint, window->height());
     m_tipWindow->placeBelow(window->mapToGlobal(local).toPoint());
     m_tipWindow->show();
-    m_tipWindow->raise();
 }
 
 void ShowTipMessage::showTipWithString(const QString& text, const QPointF& point, QWidget* window)
