@@ -470,7 +470,7 @@ void HXToolBar::leaveEvent(QEvent*)
 {
     for (const auto& item : m_items)
         item->setMouseDown(false);
-    closeTip();
+    ShowTipMessage::share().closeTipWindow();
     resetUnMouseOver();
 }
 
@@ -513,7 +513,7 @@ void HXToolBar::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    closeTip();
+    ShowTipMessage::share().closeTipWindow();
     m_mouseDownIndex = getIndexForEvent(event->position());
     if (m_mouseDownIndex >= 0) {
         HXToolBarItem& item = *m_items.at(m_mouseDownIndex);
@@ -535,7 +535,7 @@ void HXToolBar::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_items.at(index)->setMouseDown(false);
     repaint();
-    closeTip();
+    ShowTipMessage::share().closeTipWindow();
     click(index);
 }
 
