@@ -615,8 +615,11 @@ void drawEntry(QPainter& p, const Entry& e, int scale)
             roundedFace(p, r, 8, P::panel, P::hairline, false);
         }
     } else if (role == QLatin1String("tab")) {
+        // A whole tab tile: the glyph in its upper part, the bar draws the label
+        // 15 points above the tile's bottom.
         const QColor ink = l.selected ? P::accent : l.hover ? P::text : P::secondary;
-        drawGlyph(p, e.glyph, r, ink);
+        const qreal side = std::min<qreal>(32, std::min(r.width(), r.height()));
+        drawGlyph(p, e.glyph, QRectF(r.center().x() - side / 2, r.top() + 12, side, side), ink);
     } else if (role == QLatin1String("icon") || role == QLatin1String("arrow")) {
         const QStringList g = e.glyph.split(QLatin1Char(':'));
         QColor ink = glyphColourFor(g.first());

@@ -120,8 +120,7 @@ std::unique_ptr<HXToolBar> tabBar()
     bar->setDirectionMode(1);
     bar->setItemSize(QSizeF(124, 86));
     bar->setItemSpace(-20);
-    bar->setDrawSeparateLine(false);
-    bar->setBackgroundColor(panel);
+    bar->setDrawSeparateLine(false); // no background colour, as in the main window: no band
     const QStringList labels = {"Source", "Menu", "Preview", "Burn", "ToolBox"};
     const QStringList images = {"141", "143", "145", "147", "149"};
     const QStringList selected = {"156", "157", "158", "159", "160"};
