@@ -3,6 +3,7 @@ brennow_add_gtest(FoundationButtonsTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ButtonsSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HoverButtonTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OtherButtonsTest.cpp
   LIBS Foundation Host Brindle Qt6::Test
   PRIVATE_OF Foundation
   WIDGETS)
