@@ -4,6 +4,7 @@ brennow_add_gtest(FoundationButtonsTests
     ${CMAKE_CURRENT_LIST_DIR}/ButtonsSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HoverButtonTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OtherButtonsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PopupButtonsTest.cpp
   LIBS Foundation Host Brindle Qt6::Test
   PRIVATE_OF Foundation
   WIDGETS)

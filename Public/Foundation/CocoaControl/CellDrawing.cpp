@@ -1,6 +1,7 @@
 #include "Foundation/CellDrawing.h"
 
 #include "Brindle/Brindle.h"
+#include "Foundation/UIManager.h"
 #include "Host/Geometry.h"
 
 #include <QPainter>
@@ -33,6 +34,7 @@ QPixmap sliceNamed(const QPainter& painter, const QString& sliceName, const QStr
 {
     if (sliceName.isEmpty() || imageName.isEmpty())
         return {};
+    UIManager::initialize();
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     return SlicesManager::defaultManager().sliceNamed(sliceName, imageName, ratio);
 }

@@ -99,20 +99,6 @@ void MGHoverButton::setAttributedTitle(const NSAttributedString& title)
     update();
 }
 
-void MGHoverButton::setDisabledIconSliceName(const QString& name)
-{
-    if (auto* cell = dynamic_cast<MGHoverButtonCellEx*>(m_cell.get())) {
-        cell->setDisabledIconSliceName(name);
-        update();
-    }
-}
-
-QString MGHoverButton::disabledIconSliceName() const
-{
-    const auto* cell = dynamic_cast<const MGHoverButtonCellEx*>(m_cell.get());
-    return cell ? cell->disabledIconSliceName() : QString();
-}
-
 QSize MGHoverButton::sizeHint() const
 {
     const QSizeF title = TitleText::size(attributedTitle(), m_cell->font());

@@ -3,6 +3,7 @@
 #include "TitleText.h"
 
 #include "Brindle/Brindle.h"
+#include "Foundation/UIManager.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -62,6 +63,7 @@ void MGHoverButtonCell::changeTextColor(const QColor& color)
 
 void MGHoverButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, const CellView& view)
 {
+    UIManager::initialize(); // the application's slice files
     const QString sliceName = currentSliceNameWithSetTextColor();
     painter.save();
     if (!m_enabled)

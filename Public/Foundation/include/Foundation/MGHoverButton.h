@@ -83,6 +83,12 @@ public:
     void setDisabledIconSliceName(const QString& name);
     QString disabledIconSliceName() const;
 
+    // MGHoverButton(PJ): the numbered three-part looks in "MainSlice" (0, 1, 2,
+    // 4 to 7; other numbers change nothing), and the one-slice look of the
+    // browse buttons beside path fields.
+    void setPJButtonStyle(qint64 style);
+    void setPJPathSeleteButton();
+
     QSize sizeHint() const override;
 
 protected:
