@@ -1,5 +1,7 @@
 #include "ButtonsSupport.h"
 
+#include "Foundation/CustomPopUpButton.h"
+#include "Foundation/ImagePopUpButton.h"
 #include "Foundation/ImagePopupButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGPopupButton.h"
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,4 +165,71 @@ TEST(MGPopupButton, PiecesPerStateAndNothingWithoutSlices)
     QImage image = canvas(120, 24, Qt::black);
     button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(image, canvas(120, 24, Qt::black)); // nothing at all, title included
+}
+
+TEST(ImagePopUpButtonCell, ZonesAndMenuPlace)
+{
+    ImagePopUpButtonCell cell;
+    const QRectF frame(0, 0, 90, 30);
+    EXPECT_EQ(cell.arrowRect(frame), QRectF(60, 0, 30, 30)); // zero size: the right third
+    cell.setArrowSize(QSizeF(20, 30));
+    EXPECT_EQ(cell.arrowRect(frame), QRectF(70, 0, 20, 30));
+    EXPECT_EQ(cell.titleRect(frame), QRectF(0, 0, 68, 30));
+    cell.setIconImage(QPixmap(16, 16));
+    EXPECT_EQ(cell.titleRect(frame), QRectF(26, 0, 54, 30));
+    EXPECT_EQ(cell.menuLocationForControlFrame(QRectF(40, 100, 90, 30)), QPointF(40, 95));
+    EXPECT_EQ(cell.menuLocationForControlFrame(QRectF(0, 0, 90, 30)), QPointF(40, 95)); // kept
+}
+
+TEST(ImagePopUpButton, ArrowOpensTheMenuBelowAndElsewhereActivatesTheFirstItem)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    auto* button = new ImagePopUpButton(&parent);
+    button->setGeometry(40, 50, 90, 30);
+    button->addItems({"First", "Second"});
+    button->setShowsMenuWhenArrowClicked(true);
+    QSignalSpy activated(button, &QComboBox::activated);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 15));
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toInt(), 0);
+    EXPECT_FALSE(button->lastMenuPosition());
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(80, 15));
+    EXPECT_EQ(button->lastMenuPosition(), QPoint(40, 85)); // 5 below the bottom edge
+    EXPECT_EQ(activated.count(), 1);
+    for (QMenu* menu : button->findChildren<QMenu*>())
+        menu->close();
+}
+
+TEST(ImagePopUpButtonCell, DisabledDrawsAtHalfOpacity)
+{
+    ImagePopUpButtonCell cell;
+    QPixmap background(10, 10);
+    background.fill(Qt::blue);
+    cell.setArrowAndBgImage(background);
+    for (bool enabled : {true, false}) {
+        QImage image = canvas(40, 20, Qt::black);
+        QPainter painter(&image);
+        cell.drawWithFrame(painter, QRectF(0, 0, 40, 20), QString(), QFont(), enabled);
+        painter.end();
+        EXPECT_TRUE(near(image.pixelColor(30, 10), enabled ? QColor(Qt::blue) : QColor(0, 0, 128), 2));
+    }
+}
+
+TEST(CustomPopUpButton, DrawsItsThreePartBezel)
+{
+    CustomPopUpButton button;
+    button.resize(100, 20);
+    QPixmap left(6, 20), middle(2, 20), right(6, 20);
+    left.fill(Qt::red);
+    middle.fill(Qt::green);
+    right.fill(Qt::blue);
+    button.setLeftImage(left);
+    button.setMiddleImage(middle);
+    button.setRightImage(right);
+    QImage image = canvas(100, 20, Qt::black);
+    button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_TRUE(near(image.pixelColor(2, 2), Qt::red));
+    EXPECT_TRUE(near(image.pixelColor(50, 2), Qt::green));
+    EXPECT_TRUE(near(image.pixelColor(97, 2), Qt::blue));
 }
