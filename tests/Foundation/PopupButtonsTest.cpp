@@ -5,7 +5,7 @@
 #include "Foundation/ImagePopupButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGPopupButton.h"
-#include "Foundation/UIManager+HoverButton.h"
+#include "Foundation/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(HoverButtonStyles, SetupThemeAppliesTheStyle)
     MGHoverButton button;
     button.setTitle("Keep");
     button.setToolTip("old");
-    UIManagerHoverButton::setupHoverButtonThemeInMain(&button, QStringLiteral(" a, b "));
+    UIManager::setupHoverButtonThemeInMain(&button, QStringLiteral(" a, b "));
     EXPECT_EQ(button.normalSliceName(), "a");
     EXPECT_EQ(button.hoverSliceName(), "b");
     EXPECT_EQ(button.downSliceName(), "a");
@@ -54,15 +54,15 @@ TEST(HoverButtonStyles, SetupThemeAppliesTheStyle)
     UIStyle style = UIStyle::styleWithSliceArray({"n", "h", "d", "x"});
     style.setStringValue("Burn");
     style.setTextColor(QColor(Qt::red));
-    UIManagerHoverButton::setupHoverButtonTheme(&button, testImageName(), style);
+    UIManager::setupHoverButtonTheme(&button, testImageName(), style);
     EXPECT_EQ(button.disableSliceName(), "x");
     EXPECT_EQ(button.imageName(), testImageName());
     EXPECT_EQ(button.title(), "Burn");
     EXPECT_EQ(button.cell().storedNormalColor(), QColor(Qt::red));
 
-    UIManagerHoverButton::setupHoverButtonTheme(&button, "Other", std::nullopt);
+    UIManager::setupHoverButtonTheme(&button, "Other", std::nullopt);
     EXPECT_EQ(button.imageName(), testImageName());
-    UIManagerHoverButton::setupHoverButtonTheme(nullptr, "Other", style); // nothing to do
+    UIManager::setupHoverButtonTheme(nullptr, "Other", style); // nothing to do
 }
 
 namespace {

@@ -1,9 +1,5 @@
-#include "Foundation/UIManager+HoverButton.h"
-
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/UIManager.h"
-
-namespace UIManagerHoverButton {
 
 namespace {
 
@@ -28,19 +24,17 @@ void applyTheme(MGHoverButton* button, const std::optional<HoverButtonTheme>& th
 
 } // namespace
 
-void setupHoverButtonTheme(MGHoverButton* button, const QString& imageName, const std::optional<UIStyle>& style)
+void UIManager::setupHoverButtonTheme(MGHoverButton* button, const QString& imageName, const std::optional<UIStyle>& style)
 {
-    applyTheme(button, UIManager::hoverButtonTheme(imageName, style));
+    applyTheme(button, hoverButtonTheme(imageName, style));
 }
 
-void setupHoverButtonThemeInMain(MGHoverButton* button, const std::optional<UIStyle>& style)
+void UIManager::setupHoverButtonThemeInMain(MGHoverButton* button, const std::optional<UIStyle>& style)
 {
-    applyTheme(button, UIManager::hoverButtonThemeInMain(style));
+    applyTheme(button, hoverButtonThemeInMain(style));
 }
 
-void setupHoverButtonThemeInMain(MGHoverButton* button, const QString& sliceString)
+void UIManager::setupHoverButtonThemeInMain(MGHoverButton* button, const QString& sliceString)
 {
-    applyTheme(button, UIManager::hoverButtonThemeInMain(sliceString));
+    applyTheme(button, hoverButtonThemeInMain(sliceString));
 }
-
-} // namespace UIManagerHoverButton

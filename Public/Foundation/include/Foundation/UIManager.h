@@ -22,6 +22,8 @@
 // the four slice names, the image name, the draw mode, then the title, the
 // tool tip and the normal title colour when the style has them; then the
 // button redraws.
+class MGHoverButton;
+
 struct HoverButtonTheme
 {
     QString normalSliceName;
@@ -60,6 +62,12 @@ public:
     static std::optional<HoverButtonTheme> hoverButtonThemeInMain(const std::optional<UIStyle>& style);
     // A style of the slice text with an empty tool tip, in "MainSlice".
     static std::optional<HoverButtonTheme> hoverButtonThemeInMain(const QString& sliceString);
+
+    // Apply those to the button (nothing without a button or a style).
+    static void setupHoverButtonTheme(MGHoverButton* button, const QString& imageName,
+                                      const std::optional<UIStyle>& style);
+    static void setupHoverButtonThemeInMain(MGHoverButton* button, const std::optional<UIStyle>& style);
+    static void setupHoverButtonThemeInMain(MGHoverButton* button, const QString& sliceString);
 
     // The rectangle's part of the picture as a new picture of the rectangle's
     // size (parts outside the picture transparent); none for no picture.
