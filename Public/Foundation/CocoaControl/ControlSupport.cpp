@@ -1,0 +1,129 @@
+#include "ControlSupport.h"
+
+#include "Foundation/HXUrlLabel.h"
+#include "Foundation/MGCheckButton.h"
+
+#include <QAccessibleWidget>
+#include <QDesktopServices>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QWidget>
+
+namespace ControlSupport {
+
+namespace {
+
+class CheckButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit CheckButtonAccessible(MGCheckButton* button) : QAccessibleWidget(button, QAccessible::CheckBox)
+    {}
+
+    QAccessible::Role role() const override
+    {
+        return button()->isRadio() ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->state() == MGCheckBoxCell::NSOnState;
+        state.checkStateMixed = button()->state() == MGCheckBoxCell::NSMixedState;
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? nameOf(button(), button()->text()) : QAccessibleWidget::text(t);
+    }
+
+private:
+    MGCheckButton* button() const { return static_cast<MGCheckButton*>(widget()); }
+};
+
+class UrlLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit UrlLabelAccessible(HXUrlLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto* label = static_cast<HXUrlLabel*>(widget());
+        if (t == QAccessible::Name)
+            return nameOf(label, label->text());
+        if (t == QAccessible::Value)
+            return label->url();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* controlAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("MGCheckButton"))
+        return new CheckButtonAccessible(static_cast<MGCheckButton*>(object));
+    if (className == QLatin1String("HXUrlLabel"))
+        return new UrlLabelAccessible(static_cast<HXUrlLabel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(controlAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QString nameOf(const QWidget* widget, const QString& title)
+{
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    static const QRegularExpression kMnemonic(QStringLiteral("&(?!&)"));
+    QString name = title;
+    name.remove(kMnemonic);
+    return name.isEmpty() ? widget->toolTip() : name;
+}
+
+void drawFocusRing(QPainter& painter, const QRect& rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(51, 213, 87), 1));
+    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+bool sendAction(QObject* target, const QByteArray& member, QObject* sender)
+{
+    if (!target || member.isEmpty())
+        return false;
+    const QMetaObject* meta = target->metaObject();
+    if (meta->indexOfMethod(QMetaObject::normalizedSignature(member + "(QObject*)")) >= 0)
+        return QMetaObject::invokeMethod(target, member.constData(), Qt::DirectConnection,
+                                         Q_ARG(QObject*, sender));
+    if (meta->indexOfMethod(QMetaObject::normalizedSignature(member + "()")) >= 0)
+        return QMetaObject::invokeMethod(target, member.constData(), Qt::DirectConnection);
+    return false;
+}
+
+bool openLinkAddress(const QString& address)
+{
+    // TODO(lead): CommonFunUI::openURL once it is on main (the same rule).
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+         scheme != QLatin1String("mailto"))) {
+        qWarning("Refused to open %s: only http, https and mailto addresses open.", qPrintable(address));
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace ControlSupport

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the toolkit's own controls share: access, focus, target-actions, links.
+
+#include <QRect>
+#include <QString>
+
+class QObject;
+class QPainter;
+class QWidget;
+
+namespace ControlSupport {
+
+// The accessible name: the title (without mnemonic marks), else the tool tip.
+QString nameOf(const QWidget* widget, const QString& title);
+
+// Gives the toolkit's controls their roles, names and states (once).
+void installAccessibility();
+
+// The keyboard focus ring: a 1-point accent line just inside rect.
+void drawFocusRing(QPainter& painter, const QRect& rect);
+
+// Calls the target's invokable member with the sender, or without arguments;
+// false when there is no target or it has no such member.
+bool sendAction(QObject* target, const QByteArray& member, QObject* sender);
+
+// Opens a link address with the desktop: http, https and mailto only; other
+// schemes and malformed addresses are logged and refused (false).
+bool openLinkAddress(const QString& address);
+
+} // namespace ControlSupport
