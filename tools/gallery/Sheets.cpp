@@ -1,5 +1,7 @@
 #include "Sheets.h"
 
+#include "CheckBoxSheets.h"
+
 #include "Catalogue.h"
 
 #include "Brindle/Brindle.h"
@@ -207,6 +209,7 @@ QList<Sheet> sheets()
     for (const QString& image : SlicesManager::defaultManager().imageNames())
         list.append({image, [image] { return sliceSheet(image); }});
     list.append({QStringLiteral("files"), filesSheet});
+    list.append(checkBoxSheets());
     return list;
 }
 
