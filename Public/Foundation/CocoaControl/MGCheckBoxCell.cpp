@@ -23,14 +23,7 @@ MGCheckBoxCell::MGCheckBoxCell()
 
 void MGCheckBoxCell::initDefaultImages()
 {
-    m_normalImageOnState = CheckBoxSlices::mainSlice(QStringLiteral("Slice-picture-113_"));
-    m_hoverImageOnState = CheckBoxSlices::mainSlice(QStringLiteral("Slice-picture-113_"));
-    m_alterImageOnState = CheckBoxSlices::mainSlice(QStringLiteral("Slice-picture-111_"));
-    m_disableImageOnState = CheckBoxSlices::mainSlice(QStringLiteral("CheckBox_Checked_Disabled"));
-    m_normalImageOffState = CheckBoxSlices::mainSlice(QStringLiteral("Slice-picture-109_"));
-    m_hoverImageOffState = CheckBoxSlices::mainSlice(QStringLiteral("Slice-picture-115_"));
-    m_alterImageOffState = CheckBoxSlices::mainSlice(QStringLiteral("Slice-picture-111_"));
-    m_disableImageOffState = CheckBoxSlices::mainSlice(QStringLiteral("Slice-picture-117_"));
+    CheckBoxSlices::loadImageSet(*this, CheckBoxSlices::checkBoxImages);
     m_normalImageMixState = CheckBoxSlices::mainSlice(QStringLiteral("mainform-287"));
     m_hoverImageMixState = CheckBoxSlices::mainSlice(QStringLiteral("mainform-288"));
     m_alterImageMixState = CheckBoxSlices::mainSlice(QStringLiteral("mainform-289"));

@@ -73,26 +73,10 @@ MG_CHECK_BUTTON_IMAGE_SETTER(DisableImageOffState)
 
 void MGCheckButton::setCheckBoxStyle(int style)
 {
-    // normal, hover, pressed, disabled; on then off
-    static const char* const kSets[2][8] = {
-        {"Slice-picture-113_", "Slice-picture-113_", "Slice-picture-111_", "CheckBox_Checked_Disabled",
-         "Slice-picture-109_", "Slice-picture-115_", "Slice-picture-111_", "Slice-picture-117_"},
-        {"Radio_Checked_Normal", "Radio_Checked_Normal", "Radio_Unchecked_Normal", "Radio_Checked_Disabled",
-         "Radio_Unchecked_Normal", "Radio_Unchecked_Hover", "Radio_Checked_Normal",
-         "Radio_Unchecked_Disabled"},
-    };
     if (style != CheckBox && style != Radio)
         return;
-    const char* const* names = kSets[style];
-    auto slice = [&](int i) { return CheckBoxSlices::mainSlice(QLatin1String(names[i])); };
-    m_cell.setNormalImageOnState(slice(0));
-    m_cell.setHoverImageOnState(slice(1));
-    m_cell.setAlterImageOnState(slice(2));
-    m_cell.setDisableImageOnState(slice(3));
-    m_cell.setNormalImageOffState(slice(4));
-    m_cell.setHoverImageOffState(slice(5));
-    m_cell.setAlterImageOffState(slice(6));
-    m_cell.setDisableImageOffState(slice(7));
+    CheckBoxSlices::loadImageSet(m_cell, style == Radio ? CheckBoxSlices::radioImages
+                                                        : CheckBoxSlices::checkBoxImages);
     m_isRadio = style == Radio;
     update();
 }
