@@ -1,0 +1,44 @@
+#pragma once
+
+// What the toolkit's cells share when they paint: the control view they draw
+// in, the system colours they fall back to and the keyboard focus ring.
+//
+// A cell works in its control view's coordinates: y grows downwards from the
+// top in a flipped view and upwards from the bottom otherwise. The painter
+// always works in Qt's coordinates of that view; CellView converts once.
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+class QPixmap;
+class QString;
+class QWidget;
+
+struct CellView
+{
+    bool flipped = true;
+    double height = 0; // of the view's bounds, for unflipped views
+
+    QRectF toPainter(const QRectF& rect) const;
+    QPointF toPainter(const QPointF& point) const;
+};
+
+namespace CellDrawing {
+
+// The colour of control titles that carry no colour of their own.
+QColor controlTextColor();
+// The accent of selection, the default button and the focus ring.
+QColor accentColor();
+
+// The slice at the painter's device pixel ratio; a null pixmap when unknown.
+QPixmap sliceNamed(const QPainter& painter, const QString& sliceName, const QString& imageName);
+
+// A control shows its focus ring while it has focus that came from the
+// keyboard (as Qt's own styles decide it).
+bool showsFocusRing(const QWidget& widget);
+// The 1-point accent ring just inside the rectangle (painter coordinates).
+void drawFocusRing(QPainter& painter, const QRectF& rect);
+
+} // namespace CellDrawing
