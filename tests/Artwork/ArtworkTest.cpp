@@ -144,7 +144,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     ASSERT_EQ(run.value().exitCode, 0) << run.value().errorOutput.toStdString();
     QStringList sheets = sliceImageNames();
     sheets << emptyImageName() << QStringLiteral("files");
-    sheets << QStringLiteral("checkboxes") << QStringLiteral("links");
+    sheets << QStringLiteral("checkboxes") << QStringLiteral("links") << QStringLiteral("messagebox");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -3,6 +3,9 @@
 #include "Foundation/HXUrlLabel.h"
 #include "Foundation/KVClickTextField.h"
 #include "Foundation/MGCheckButton.h"
+#include "Foundation/MGMessageBox.h"
+
+#include "Brindle/Brindle.h"
 
 #include <QPainter>
 
@@ -174,11 +177,79 @@ QImage linkSheet()
     return sampleSheet(QStringLiteral("Link labels"), samples);
 }
 
+QPixmap mainSlice(const char* name)
+{
+    return SlicesManager::defaultManager().sliceNamed(QLatin1String(name), QStringLiteral("MainSlice"));
+}
+
+QImage messageBoxSheet()
+{
+    auto box = [](std::function<void(MGMessageBox*)> fill) {
+        return [fill](QWidget*& owner) {
+            auto* box = new MGMessageBox;
+            owner = box;
+            fill(box);
+        };
+    };
+    QList<Sample> samples = {
+        {QStringLiteral("one button, note"), box([](MGMessageBox* b) {
+             b->setTitle(QStringLiteral("Warning!"));
+             b->setMessage(QStringLiteral("The disc could not be finished."));
+             b->setNote(QStringLiteral("The burner stopped answering. Check the drive and try again."));
+             b->setDefaultButton(QStringLiteral("OK"));
+             b->setHiddenOtherButton();
+             b->setImage(mainSlice("id2-804_"));
+         })},
+        {QStringLiteral("two buttons, no note"), box([](MGMessageBox* b) {
+             b->setMessage(QStringLiteral("Do you want to burn the disc now?"));
+             b->setDefaultButton(QStringLiteral("Burn"));
+             b->setOtherButton(QStringLiteral("Later"));
+             b->setNote(QString());
+             b->setImage(mainSlice("id2-806_"));
+         })},
+        {QStringLiteral("three buttons"), box([](MGMessageBox* b) {
+             b->setMessage(QStringLiteral("Save the changes to the project?"));
+             b->setNote(QStringLiteral("Your changes are lost if you do not save them."));
+             b->setDefaultButton(QStringLiteral("Save"));
+             b->setOtherButton(QStringLiteral("Don't Save"));
+             b->setThreeButton(QStringLiteral("Cancel"));
+             b->setImage(mainSlice("MessageBox_Qustion"));
+         })},
+        {QStringLiteral("check box"), box([](MGMessageBox* b) {
+             b->setMessage(QStringLiteral("Remove the chapter from the menu?"));
+             b->setCheckButtonTitle(QStringLiteral("Do not ask me again"));
+             b->noteCheckButton()->setState(MGCheckBoxCell::NSOnState);
+             b->setDefaultButton(QStringLiteral("Remove"));
+             b->setOtherButton(QStringLiteral("Keep"));
+             b->setImage(mainSlice("MessageBox_Qustion"));
+         })},
+        {QStringLiteral("link"), box([](MGMessageBox* b) {
+             b->setFrameSize(QSize(600, 220));
+             b->setMessage(QStringLiteral("A newer version is ready."));
+             b->setTip(QStringLiteral("What is new"));
+             b->setTipUrl(QStringLiteral("https://example.org/new"));
+             b->setDefaultButton(QStringLiteral("Update"));
+             b->setOtherButton(QStringLiteral("Later"));
+             b->setImage(mainSlice("MessageBox_Qustion"));
+         })},
+        {QStringLiteral("sheet"), box([](MGMessageBox* b) {
+             b->setBeginSheetMode();
+             b->setMessage(QStringLiteral("Stop burning? The disc may be unusable."));
+             b->setDefaultButton(QStringLiteral("Stop"));
+             b->setOtherButton(QStringLiteral("Go on"));
+             b->setImage(mainSlice("MessageBox_Warning"));
+         })},
+    };
+    return sampleSheet(QStringLiteral("Message boxes"), samples);
+}
+
 } // namespace
 
 QList<Sheet> checkBoxSheets()
 {
-    return {{QStringLiteral("checkboxes"), checkBoxSheet}, {QStringLiteral("links"), linkSheet}};
+    return {{QStringLiteral("checkboxes"), checkBoxSheet},
+            {QStringLiteral("links"), linkSheet},
+            {QStringLiteral("messagebox"), messageBoxSheet}};
 }
 
 } // namespace Gallery

@@ -5,7 +5,6 @@
 
 #include <QAccessibleWidget>
 #include <QDesktopServices>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWidget>
@@ -87,16 +86,6 @@ QString nameOf(const QWidget* widget, const QString& title)
     QString name = title;
     name.remove(kMnemonic);
     return name.isEmpty() ? widget->toolTip() : name;
-}
-
-void drawFocusRing(QPainter& painter, const QRect& rect)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(51, 213, 87), 1));
-    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.restore();
 }
 
 bool sendAction(QObject* target, const QByteArray& member, QObject* sender)

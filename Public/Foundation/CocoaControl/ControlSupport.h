@@ -1,12 +1,11 @@
 #pragma once
 
-// What the toolkit's own controls share: access, focus, target-actions, links.
+// What the toolkit's own controls share: access, target-actions, links.
 
 #include <QRect>
 #include <QString>
 
 class QObject;
-class QPainter;
 class QWidget;
 
 namespace ControlSupport {
@@ -16,9 +15,6 @@ QString nameOf(const QWidget* widget, const QString& title);
 
 // Gives the toolkit's controls their roles, names and states (once).
 void installAccessibility();
-
-// The keyboard focus ring: a 1-point accent line just inside rect.
-void drawFocusRing(QPainter& painter, const QRect& rect);
 
 // Calls the target's invokable member with the sender, or without arguments;
 // false when there is no target or it has no such member.

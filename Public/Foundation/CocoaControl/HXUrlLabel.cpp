@@ -1,6 +1,7 @@
 #include "Foundation/HXUrlLabel.h"
 
 #include "ControlSupport.h"
+#include "Foundation/CellDrawing.h"
 
 #include "Host/Geometry.h"
 
@@ -184,9 +185,9 @@ void HXUrlLabel::keyPressEvent(QKeyEvent* event)
 void HXUrlLabel::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
-    if (hasFocus()) {
+    if (CellDrawing::showsFocusRing(*this)) {
         QPainter painter(this);
-        ControlSupport::drawFocusRing(painter, Host::flipRect(m_textFrame, height()).toAlignedRect());
+        CellDrawing::drawFocusRing(painter, Host::flipRect(m_textFrame, height()));
     }
 }
 

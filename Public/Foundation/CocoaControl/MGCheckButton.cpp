@@ -2,6 +2,7 @@
 
 #include "CheckBoxSlices.h"
 #include "ControlSupport.h"
+#include "Foundation/CellDrawing.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -96,8 +97,8 @@ void MGCheckButton::paintEvent(QPaintEvent*)
     m_cell.setEnabled(isEnabled());
     QPainter painter(this);
     m_cell.drawWithFrame(QRectF(0, 0, width(), height()), painter, height());
-    if (hasFocus())
-        ControlSupport::drawFocusRing(painter, rect());
+    if (CellDrawing::showsFocusRing(*this))
+        CellDrawing::drawFocusRing(painter, QRectF(rect()));
 }
 
 void MGCheckButton::setMarks(bool mouseOver, bool mouseDown)
