@@ -40,8 +40,11 @@ QFont boxFont(int pixelSize)
     return font;
 }
 
+// None (an invalid colour) leaves the colour.
 void setTextColor(QWidget* widget, const QColor& color)
 {
+    if (!color.isValid())
+        return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
@@ -69,6 +72,18 @@ QString labelMarkup(const NSAttributedString& text)
         html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, part);
     }
     return html;
+}
+
+void showPlainText(QLabel* field, const QString& text)
+{
+    field->setTextFormat(Qt::PlainText);
+    field->setText(text);
+}
+
+void showStyledText(QLabel* field, const NSAttributedString& text)
+{
+    field->setTextFormat(Qt::RichText);
+    field->setText(labelMarkup(text));
 }
 
 QLabel* makeTextField(QWidget* parent, int pixelSize, const char* name)
@@ -266,24 +281,20 @@ void MGMessageBox::setImage(const QPixmap& image)
 void MGMessageBox::setMessage(const QString& message)
 {
     windowDidLoad();
-    if (message.isNull())
-        return;
-    m_messageTextField->setTextFormat(Qt::PlainText);
-    m_messageTextField->setText(message);
+    if (!message.isNull())
+        showPlainText(m_messageTextField, message);
 }
 
 void MGMessageBox::setAttributedMessage(const NSAttributedString& message)
 {
     windowDidLoad();
-    m_messageTextField->setTextFormat(Qt::RichText);
-    m_messageTextField->setText(labelMarkup(message));
+    showStyledText(m_messageTextField, message);
 }
 
 void MGMessageBox::setMessageTextColor(const QColor& color)
 {
     windowDidLoad();
-    if (color.isValid())
-        setTextColor(m_messageTextField, color);
+    setTextColor(m_messageTextField, color);
 }
 
 void MGMessageBox::setNote(const QString& note)
@@ -293,22 +304,19 @@ void MGMessageBox::setNote(const QString& note)
         setFrameOf(m_messageTextField, frameOf(m_messageTextField).translated(0, -10));
         return;
     }
-    m_noteTextField->setTextFormat(Qt::PlainText);
-    m_noteTextField->setText(note);
+    showPlainText(m_noteTextField, note);
 }
 
 void MGMessageBox::setAttributeNote(const NSAttributedString& note)
 {
     windowDidLoad();
-    m_noteTextField->setTextFormat(Qt::RichText);
-    m_noteTextField->setText(labelMarkup(note));
+    showStyledText(m_noteTextField, note);
 }
 
 void MGMessageBox::setNoteTextColor(const QColor& color)
 {
     windowDidLoad();
-    if (color.isValid())
-        setTextColor(m_noteTextField, color);
+    setTextColor(m_noteTextField, color);
 }
 
 void MGMessageBox::setNoteFont(const QFont& font)
@@ -542,6 +550,12 @@ void MGMessageBox::beginSheet(QWidget* parentWindow, DidEndCallback didEnd, void
     open();
 }
 
+void MGMessageBox::placeAndTitle(const QRect& parentRect, const QString& title)
+{
+    setFrameOriginWithParentRect(parentRect);
+    setTitle(title);
+}
+
 // ---- class operations (modal: the box lives through its run)
 
 qint64 MGMessageBox::message(const QString& message, const QString& title, const QString& question,
@@ -559,8 +573,7 @@ qint64 MGMessageBox::message(const QString& message, const QString& title, const
     MGMessageBox box;
     if (frameSize.isValid())
         box.setFrameSize(frameSize);
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(message);
     box.setNote(question);
     box.setDefaultButton(defaultButton);
@@ -573,8 +586,7 @@ qint64 MGMessageBox::message(const QString& message, const QString& title, const
                              const QString& defaultButton, const QPixmap& image, const QRect& parentRect)
 {
     MGMessageBox box;
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(message);
     box.setNote(note);
     box.setDefaultButton(defaultButton);
@@ -590,8 +602,7 @@ qint64 MGMessageBox::message(const NSAttributedString& message, const QString& t
     MGMessageBox box;
     box.windowDidLoad();
     box.setHiddenCloseButton();
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setAttributedMessage(message);
     box.setDefaultButton(defaultButton);
     if (adjustButtonSize) {
@@ -635,8 +646,7 @@ qint64 MGMessageBox::question(const QString& question, const QString& title, con
                               const QString& otherButton, const QPixmap& image, const QRect& parentRect)
 {
     MGMessageBox box;
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(question);
     box.setDefaultButton(defaultButton);
     box.setOtherButton(otherButton);
@@ -651,8 +661,7 @@ qint64 MGMessageBox::question(const QString& question, const QString& title, con
 {
     MGMessageBox box;
     box.setFrameSize(QSize(600, 220));
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(question);
     box.setTip(note);
     box.setTipUrl(noteUrl);
@@ -668,8 +677,7 @@ qint64 MGMessageBox::question(const QString& question, const QString& title, con
 {
     MGMessageBox box;
     box.setFrameSize(frameSize);
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(question);
     box.setTip(note);
     box.setTipUrl(noteUrl);
@@ -685,8 +693,7 @@ qint64 MGMessageBox::questionThreeButton(const QString& question, const QString&
                                          const QRect& parentRect)
 {
     MGMessageBox box;
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(question);
     box.setNote(note);
     box.setDefaultButton(defaultButton);
@@ -711,8 +718,7 @@ qint64 MGMessageBox::questionNoAskCheck(const QString& question, const QString& 
                                         const QPixmap& image, const QRect& parentRect)
 {
     MGMessageBox box;
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(question);
     box.setCheckButtonTitle(noAskCheckTitle);
     box.setDefaultButton(defaultButton);
@@ -727,8 +733,7 @@ qint64 MGMessageBox::warning(const QString& warning, const QString& title, const
                              const QString& defaultButton, const QPixmap& image, const QRect& parentRect)
 {
     MGMessageBox box;
-    box.setFrameOriginWithParentRect(parentRect);
-    box.setTitle(title);
+    box.placeAndTitle(parentRect, title);
     box.setMessage(warning);
     box.setNote(note);
     box.setDefaultButton(defaultButton);
@@ -739,7 +744,7 @@ qint64 MGMessageBox::warning(const QString& warning, const QString& title, const
 
 // ---- sheet class operations (the box owns itself)
 
-MGMessageBox* MGMessageBox::makeSheet(const QSize& frameSize)
+MGMessageBox* MGMessageBox::makeSheet(const QSize& frameSize, const QString& message)
 {
     auto* box = new MGMessageBox;
     box->setBeginSheetMode();
@@ -747,47 +752,47 @@ MGMessageBox* MGMessageBox::makeSheet(const QSize& frameSize)
         box->setFrameSize(frameSize);
     else
         box->windowDidLoad();
+    box->setMessage(message);
     return box;
+}
+
+qint64 MGMessageBox::showSheet(const QPixmap& image, QWidget* parentWindow, DidEndCallback didEnd,
+                               void* contextInfo)
+{
+    showIcon(image, QStringLiteral("MessageBox_Warning"));
+    beginSheet(parentWindow, std::move(didEnd), contextInfo);
+    return 0;
 }
 
 qint64 MGMessageBox::beginSheetMessage(const QString& message, const QString& defaultButton,
                                        const QPixmap& image, const QSize& frameSize, QWidget* parentWindow)
 {
-    MGMessageBox* box = makeSheet(frameSize);
-    box->setMessage(message);
+    MGMessageBox* box = makeSheet(frameSize, message);
     box->setDefaultButton(defaultButton);
     box->setHiddenOtherButton();
-    box->showIcon(image, QStringLiteral("MessageBox_Warning"));
-    box->beginSheet(parentWindow);
-    return 0;
+    return box->showSheet(image, parentWindow);
 }
 
 qint64 MGMessageBox::beginSheetMessage(const QString& message, const QString& defaultButton,
                                        const QString& otherButton, const QPixmap& image,
                                        const QSize& frameSize, QWidget* parentWindow)
 {
-    MGMessageBox* box = makeSheet(frameSize);
-    box->setMessage(message);
+    MGMessageBox* box = makeSheet(frameSize, message);
     box->setDefaultButton(defaultButton);
     box->setOtherButton(otherButton);
-    box->showIcon(image, QStringLiteral("MessageBox_Warning"));
-    box->beginSheet(parentWindow);
-    return 0;
+    return box->showSheet(image, parentWindow);
 }
 
 qint64 MGMessageBox::beginSheetMessage(const QString& message, const QString& note, const QString& noteUrl,
                                        const QString& defaultButton, const QPixmap& image,
                                        const QSize& frameSize, QWidget* parentWindow)
 {
-    MGMessageBox* box = makeSheet(frameSize);
-    box->setMessage(message);
+    MGMessageBox* box = makeSheet(frameSize, message);
     box->setTip(note);
     box->setTipUrl(noteUrl);
     box->setDefaultButton(defaultButton);
     box->setHiddenOtherButton();
-    box->showIcon(image, QStringLiteral("MessageBox_Warning"));
-    box->beginSheet(parentWindow);
-    return 0;
+    return box->showSheet(image, parentWindow);
 }
 
 qint64 MGMessageBox::beginSheetMessage(const QString& message, const QString& note,
@@ -796,13 +801,10 @@ qint64 MGMessageBox::beginSheetMessage(const QString& message, const QString& no
                                        const QSize& frameSize, DidEndCallback didEnd, void* contextInfo,
                                        QWidget* parentWindow)
 {
-    MGMessageBox* box = makeSheet(frameSize);
-    box->setMessage(message);
+    MGMessageBox* box = makeSheet(frameSize, message);
     box->setNote(note);
     box->setDefaultButton(defaultButton);
     box->setOtherButton(otherButton);
     box->setThreeButton(threeButton);
-    box->showIcon(image, QStringLiteral("MessageBox_Warning"));
-    box->beginSheet(parentWindow, std::move(didEnd), contextInfo);
-    return 0;
+    return box->showSheet(image, parentWindow, std::move(didEnd), contextInfo);
 }

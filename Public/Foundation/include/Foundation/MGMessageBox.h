@@ -200,7 +200,11 @@ private:
     void setFrameOf(QWidget* part, const QRectF& frame);
     void setHiddenCloseButton();
     int codeOf(QObject* sender) const;
-    static MGMessageBox* makeSheet(const QSize& frameSize);
+    // The sheet class operations' start and end.
+    static MGMessageBox* makeSheet(const QSize& frameSize, const QString& message);
+    qint64 showSheet(const QPixmap& image, QWidget* parentWindow, DidEndCallback didEnd = {},
+                     void* contextInfo = nullptr);
+    void placeAndTitle(const QRect& parentRect, const QString& title); // the class operations' start
     void showIcon(const QPixmap& image, const QString& sliceName);
 
     QLabel* m_imageView = nullptr;
