@@ -38,14 +38,18 @@ inline const QStringList& sliceNames()
                                       "id2-806_",
                                       "MessageBox_Info",
                                       "MessageBox_Qustion",
-                                      "MessageBox_Warning"};
+                                      "MessageBox_Warning",
+                                      "id2-425_",
+                                      "id2-417_",
+                                      "id2-435_",
+                                      "id2-446_"};
     return names;
 }
 
 inline QColor colorOf(const QString& sliceName)
 {
     const int i = int(sliceNames().indexOf(sliceName));
-    return QColor(20 + 11 * i, 230 - 9 * i, (40 + 53 * i) % 256);
+    return QColor(20 + 9 * i, 230 - 8 * i, (40 + 53 * i) % 256); // distinct for up to 26 slices
 }
 
 // Registers the atlas; false when another "MainSlice" came first.

@@ -275,6 +275,18 @@ TEST_F(CheckBoxes, CheckBoxStyleSwitchesPictureSets)
     EXPECT_EQ(CheckBoxSliceFixture::centreOf(button.hoverImageOffState()), colorOf("Slice-picture-115_"));
 }
 
+TEST_F(CheckBoxes, NumberedLooksLoadTheirPictureSetsWithBlackTitles)
+{
+    MGCheckButton button;
+    button.setPJButtonStyle(3);
+    EXPECT_EQ(CheckBoxSliceFixture::centreOf(button.normalImageOnState()), colorOf("id2-425_"));
+    EXPECT_EQ(CheckBoxSliceFixture::centreOf(button.normalImageOffState()), colorOf("id2-417_"));
+    EXPECT_EQ(button.textColor(), QColor(Qt::black));
+    button.setPJButtonStyle(12);
+    EXPECT_EQ(CheckBoxSliceFixture::centreOf(button.normalImageOnState()), colorOf("id2-435_"));
+    EXPECT_EQ(CheckBoxSliceFixture::centreOf(button.normalImageOffState()), colorOf("id2-446_"));
+}
+
 TEST_F(CheckBoxes, KeyboardAndAccessibility)
 {
     QWidget window;

@@ -1,8 +1,7 @@
 #include "CheckBoxSlices.h"
 
 #include "Foundation/MGCheckBoxCell.h"
-
-#include "Brindle/Brindle.h"
+#include "Foundation/UIManager.h"
 
 namespace CheckBoxSlices {
 
@@ -15,8 +14,7 @@ const ImageSet radioImages = {"Radio_Checked_Normal",   "Radio_Checked_Normal", 
 
 QPixmap mainSlice(const QString& sliceName)
 {
-    // TODO(lead): UIManager::sliceNamedInMain once the slice registry's facade is on main.
-    return SlicesManager::defaultManager().sliceNamed(sliceName, QStringLiteral("MainSlice"));
+    return UIManager::sliceNamedInMain(sliceName);
 }
 
 void loadImageSet(MGCheckBoxCell& cell, const ImageSet& set)

@@ -4,9 +4,7 @@
 #include "Foundation/MGCheckButton.h"
 
 #include <QAccessibleWidget>
-#include <QDesktopServices>
 #include <QRegularExpression>
-#include <QUrl>
 #include <QWidget>
 
 namespace ControlSupport {
@@ -99,20 +97,6 @@ bool sendAction(QObject* target, const QByteArray& member, QObject* sender)
     if (meta->indexOfMethod(QMetaObject::normalizedSignature(member + "()")) >= 0)
         return QMetaObject::invokeMethod(target, member.constData(), Qt::DirectConnection);
     return false;
-}
-
-bool openLinkAddress(const QString& address)
-{
-    // TODO(lead): CommonFunUI::openURL once it is on main (the same rule).
-    const QUrl url(address, QUrl::TolerantMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-         scheme != QLatin1String("mailto"))) {
-        qWarning("Refused to open %s: only http, https and mailto addresses open.", qPrintable(address));
-        return false;
-    }
-    return QDesktopServices::openUrl(url);
 }
 
 } // namespace ControlSupport

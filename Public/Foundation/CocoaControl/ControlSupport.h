@@ -1,6 +1,6 @@
 #pragma once
 
-// What the toolkit's own controls share: access, target-actions, links.
+// What the toolkit's own controls share: access and target-actions.
 
 #include <QRect>
 #include <QString>
@@ -19,9 +19,5 @@ void installAccessibility();
 // Calls the target's invokable member with the sender, or without arguments;
 // false when there is no target or it has no such member.
 bool sendAction(QObject* target, const QByteArray& member, QObject* sender);
-
-// Opens a link address with the desktop: http, https and mailto only; other
-// schemes and malformed addresses are logged and refused (false).
-bool openLinkAddress(const QString& address);
 
 } // namespace ControlSupport

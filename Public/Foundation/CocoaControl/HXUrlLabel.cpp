@@ -2,6 +2,7 @@
 
 #include "ControlSupport.h"
 #include "Foundation/CellDrawing.h"
+#include "Foundation/CommonFunUI.h"
 
 #include "Host/Geometry.h"
 
@@ -196,6 +197,6 @@ void HXUrlLabel::activate()
     ControlSupport::sendAction(m_clickTager, m_clickSelector, this);
     if (!m_url.isEmpty()) {
         qInfo("mouse click to open url: %s", qPrintable(m_url));
-        ControlSupport::openLinkAddress(m_url);
+        CommonFunUI::openURL(m_url); // web and mail addresses only
     }
 }

@@ -5,6 +5,7 @@
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/NSAttributedString+CenteredDrawing.h"
+#include "Foundation/PJStyles.h"
 
 #include "Host/Geometry.h"
 #include "Host/LocalizedString.h"
@@ -97,16 +98,20 @@ QLabel* makeTextField(QWidget* parent, int pixelSize, const char* name)
     return field;
 }
 
-// TODO(lead): MGHoverButton::setPJButtonStyle(0) once the numbered styles are on main.
+// TODO(lead): MGHoverButton::setPJButtonStyle(0) once the hover button has its numbered styles.
 void applyButtonStyle0(MGHoverButton* button)
 {
-    button->setDrawMode(1);
-    button->setImageName(QStringLiteral("MainSlice"));
-    button->setNormalSliceName(QStringLiteral("id2-473_"));
-    button->setHoverSliceName(QStringLiteral("id2-474_"));
-    button->setDownSliceName(QStringLiteral("id2-475_"));
-    button->setDisableSliceName(QStringLiteral("id2-476_"));
-    button->setTextColor(Qt::black);
+    const std::optional<PJHoverButtonStyle> style = pjHoverButtonStyle(0);
+    if (!style)
+        return;
+    button->setDrawMode(style->drawMode);
+    button->setImageName(style->imageName);
+    button->setNormalSliceName(style->normal);
+    button->setHoverSliceName(style->hover);
+    button->setDownSliceName(style->down);
+    button->setDisableSliceName(style->disabled);
+    if (style->titleColor)
+        button->setTextColor(*style->titleColor);
 }
 
 float titleWidth(const MGHoverButton* button)

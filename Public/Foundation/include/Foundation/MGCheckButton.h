@@ -57,6 +57,10 @@ public:
     void setCheckBoxStyle(int style);
     bool isRadio() const { return m_isRadio; }
 
+    // The application's numbered looks: style 3 one picture set, any other
+    // number another; black titles (MGCheckButton+PJ.cpp).
+    void setPJButtonStyle(qint64 style);
+
     QSize sizeHint() const override;
 
 protected:
