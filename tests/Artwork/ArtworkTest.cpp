@@ -145,6 +145,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     QStringList sheets = sliceImageNames();
     sheets << emptyImageName() << QStringLiteral("files");
     sheets << QStringLiteral("toolbar") << QStringLiteral("tipballoon");
+    sheets << QStringLiteral("checkboxes") << QStringLiteral("links") << QStringLiteral("messagebox");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -1,6 +1,7 @@
 #include "Sheets.h"
 
 #include "ToolBarSheets.h"
+#include "CheckBoxSheets.h"
 
 #include "Catalogue.h"
 
@@ -210,6 +211,7 @@ QList<Sheet> sheets()
         list.append({image, [image] { return sliceSheet(image); }});
     list.append({QStringLiteral("files"), filesSheet});
     list.append(toolBarSheets());
+    list.append(checkBoxSheets());
     return list;
 }
 
