@@ -98,22 +98,6 @@ QLabel* makeTextField(QWidget* parent, int pixelSize, const char* name)
     return field;
 }
 
-// TODO(lead): MGHoverButton::setPJButtonStyle(0) once the hover button has its numbered styles.
-void applyButtonStyle0(MGHoverButton* button)
-{
-    const std::optional<PJHoverButtonStyle> style = pjHoverButtonStyle(0);
-    if (!style)
-        return;
-    button->setDrawMode(style->drawMode);
-    button->setImageName(style->imageName);
-    button->setNormalSliceName(style->normal);
-    button->setHoverSliceName(style->hover);
-    button->setDownSliceName(style->down);
-    button->setDisableSliceName(style->disabled);
-    if (style->titleColor)
-        button->setTextColor(*style->titleColor);
-}
-
 float titleWidth(const MGHoverButton* button)
 {
     return NSAttributedStringCenteredDrawing::widthForHeight(button->attributedTitle(), FLT_MAX);
@@ -239,7 +223,7 @@ void MGMessageBox::windowDidLoad()
     m_noButton->setTitle(Host::localizedString(QStringLiteral("NO")));
     m_yesButton->setTitle(Host::localizedString(QStringLiteral("YES")));
     for (MGHoverButton* button : {m_noButton, m_yesButton, m_threeButton})
-        applyButtonStyle0(button);
+        button->setPJButtonStyle(0);
     if (!m_titleString.isNull())
         setTitle(m_titleString);
     if (!m_messageString.isNull())
