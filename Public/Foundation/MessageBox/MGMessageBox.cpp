@@ -5,7 +5,6 @@
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/NSAttributedString+CenteredDrawing.h"
-#include "Foundation/PJStyles.h"
 
 #include "Host/Geometry.h"
 #include "Host/LocalizedString.h"
