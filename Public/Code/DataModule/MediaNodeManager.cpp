@@ -201,7 +201,7 @@ void MediaNodeManager::refreshDocMediaNodeByArray(const QList<Pelliform::OY_Medi
         if (!node)
             continue;
         node->setMediaItem(item);
-        OY_MediaItemPJDocument::setVideoEditDict(item.get(), node->videoDict());
+        OY_MediaItemPJDocument::setVideoEditDict(*item, node->videoDict());
     }
     deleteFailedMediaNode();
 }
