@@ -41,7 +41,7 @@ TEST(EditRecord, RoundTripsEveryWrittenEdit)
     source->addTrimSectionStart(1234.5678, 3);
     source->externalSubtitlePathArray().append(QStringLiteral("/subs/a.srt"));
 
-    const Host::Dictionary dict = Edit::videoEditDict(source.get());
+    const Host::Dictionary dict = Edit::videoEditDict(*source);
     EXPECT_EQ(dict.string("path"), QStringLiteral("/media/clip.mp4"));
     EXPECT_EQ(dict.string("mediaLength"), QStringLiteral("/media/clip.mp4"));
     EXPECT_EQ(dict.string("thumbnail"), QStringLiteral("/thumbs/clip.png"));
@@ -51,7 +51,7 @@ TEST(EditRecord, RoundTripsEveryWrittenEdit)
     EXPECT_TRUE(Host::isFloat(trims.dictionaryAt(1).value("trimLeft")));
 
     const OY_MediaItemRef target = makeItem();
-    Edit::setVideoEditDict(target.get(), dict);
+    Edit::setVideoEditDict(*target, dict);
     EXPECT_EQ(target->rotation()->dwFlipFlag, 2u);
     EXPECT_EQ(target->rotation()->nFlipAngle, 270);
     EXPECT_EQ(target->cropRect()->left, 10);
@@ -76,20 +76,18 @@ TEST(EditRecord, TrimsAbsentEmptyOrGiven)
     const OY_MediaItemRef item = makeItem(80);
     item->addTrimSectionStart(5, 5);
 
-    Edit::setVideoEditDict(item.get(), Host::Dictionary::fromVariantMap({{"zoomType", 0}}));
+    Edit::setVideoEditDict(*item, Host::Dictionary::fromVariantMap({{"zoomType", 0}}));
     ASSERT_EQ(item->trimSections().size(), 1); // no "trimArry": trims stay
     EXPECT_DOUBLE_EQ(item->trimLength(), 5);
 
-    Edit::setVideoEditDict(item.get(), Host::Dictionary::fromVariantMap({{"trimArry", QVariantList{}}}));
+    Edit::setVideoEditDict(*item, Host::Dictionary::fromVariantMap({{"trimArry", QVariantList{}}}));
     ASSERT_EQ(item->trimSections().size(), 1); // empty: the whole media
     EXPECT_DOUBLE_EQ(item->trimBegin(), 0);
     EXPECT_DOUBLE_EQ(item->trimLength(), 80);
 
-    Edit::setTrimDicts(item.get(), Host::Array()); // null: nothing
-    Edit::setVideoEditDict(item.get(), Host::Dictionary());
-    Edit::setVideoEditDict(nullptr, Host::Dictionary::make());
+    Edit::setTrimDicts(*item, Host::Array()); // null: nothing
+    Edit::setVideoEditDict(*item, Host::Dictionary());
     EXPECT_DOUBLE_EQ(item->trimLength(), 80);
-    EXPECT_TRUE(Edit::videoEditDict(nullptr).isNull());
 }
 
 TEST(EditRecord, StoredBlocksWinOverSingleEntries)
@@ -109,17 +107,17 @@ TEST(EditRecord, StoredBlocksWinOverSingleEntries)
     dict.setValue("contrast", 7);
     dict.setValue("effectData", bytesOf(effect));
     dict.setValue("watermarkEffect", bytesOf(watermark));
-    Edit::setVideoEditDict(item.get(), dict);
+    Edit::setVideoEditDict(*item, dict);
     EXPECT_EQ(std::memcmp(item->effect(), &effect, sizeof(effect)), 0);
     EXPECT_EQ(item->watermarkText(), QStringLiteral("mark"));
 
     // Single entries alone land at their places in the block.
     const OY_MediaItemRef plain = makeItem();
-    Edit::setVideoEditDict(plain.get(), Host::Dictionary::fromVariantMap({{"brightness", -20},
-                                                                          {"contrast", 7},
-                                                                          {"saturation", 9},
-                                                                          {"volume", 180},
-                                                                          {"deinteriacing", 2}}));
+    Edit::setVideoEditDict(*plain, Host::Dictionary::fromVariantMap({{"brightness", -20},
+                                                                     {"contrast", 7},
+                                                                     {"saturation", 9},
+                                                                     {"volume", 180},
+                                                                     {"deinteriacing", 2}}));
     EXPECT_EQ(plain->effect()->nBrightness, -20);
     EXPECT_EQ(plain->effect()->nContrast, 7);
     EXPECT_EQ(plain->effect()->nSaturation, 9);
@@ -128,7 +126,7 @@ TEST(EditRecord, StoredBlocksWinOverSingleEntries)
 
     // A block of any other size is ignored.
     const Pelliform::tagExternalSubtitle before = *plain->externalSubtitle();
-    Edit::setVideoEditDict(plain.get(),
+    Edit::setVideoEditDict(*plain,
                            Host::Dictionary::fromVariantMap({{"externalSubtitle", QByteArray(100, '\xff')},
                                                              {"effectData", bytesOf(effect).left(200)}}));
     EXPECT_EQ(std::memcmp(plain->externalSubtitle(), &before, sizeof(before)), 0);

@@ -91,13 +91,13 @@ TEST(SubtitleMenu, FileWithLocalAndOtherSubtitleFiles)
     Host::Array paths = item->externalSubtitlePathArray();
     for (const char* path : {"/videos/film.en.srt", "/videos/film.fr.srt", "/subs/film.de.srt"})
         paths.append(QString(path));
-    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(item.get()), 2);
+    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(*item), 2);
 
     QMenu menu;
     QObject target;
     QList<QVariant> picked;
     NSMenuSubtitle::appendSubtitleList(
-        &menu, &target, [&picked](QAction* a) { picked.append(a->data()); }, item.get());
+        &menu, &target, [&picked](QAction* a) { picked.append(a->data()); }, *item);
     EXPECT_EQ(titlesOf(menu), (QStringList{"No Subtitle", "Load Subtitle", "-", "film.en.srt", "film.fr.srt",
                                            "-", "film.de.srt"}));
     const QList<MenuEntry> entries = entriesOf(menu);
@@ -115,20 +115,20 @@ TEST(SubtitleMenu, FileWithLocalAndOtherSubtitleFiles)
         int data;
     };
     for (const Case& c : {Case{3, 0}, Case{4, 1}, Case{6, 2}}) {
-        EXPECT_EQ(NSMenuSubtitleIndex::esMenuIndexToDataIndex(c.menu, item.get()), c.data) << c.menu;
-        EXPECT_EQ(NSMenuSubtitleIndex::esDataIndexToMenuIndex(c.data, item.get()), c.menu) << c.data;
+        EXPECT_EQ(NSMenuSubtitleIndex::esMenuIndexToDataIndex(c.menu, *item), c.data) << c.menu;
+        EXPECT_EQ(NSMenuSubtitleIndex::esDataIndexToMenuIndex(c.data, *item), c.menu) << c.data;
     }
-    EXPECT_EQ(NSMenuSubtitleIndex::esDataIndexToMenuIndex(-1, item.get()), -1);
-    EXPECT_EQ(NSMenuSubtitleIndex::esMenuIndexToDataIndex(0, item.get()), 0);
+    EXPECT_EQ(NSMenuSubtitleIndex::esDataIndexToMenuIndex(-1, *item), -1);
+    EXPECT_EQ(NSMenuSubtitleIndex::esMenuIndexToDataIndex(0, *item), 0);
 
-    Ext::setIndexOfSelectedGeneralSubtitle(item.get(), 6);
+    Ext::setIndexOfSelectedGeneralSubtitle(*item, 6);
     EXPECT_EQ(item->externalSubtitlePathIndexInArray(), 2);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(item.get()), 6);
-    EXPECT_EQ(Ext::subtitlePathAtIndex(item.get(), 4), QStringLiteral("/videos/film.fr.srt"));
-    EXPECT_TRUE(Ext::subtitlePathAtIndex(item.get(), 9).isNull());
-    Ext::setIndexOfSelectedGeneralSubtitle(item.get(), 0);
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*item), 6);
+    EXPECT_EQ(Ext::subtitlePathAtIndex(*item, 4), QStringLiteral("/videos/film.fr.srt"));
+    EXPECT_TRUE(Ext::subtitlePathAtIndex(*item, 9).isNull());
+    Ext::setIndexOfSelectedGeneralSubtitle(*item, 0);
     EXPECT_EQ(item->externalSubtitlePathIndexInArray(), -1);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(item.get()), 0);
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*item), 0);
 }
 
 TEST(SubtitleMenu, FilesNamedAlikeShowTheirFolder)
@@ -139,15 +139,15 @@ TEST(SubtitleMenu, FilesNamedAlikeShowTheirFolder)
     paths.append(QStringLiteral("/b/French/film.srt"));
     paths.append(QStringLiteral("/b/French/other.srt"));
     QMenu menu;
-    NSMenuSubtitle::appendSubtitleList(&menu, nullptr, {}, item.get());
+    NSMenuSubtitle::appendSubtitleList(&menu, nullptr, {}, *item);
     EXPECT_EQ(titlesOf(menu), (QStringList{"No Subtitle", "Load Subtitle", "-", "film.srt -- English",
                                            "film.srt -- French", "other.srt"}));
     // No file in the media's folder: positions past the separator map by 3.
-    EXPECT_EQ(NSMenuSubtitleIndex::esMenuIndexToDataIndex(5, item.get()), 2);
-    EXPECT_EQ(NSMenuSubtitleIndex::esDataIndexToMenuIndex(2, item.get()), 5);
+    EXPECT_EQ(NSMenuSubtitleIndex::esMenuIndexToDataIndex(5, *item), 2);
+    EXPECT_EQ(NSMenuSubtitleIndex::esDataIndexToMenuIndex(2, *item), 5);
 
     QMenu bare;
-    NSMenuSubtitle::appendSubtitleList(&bare, nullptr, {}, fileItem("/videos/plain.mp4").get());
+    NSMenuSubtitle::appendSubtitleList(&bare, nullptr, {}, *fileItem("/videos/plain.mp4"));
     EXPECT_EQ(titlesOf(bare), (QStringList{"No Subtitle", "Load Subtitle"}));
 }
 
@@ -156,7 +156,7 @@ TEST(SubtitleMenu, DiscTitlesAndStreamsChooseStreams)
     const OY_MediaItemRef disc = itemWithStreams("/dvd/VIDEO_TS/VTS_01_1.VOB", 2);
     disc->mediaInfo()->nMediaType = 1;
     QMenu menu;
-    NSMenuSubtitle::appendSubtitleList(&menu, nullptr, {}, disc.get());
+    NSMenuSubtitle::appendSubtitleList(&menu, nullptr, {}, *disc);
     const QList<MenuEntry> entries = entriesOf(menu);
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].title, QStringLiteral("No Subtitle"));
@@ -164,23 +164,23 @@ TEST(SubtitleMenu, DiscTitlesAndStreamsChooseStreams)
     EXPECT_EQ(entries[1].title, QStringLiteral("Subtitle 1 (eng)"));
     EXPECT_EQ(entries[2].data, QVariant(1));
 
-    Ext::setIndexOfSelectedGeneralSubtitle(disc.get(), 2);
+    Ext::setIndexOfSelectedGeneralSubtitle(*disc, 2);
     EXPECT_EQ(disc->indexOfSelectedSubtitle(), 1);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(disc.get()), 2);
-    Ext::setIndexOfSelectedGeneralSubtitle(disc.get(), 0);
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*disc), 2);
+    Ext::setIndexOfSelectedGeneralSubtitle(*disc, 0);
     EXPECT_EQ(disc->indexOfSelectedSubtitle(), -1);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(disc.get()), 0);
-    EXPECT_FALSE(Ext::needLoadExternalSubtitleAction(disc.get()));
-    EXPECT_TRUE(Ext::subtitlePathAtIndex(disc.get(), 1).isNull());
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*disc), 0);
+    EXPECT_FALSE(Ext::needLoadExternalSubtitleAction(*disc));
+    EXPECT_TRUE(Ext::subtitlePathAtIndex(*disc, 1).isNull());
 
     // A file with a subtitle stream has no "Load Subtitle".
     const OY_MediaItemRef withStream = itemWithStreams("/videos/subbed.mkv", 1);
-    EXPECT_EQ(Ext::generalSubtitleDescriptions(withStream.get()),
+    EXPECT_EQ(Ext::generalSubtitleDescriptions(*withStream),
               (QStringList{"No Subtitle", "Subtitle 1 (eng)"}));
-    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(withStream.get()), 0);
+    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(*withStream), 0);
     EXPECT_EQ(Ext::subtitleGroupSperatorName(), QStringLiteral("Group Sperator"));
     // Media types the menu does not know give nothing.
-    EXPECT_TRUE(Ext::generalSubtitleDescriptions(fileItem("/x.mp4", 5).get()).isEmpty());
+    EXPECT_TRUE(Ext::generalSubtitleDescriptions(*fileItem("/x.mp4", 5)).isEmpty());
 }
 
 TEST(MediaItemExtended, ResolutionsFollowTheSource)
@@ -203,15 +203,14 @@ TEST(MediaItemExtended, ResolutionsFollowTheSource)
         item->mediaInfo()->video.height = c.srcH;
         item->encodeParam()->video.nWidth = c.outW;
         item->encodeParam()->video.nHeight = c.outH;
-        Ext::specialAdjustVRResolution(item.get());
-        EXPECT_EQ(Ext::dstResolutionSize(item.get()), QSizeF(c.expectW, c.expectH))
-            << c.srcW << "x" << c.srcH;
+        Ext::specialAdjustVRResolution(*item);
+        EXPECT_EQ(Ext::dstResolutionSize(*item), QSizeF(c.expectW, c.expectH)) << c.srcW << "x" << c.srcH;
     }
     const OY_MediaItemRef item = fileItem("/videos/a.mp4");
     item->mediaInfo()->video.width = 720;
     item->mediaInfo()->video.height = 576;
-    EXPECT_EQ(Ext::srcResolution(item.get()), QStringLiteral("720*576"));
-    EXPECT_DOUBLE_EQ(Ext::estimatedSizeForCreateDVDWithQuality(item.get(), 0), 100.0 * 6320 / 8388);
+    EXPECT_EQ(Ext::srcResolution(*item), QStringLiteral("720*576"));
+    EXPECT_DOUBLE_EQ(Ext::estimatedSizeForCreateDVDWithQuality(*item, 0), 100.0 * 6320 / 8388);
 }
 
 TEST(MediaItemExtended, FileFactsAndKeptValues)
@@ -221,25 +220,25 @@ TEST(MediaItemExtended, FileFactsAndKeptValues)
 
     const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("facts"));
     ASSERT_TRUE(TestEnvironment::writeFile(dir + "/clip.mp4", QByteArray(1234, 'x')));
-    EXPECT_EQ(Ext::getMediaSize(fileItem(dir + "/clip.mp4").get()), 1234);
+    EXPECT_EQ(Ext::getMediaSize(*fileItem(dir + "/clip.mp4")), 1234);
     EXPECT_EQ(Ext::getFileSize(dir + "/missing.mp4"), 0);
-    EXPECT_EQ(Ext::getMediaSize(fileItem(dir + "/missing.mp4", 7).get()), 0);
+    EXPECT_EQ(Ext::getMediaSize(*fileItem(dir + "/missing.mp4", 7)), 0);
     // An image of a disc: the first video stream's rate over the length.
     const OY_MediaItemRef iso = itemWithStreams(dir + "/disc.iso", 0, 8'000'000);
-    EXPECT_EQ(Ext::getMediaSize(iso.get()), qint64(8'000'000 * iso->length() * 0.125 * 0.7));
-    EXPECT_EQ(Ext::getMediaSize(fileItem(dir + "/noprogram.ISO").get()), 0);
+    EXPECT_EQ(Ext::getMediaSize(*iso), qint64(8'000'000 * iso->length() * 0.125 * 0.7));
+    EXPECT_EQ(Ext::getMediaSize(*fileItem(dir + "/noprogram.ISO")), 0);
 
-    const Host::Dictionary streams = Ext::sourceMediaStreamInfo(iso.get());
+    const Host::Dictionary streams = Ext::sourceMediaStreamInfo(*iso);
     EXPECT_EQ(streams.integer("VideoStreamBitrate"), 8'000'000);
     EXPECT_FALSE(streams.contains("AudioStreamBitrate"));
 
     const OY_MediaItemRef item = fileItem("/videos/a.mp4");
-    EXPECT_FALSE(Ext::useSourceResolution(item.get()));
-    Ext::setUseSourceResolution(item.get(), true);
-    Ext::setQuickTimeProfileData(item.get(), QByteArray("profile"));
-    EXPECT_TRUE(Ext::useSourceResolution(item.get()));
-    EXPECT_FALSE(Ext::useCompressorNativeResolution(item.get()));
-    EXPECT_EQ(Ext::quickTimeProfileData(item.get()), QByteArray("profile"));
+    EXPECT_FALSE(Ext::useSourceResolution(*item));
+    Ext::setUseSourceResolution(*item, true);
+    Ext::setQuickTimeProfileData(*item, QByteArray("profile"));
+    EXPECT_TRUE(Ext::useSourceResolution(*item));
+    EXPECT_FALSE(Ext::useCompressorNativeResolution(*item));
+    EXPECT_EQ(Ext::quickTimeProfileData(*item), QByteArray("profile"));
     EXPECT_LT(stringSort("apple", "Banana"), 0);
     EXPECT_EQ(stringSort("ABC", "abc"), 0);
 }
@@ -257,17 +256,16 @@ TEST(MediaItemExtended, ItemsWithoutVideoShowTheirCoverArt)
     ASSERT_TRUE(file) << error.toStdString();
     const OY_MediaItemRef item = OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
     ASSERT_FALSE(item->hasVideo());
-    const QImage cover = Ext::getImageWithMediaItemAndSize(item.get(), QSizeF(160, 160));
+    const QImage cover = Ext::getImageWithMediaItemAndSize(*item, QSizeF(160, 160));
     EXPECT_EQ(cover.size(), QSize(160, 120));
 
     // A song without cover, and a video item (no snapshot here): no picture.
     spec.coverWidth = spec.coverHeight = 0;
     const Pelliform::HXFileInfoRef bare = Pelliform::HXMediaFileInfo::probeFile(MediaFixtures::tone(spec));
     ASSERT_TRUE(bare);
-    EXPECT_TRUE(Ext::getImageWithMediaItemAndSize(
-                    OY_MediaItem::initMediaItemWithProgramInfo(bare->programInfos.first(), bare).get(),
-                    QSizeF(64, 64))
-                    .isNull());
     EXPECT_TRUE(
-        Ext::getImageWithMediaItemAndSize(itemWithStreams("/v.mp4", 0).get(), QSizeF(64, 64)).isNull());
+        Ext::getImageWithMediaItemAndSize(
+            *OY_MediaItem::initMediaItemWithProgramInfo(bare->programInfos.first(), bare), QSizeF(64, 64))
+            .isNull());
+    EXPECT_TRUE(Ext::getImageWithMediaItemAndSize(*itemWithStreams("/v.mp4", 0), QSizeF(64, 64)).isNull());
 }

@@ -13,9 +13,16 @@
 #include <QImage>
 
 #include <memory>
+#include <ostream>
 
 using Pelliform::OY_MediaItem;
 using Pelliform::OY_MediaItemRef;
+
+// Readable failure messages for the list descriptions.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << text.toStdString();
+}
 
 namespace {
 
@@ -228,6 +235,8 @@ TEST(MediaNodeManager, InsertingAtAPosition)
         {{}, 0, "X Y"},
         {{}, 3, "X Y"},
         {{"A"}, 0, "A X Y"},
+        {{"A", "B"}, 0, "X Y A B"},
+        {{"A", "B"}, 1, "A B X Y"}, // appended in order, not the second ahead of the first
     };
     for (const Case& c : cases) {
         Titles titles(c.list);

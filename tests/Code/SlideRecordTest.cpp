@@ -130,8 +130,8 @@ TEST(SlideRecord, PicturesAreUprightAndBounded)
     EXPECT_EQ(upright.size(), QSize(20, 40));
 
     // Unreadable, garbage and oversized files: a slide without picture.
-    ASSERT_TRUE(
-        TestEnvironment::writeFile(dir + "/garbage.jpg", QByteArray("\xff\xd8\xff\xe0 not a picture", 22)));
+    const QByteArray garbage = QByteArray("\xff\xd8\xff\xe0") + QByteArray(" not a picture");
+    ASSERT_TRUE(TestEnvironment::writeFile(dir + "/garbage.jpg", garbage));
     ASSERT_TRUE(TestEnvironment::writeFile(dir + "/huge.bmp", hugeBmpHeader()));
     for (const QString& name : {"missing.png", "garbage.jpg", "huge.bmp"}) {
         const Host::Dictionary s = ToolFunction::imgDicByImgPath(dir + "/" + name);

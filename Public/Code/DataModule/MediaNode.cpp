@@ -31,6 +31,11 @@ bool sameArray(const Host::Array& a, const Host::Array& b)
     return !a.isNull() && !b.isNull() && a.isEqualTo(b);
 }
 
+Host::Dictionary editsOf(const Pelliform::OY_MediaItemRef& item)
+{
+    return item ? OY_MediaItemPJDocument::videoEditDict(*item) : Host::Dictionary();
+}
+
 } // namespace
 
 MediaNodeRef mediaNodeFromValue(const QVariant& value)
@@ -208,9 +213,7 @@ bool MediaNode::isEqualTo(const Host::Object& other) const
         return false;
     if (m_thumbailIndex != node->m_thumbailIndex || m_kind != node->m_kind)
         return false;
-    const Host::Dictionary edits = OY_MediaItemPJDocument::videoEditDict(m_mediaItem.get());
-    const Host::Dictionary otherEdits = OY_MediaItemPJDocument::videoEditDict(node->m_mediaItem.get());
-    if (!sameDictionary(edits, otherEdits))
+    if (!sameDictionary(editsOf(m_mediaItem), editsOf(node->m_mediaItem)))
         return false;
     if (!sameDictionary(m_music, node->m_music))
         return false;

@@ -96,14 +96,17 @@ void MediaNodeManager::addVideosToArray(const QVariantList& sources)
 
 void MediaNodeManager::addVideosToArray(const QVariantList& sources, qint32 index)
 {
+    // Inserted only before the last title. Decided once for the whole batch,
+    // from the list as it was: asking again after each node would append the
+    // first and insert the rest ahead of it. An empty list (and any negative
+    // index) appends rather than inserting past the end.
+    const bool inserts = index >= 0 && index < m_arrFile.count() - 1;
     int k = 0;
     for (const QVariant& source : sources) {
         const MediaNodeRef node = createMediaNode(source);
         if (!node)
             continue;
-        // Before the last title only; an empty list (and any negative index)
-        // appends rather than inserting past the end.
-        if (index >= 0 && index < m_arrFile.count() - 1)
+        if (inserts)
             m_arrFile.insert(index + k, nodeValue(node));
         else
             m_arrFile.append(nodeValue(node));
@@ -198,7 +201,7 @@ void MediaNodeManager::refreshDocMediaNodeByArray(const QList<Pelliform::OY_Medi
         if (!node)
             continue;
         node->setMediaItem(item);
-        OY_MediaItemPJDocument::setVideoEditDict(item.get(), node->videoDict());
+        OY_MediaItemPJDocument::setVideoEditDict(*item, node->videoDict());
     }
     deleteFailedMediaNode();
 }

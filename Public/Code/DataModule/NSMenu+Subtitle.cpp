@@ -42,9 +42,9 @@ QStringList subtitleTitles(const QStringList& paths)
 } // namespace
 
 void appendSubtitleList(QMenu* menu, QObject* target, const std::function<void(QAction*)>& action,
-                        const Pelliform::OY_MediaItem* item)
+                        const Pelliform::OY_MediaItem& item)
 {
-    if (!menu || !item)
+    if (!menu)
         return;
     const QStringList texts = OY_MediaItemExtended::generalSubtitleDescriptions(item);
     if (texts.isEmpty())
@@ -57,7 +57,7 @@ void appendSubtitleList(QMenu* menu, QObject* target, const std::function<void(Q
     for (const QString& text : texts)
         addEntry(menu, text, text, target, action);
     QStringList paths;
-    for (const QVariant& v : item->externalSubtitlePathArray().values())
+    for (const QVariant& v : item.externalSubtitlePathArray().values())
         paths.append(Host::stringValue(v));
     if (paths.isEmpty())
         return;
@@ -83,7 +83,7 @@ void applyEncSettingOfMediaItem(QMenu*, const Pelliform::OY_MediaItem*)
 
 namespace NSMenuSubtitleIndex {
 
-int esMenuIndexToDataIndex(int menuIndex, const Pelliform::OY_MediaItem* item)
+int esMenuIndexToDataIndex(int menuIndex, const Pelliform::OY_MediaItem& item)
 {
     const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(item);
     if (local > 0) {
@@ -94,12 +94,12 @@ int esMenuIndexToDataIndex(int menuIndex, const Pelliform::OY_MediaItem* item)
     return menuIndex > 2 ? menuIndex - 3 : menuIndex;
 }
 
-int esDataIndexToMenuIndex(int dataIndex, const Pelliform::OY_MediaItem* item)
+int esDataIndexToMenuIndex(int dataIndex, const Pelliform::OY_MediaItem& item)
 {
     if (dataIndex < 0)
         return dataIndex;
     const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(item);
-    const int files = item ? item->externalSubtitlePathArray().count() : 0;
+    const int files = item.externalSubtitlePathArray().count();
     int menuIndex = dataIndex + 3;
     if (local > 0 && local < files && dataIndex >= local)
         ++menuIndex;

@@ -21,12 +21,12 @@ namespace NSMenuSubtitle {
 // entry calls action with itself while target lives and has no shortcut;
 // an entry's data is its represented object (the text for the two fixed
 // entries of a file, the subtitle path, or the stream index with -1 for
-// "No Subtitle"). Null menu or item: nothing.
+// "No Subtitle"). A null menu: nothing.
 void appendSubtitleList(QMenu* menu, QObject* target, const std::function<void(QAction*)>& action,
-                        const Pelliform::OY_MediaItem* item);
+                        const Pelliform::OY_MediaItem& item);
 // Menus show no picture of the item: null.
 QImage getImageWithMediaItemAndSize(QMenu* menu, const QSizeF& size);
-void applyEncSettingOfMediaItem(QMenu* menu, const Pelliform::OY_MediaItem* item);
+void applyEncSettingOfMediaItem(QMenu* menu, const Pelliform::OY_MediaItem& item);
 
 } // namespace NSMenuSubtitle
 
@@ -34,8 +34,8 @@ namespace NSMenuSubtitleIndex {
 
 // Menu position of a file's subtitle menu to list position (negative and the
 // fixed entries map to themselves or below 0).
-int esMenuIndexToDataIndex(int menuIndex, const Pelliform::OY_MediaItem* item);
+int esMenuIndexToDataIndex(int menuIndex, const Pelliform::OY_MediaItem& item);
 // List position to menu position; negative stays.
-int esDataIndexToMenuIndex(int dataIndex, const Pelliform::OY_MediaItem* item);
+int esDataIndexToMenuIndex(int dataIndex, const Pelliform::OY_MediaItem& item);
 
 } // namespace NSMenuSubtitleIndex

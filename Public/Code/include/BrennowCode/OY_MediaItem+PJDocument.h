@@ -21,14 +21,14 @@
 
 namespace OY_MediaItemPJDocument {
 
-// The edit dictionary; null for a null item.
-Host::Dictionary videoEditDict(const Pelliform::OY_MediaItem* item);
-// Applies the entries present; null item or dictionary: nothing.
-void setVideoEditDict(Pelliform::OY_MediaItem* item, const Host::Dictionary& dict);
+// The edit dictionary.
+Host::Dictionary videoEditDict(const Pelliform::OY_MediaItem& item);
+// Applies the entries present; a null dictionary: nothing.
+void setVideoEditDict(Pelliform::OY_MediaItem& item, const Host::Dictionary& dict);
 // One dictionary per trim section, in order.
-Host::Array trimDicts(const Pelliform::OY_MediaItem* item);
+Host::Array trimDicts(const Pelliform::OY_MediaItem& item);
 // Replaces the trim sections; an empty array keeps the whole media as one
-// section. Null item or array: nothing.
-void setTrimDicts(Pelliform::OY_MediaItem* item, const Host::Array& trims);
+// section. A null array: nothing.
+void setTrimDicts(Pelliform::OY_MediaItem& item, const Host::Array& trims);
 
 } // namespace OY_MediaItemPJDocument
