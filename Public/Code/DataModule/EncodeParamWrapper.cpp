@@ -139,39 +139,10 @@ private:
 
 } // namespace
 
-double EncodeParamWrapper::framerate() const
+const Pelliform::tagEncodeParamEx& EncodeParamWrapper::record() const
 {
-    return pEncodeParam ? pEncodeParam->video.dFrameRate : 0;
-}
-
-int EncodeParamWrapper::width() const
-{
-    return pEncodeParam ? pEncodeParam->video.nWidth : 0;
-}
-
-int EncodeParamWrapper::height() const
-{
-    return pEncodeParam ? pEncodeParam->video.nHeight : 0;
-}
-
-int EncodeParamWrapper::videobitrate() const
-{
-    return pEncodeParam ? pEncodeParam->video.nBitrate : 0;
-}
-
-int EncodeParamWrapper::channel() const
-{
-    return pEncodeParam ? pEncodeParam->audio.nChannels : 0;
-}
-
-int EncodeParamWrapper::audiobitrate() const
-{
-    return pEncodeParam ? pEncodeParam->audio.nBitrate : 0;
-}
-
-int EncodeParamWrapper::samplerate() const
-{
-    return pEncodeParam ? pEncodeParam->audio.nSampleRate : 0;
+    static const Pelliform::tagEncodeParamEx zero{};
+    return pEncodeParam ? *pEncodeParam : zero;
 }
 
 double EncodeParamWrapper::valueForKey(const QString& key, bool* known) const

@@ -5,11 +5,9 @@
 // The wrapper does not own the record: the caller keeps it alive while the
 // wrapper holds its address. Not thread-safe.
 
-#include <QString>
+#include "Pelliform/MediaRecords.h"
 
-namespace Pelliform {
-struct tagEncodeParamEx;
-}
+#include <QString>
 
 class EncodeParamWrapper
 {
@@ -22,13 +20,13 @@ public:
     Pelliform::tagEncodeParamEx* encodeParam() const { return pEncodeParam; }
 
     // The values the rules name; 0 without a record.
-    double framerate() const; // dFrameRate
-    int width() const;        // nWidth
-    int height() const;       // nHeight
-    int videobitrate() const; // video nBitrate
-    int channel() const;      // audio nChannels
-    int audiobitrate() const; // audio nBitrate
-    int samplerate() const;   // audio nSampleRate
+    double framerate() const { return record().video.dFrameRate; }
+    int width() const { return record().video.nWidth; }
+    int height() const { return record().video.nHeight; }
+    int videobitrate() const { return record().video.nBitrate; }
+    int channel() const { return record().audio.nChannels; }
+    int audiobitrate() const { return record().audio.nBitrate; }
+    int samplerate() const { return record().audio.nSampleRate; }
 
     // The value of one of the keys above; *known (when given) is false, and
     // the answer 0, for any other key.
@@ -42,5 +40,8 @@ public:
     bool evaluateCondition(const QString& condition) const;
 
 private:
+    // The record, or an all-zero one without a record.
+    const Pelliform::tagEncodeParamEx& record() const;
+
     Pelliform::tagEncodeParamEx* pEncodeParam = nullptr;
 };
