@@ -80,8 +80,8 @@ OY_MediaItemRef makeItem(const SourceSpec& spec = {}, int format = EncFormatMgr:
     p.dwFourCC = fourCC("MP4 ");
     p.encAutoFlag = 0x7e;
     OY_MediaItemRef item = OY_MediaItem::initWithMediaInfo(b.get());
-    setFormatId(*item, format);
-    setCanTryLossless(*item, true);
+    setFormatId(item.get(), format);
+    setCanTryLossless(item.get(), true);
     return item;
 }
 
@@ -241,7 +241,7 @@ TEST(EncodeRules, PictureSizeRules)
         spec.width = c.width;
         spec.height = c.height;
         OY_MediaItemRef item = makeItem(spec);
-        autoAdjustEncodeParam(*item, Tessarine::kAutoResolution,
+        autoAdjustEncodeParam(item.get(), Tessarine::kAutoResolution,
                               rulesWith(one("Resolutions", {QString::fromLatin1(c.rule)}), {}));
         EXPECT_EQ(item->encodeParam()->video.nWidth, c.expectedWidth)
             << c.width << "x" << c.height << " " << c.rule;
@@ -266,7 +266,7 @@ TEST(EncodeRules, FrameRateRules)
         SourceSpec spec;
         spec.frameRate = c.source;
         OY_MediaItemRef item = makeItem(spec);
-        autoAdjustEncodeParam(*item, Tessarine::kAutoFrameRate,
+        autoAdjustEncodeParam(item.get(), Tessarine::kAutoFrameRate,
                               rulesWith(one("FrameRates", {QString::fromLatin1(c.rule)}), {}));
         EXPECT_DOUBLE_EQ(item->encodeParam()->video.dFrameRate, c.expected) << c.source << " " << c.rule;
     }
@@ -314,7 +314,7 @@ TEST(EncodeRules, VideoBitRateRules)
         const QVariantMap video = c.rules.isEmpty()
                                       ? QVariantMap{{QStringLiteral("FrameRates"), QVariantList{}}}
                                       : one("BitRates", c.rules);
-        autoAdjustEncodeParam(*item, mask, rulesWith(video, {}));
+        autoAdjustEncodeParam(item.get(), mask, rulesWith(video, {}));
         EXPECT_EQ(item->encodeParam()->video.nBitrate, c.expected) << c.name;
     }
 
@@ -350,7 +350,7 @@ TEST(EncodeRules, AudioRules)
     };
     for (const Case& c : cases) {
         OY_MediaItemRef item = makeItem();
-        autoAdjustEncodeParam(*item, 0x70, rulesWith({}, one(c.key, {QString::fromLatin1(c.rule)})));
+        autoAdjustEncodeParam(item.get(), 0x70, rulesWith({}, one(c.key, {QString::fromLatin1(c.rule)})));
         const auto& audio = item->encodeParam()->audio;
         EXPECT_EQ(audio.nSampleRate, c.sampleRate) << c.key << " " << c.rule;
         EXPECT_EQ(audio.nChannels, c.channels) << c.key << " " << c.rule;
@@ -364,39 +364,47 @@ TEST(EncodeRules, SourceValuesAndMissingRules)
     OY_MediaItemRef item = makeItem();
     const Pelliform::tagEncodeParamEx before = *item->encodeParam();
 
-    Pelliform::tagEncodeParamEx p = encParamByHandledAutoMask(*item, 0);
+    Pelliform::tagEncodeParamEx p = encParamByHandledAutoMask(item.get(), 0);
     EXPECT_EQ(std::memcmp(&p, &before, sizeof(p)), 0);
-    p = encParamByHandledAutoMask(*item, Tessarine::kAutoResolution | Tessarine::kAutoChannels);
+    p = encParamByHandledAutoMask(item.get(), Tessarine::kAutoResolution | Tessarine::kAutoChannels);
     EXPECT_EQ(p.video.nWidth, 1920);
     EXPECT_EQ(p.video.nHeight, 1080);
     EXPECT_EQ(p.audio.nChannels, 2);
     EXPECT_DOUBLE_EQ(p.video.dFrameRate, 24);
     EXPECT_EQ(p.audio.nSampleRate, 22050);
-    p = encParamByHandledAutoMask(*item, 0x7e);
+    p = encParamByHandledAutoMask(item.get(), 0x7e);
     EXPECT_DOUBLE_EQ(p.video.dFrameRate, 29.97);
     EXPECT_EQ(p.video.nBitrate, 6'000'000);
     EXPECT_EQ(p.audio.nSampleRate, 44100);
     EXPECT_EQ(p.audio.nBitrate, 192'000);
     item->mediaInfo()->losslessVideo.width = 1440;
-    EXPECT_EQ(encParamByHandledAutoMask(*item, 0x7e, true).video.nWidth, 1440);
-    EXPECT_EQ(encParamByHandledAutoMask(*item, 0x7e, false).video.nWidth, 1920);
+    EXPECT_EQ(encParamByHandledAutoMask(item.get(), 0x7e, true).video.nWidth, 1440);
+    EXPECT_EQ(encParamByHandledAutoMask(item.get(), 0x7e, false).video.nWidth, 1920);
 
-    EXPECT_FALSE(isResolutionSameAsSource(*item, nullptr));
-    EXPECT_FALSE(isFrameRateSameAsSource(*item, nullptr));
-    EXPECT_FALSE(isResolutionSameAsSource(*item, &before));
-    EXPECT_TRUE(isResolutionSameAsSource(*item, &p));
+    EXPECT_FALSE(isResolutionSameAsSource(item.get(), nullptr));
+    EXPECT_FALSE(isFrameRateSameAsSource(item.get(), nullptr));
+    EXPECT_FALSE(isResolutionSameAsSource(item.get(), &before));
+    EXPECT_TRUE(isResolutionSameAsSource(item.get(), &p));
     p.video.dFrameRate = 29.97005;
-    EXPECT_TRUE(isFrameRateSameAsSource(*item, &p));
+    EXPECT_TRUE(isFrameRateSameAsSource(item.get(), &p));
     p.video.dFrameRate = 29.971;
-    EXPECT_FALSE(isFrameRateSameAsSource(*item, &p));
+    EXPECT_FALSE(isFrameRateSameAsSource(item.get(), &p));
 
     // No rule name for the format, no rules for the name, no format at all.
     const Host::Dictionary noVideoNoAudio = rulesWith({}, {});
-    autoAdjustEncodeParam(*item, 0x7e, noVideoNoAudio);
-    autoAdjustEncodeParam(*item, 0x7e, Host::Dictionary::make());
-    setFormatId(*item, 0);
-    autoAdjustEncodeParam(*item, 0x7e, rulesWith(one("FrameRates", {QStringLiteral("25")}), {}));
+    autoAdjustEncodeParam(item.get(), 0x7e, noVideoNoAudio);
+    autoAdjustEncodeParam(item.get(), 0x7e, Host::Dictionary::make());
+    setFormatId(item.get(), 0);
+    autoAdjustEncodeParam(item.get(), 0x7e, rulesWith(one("FrameRates", {QStringLiteral("25")}), {}));
     EXPECT_EQ(std::memcmp(item->encodeParam(), &before, sizeof(before)), 0);
+
+    // No item: nothing to read or change.
+    EXPECT_EQ(encParamByHandledAutoMask(nullptr, 0x7e).video.nWidth, 0);
+    autoAdjustEncodeParam(nullptr, 0x7e);
+    EXPECT_FALSE(isAffectLossless(nullptr));
+    EXPECT_FALSE(isMediaItemLossless(nullptr));
+    EXPECT_FALSE(isResolutionSameAsSource(nullptr, &p));
+    EXPECT_TRUE(autoFormatRuleKey(nullptr).isEmpty());
 }
 
 TEST(EncodeRules, FormatNames)
@@ -404,30 +412,35 @@ TEST(EncodeRules, FormatNames)
     struct Case
     {
         int formatId;
+        const char* title;
+        const char* ext;
         const char* ruleKey;
         const char* formatName;
     };
     const Case cases[] = {
-        {EncFormatMgr::kMP4, "H.264, MP4", "h.264-mp4"},
-        {EncFormatMgr::kMOV, "H.264, MOV", "h.264-mov"},
-        {EncFormatMgr::kMP3, "MP3 Audio", "mp3audio"},
+        {EncFormatMgr::kMP4, "MP4", "MP4", "H.264, MP4", "h.264-mp4"},
+        {EncFormatMgr::kMOV, "MOV", "MOV", "H.264, MOV", "h.264-mov"},
+        {EncFormatMgr::kMP3, "MP3", "MP3", "MP3 Audio", "mp3audio"},
         // Discs are always converted.
-        {EncFormatMgr::kDVDVideo, "DVD-Video MPEG-2", ""},
-        {0, "", ""},
+        {EncFormatMgr::kDVDVideo, "DVD-Video", "MPG", "DVD-Video MPEG-2", ""},
+        {0, "", "", "", ""},
     };
     OY_MediaItemRef item = makeItem();
     for (const Case& c : cases) {
-        setFormatId(*item, c.formatId);
-        EXPECT_EQ(formatId(*item), c.formatId);
-        EXPECT_EQ(autoFormatRuleKey(*item), QString::fromLatin1(c.ruleKey));
-        EXPECT_EQ(currentFormatName(*item), QString::fromLatin1(c.formatName));
+        setFormatId(item.get(), c.formatId);
+        EXPECT_EQ(formatId(item.get()), c.formatId);
+        EXPECT_EQ(formatItem(item.get()) != nullptr, c.formatId != 0);
+        EXPECT_EQ(formatName(item.get()), QString::fromLatin1(c.title));
+        EXPECT_EQ(formatExt(item.get()), QString::fromLatin1(c.ext));
+        EXPECT_EQ(autoFormatRuleKey(item.get()), QString::fromLatin1(c.ruleKey));
+        EXPECT_EQ(currentFormatName(item.get()), QString::fromLatin1(c.formatName));
     }
 
-    setEncAutoFlag(*item, 0);
-    setEncParam(*item, Tessarine::kAutoSampleRate, true);
-    EXPECT_EQ(encAutoFlag(*item), uint32_t(Tessarine::kAutoSampleRate));
-    EXPECT_TRUE(isAutomaticOfEncParam(*item, Tessarine::kAutoSampleRate));
-    EXPECT_FALSE(isAutomaticOfEncParam(*item, Tessarine::kAutoChannels));
+    setEncAutoFlag(item.get(), 0);
+    setEncParam(item.get(), Tessarine::kAutoSampleRate, true);
+    EXPECT_EQ(encAutoFlag(item.get()), uint32_t(Tessarine::kAutoSampleRate));
+    EXPECT_TRUE(isAutomaticOfEncParam(item.get(), Tessarine::kAutoSampleRate));
+    EXPECT_FALSE(isAutomaticOfEncParam(item.get(), Tessarine::kAutoChannels));
 }
 
 // The shipped rules cover every output format and are all well formed.
@@ -464,7 +477,7 @@ TEST(EncodeRules, ShippedRuleFile)
     // A 1080p file to MP4 keeps its size and rate and gets the base table's
     // rate for 1080p at 30 frames, scaled to 29.97.
     OY_MediaItemRef item = makeItem();
-    autoAdjustEncodeParam(*item, 0x7e);
+    autoAdjustEncodeParam(item.get(), 0x7e);
     const auto& p = *item->encodeParam();
     EXPECT_EQ(p.video.nWidth, 1920);
     EXPECT_EQ(p.video.nHeight, 1080);
@@ -485,7 +498,7 @@ TEST(EncodeRules, EditsThatRuleOutACopy)
     };
     const Case cases[] = {
         {"untouched", [](OY_MediaItem&) {}, false},
-        {"copy not allowed", [](OY_MediaItem& i) { setCanTryLossless(i, false); }, true},
+        {"copy not allowed", [](OY_MediaItem& i) { setCanTryLossless(&i, false); }, true},
         {"subtitle stream", [](OY_MediaItem& i) { i.mediaInfo()->nSelectedSubtitle = 1; }, true},
         {"subtitle file", [](OY_MediaItem& i) { i.setUseExternalSubtitle(true); }, true},
         {"crop", [](OY_MediaItem& i) { i.cropRect()->left = 8; }, true},
@@ -514,7 +527,7 @@ TEST(EncodeRules, EditsThatRuleOutACopy)
     for (const Case& c : cases) {
         OY_MediaItemRef item = makeItem();
         c.edit(*item);
-        EXPECT_EQ(isAffectLossless(*item), c.affects) << c.name;
+        EXPECT_EQ(isAffectLossless(item.get()), c.affects) << c.name;
     }
 }
 
@@ -549,7 +562,7 @@ TEST(EncodeRules, StreamCopyDecision)
         {"fixed size",
          {},
          EncFormatMgr::kMP4,
-         [](OY_MediaItem& i) { setEncParam(i, Tessarine::kAutoResolution, false); },
+         [](OY_MediaItem& i) { setEncParam(&i, Tessarine::kAutoResolution, false); },
          false,
          false,
          true},
@@ -559,14 +572,14 @@ TEST(EncodeRules, StreamCopyDecision)
         c.edit(*item);
         item->mediaInfo()->bVideoLossless = 1;
         item->mediaInfo()->bAudioLossless = 1;
-        EXPECT_EQ(isMediaItemLossless(*item), c.answer) << c.name;
+        EXPECT_EQ(isMediaItemLossless(item.get()), c.answer) << c.name;
         EXPECT_EQ(item->mediaInfo()->bVideoLossless != 0, c.videoFlag) << c.name;
         EXPECT_EQ(item->mediaInfo()->bAudioLossless != 0, c.audioFlag) << c.name;
     }
 
     // A copied video takes the source's values, its rate snapped to NTSC's.
     OY_MediaItemRef item = makeItem(opus);
-    ASSERT_TRUE(isMediaItemLossless(*item));
+    ASSERT_TRUE(isMediaItemLossless(item.get()));
     const auto& p = *item->encodeParam();
     EXPECT_EQ(p.video.nWidth, 1920);
     EXPECT_EQ(p.video.nHeight, 1080);

@@ -47,8 +47,8 @@ OY_MediaItemRef mp4Item()
     p.audio.dwFourCC = fourCC("AAC ");
     p.dwFourCC = fourCC("MP4 ");
     p.encAutoFlag = 0x7e;
-    setFormatId(*item, Tessarine::EncFormatMgr::kMP4);
-    setCanTryLossless(*item, true);
+    setFormatId(item.get(), Tessarine::EncFormatMgr::kMP4);
+    setCanTryLossless(item.get(), true);
     return item;
 }
 
@@ -58,7 +58,7 @@ TEST(EncodeRulesConversion, AdjustedRecordConverts)
 {
     OY_MediaItemRef item = mp4Item();
     ASSERT_TRUE(item);
-    autoAdjustEncodeParam(*item, 0x7e);
+    autoAdjustEncodeParam(item.get(), 0x7e);
     const Pelliform::tagEncodeParamEx& p = *item->encodeParam();
     EXPECT_EQ(p.video.nWidth, 852);
     EXPECT_EQ(p.video.nHeight, 480);
@@ -90,13 +90,13 @@ TEST(EncodeRulesConversion, StreamCopyOfAProbedFile)
 {
     OY_MediaItemRef item = mp4Item();
     ASSERT_TRUE(item);
-    EXPECT_TRUE(isMediaItemLossless(*item));
+    EXPECT_TRUE(isMediaItemLossless(item.get()));
     EXPECT_EQ(item->mediaInfo()->bVideoLossless, 1);
     EXPECT_EQ(item->mediaInfo()->bAudioLossless, 1);
     EXPECT_EQ(item->encodeParam()->video.nWidth, 854);
 
     item->setEnableWatermark(true);
-    EXPECT_FALSE(isMediaItemLossless(*item));
+    EXPECT_FALSE(isMediaItemLossless(item.get()));
     EXPECT_EQ(item->mediaInfo()->bVideoLossless, 0);
     EXPECT_EQ(item->mediaInfo()->bAudioLossless, 0);
     EXPECT_EQ(item->encodeParam()->video.nWidth, 852);

@@ -2,6 +2,7 @@
 
 #include "BrennowCode/EncodeParamWrapper.h"
 #include "BrennowCode/NSString+IntelligentParameterExtension.h"
+#include "BrennowCode/OY_MediaItem+Extended.h"
 
 #include "Pelliform/OY_MediaItem.h"
 
@@ -55,21 +56,6 @@ int32_t truncatedInt32(double value)
 int32_t leadingInt(const QString& text)
 {
     return truncatedInt32(std::trunc(leadingNumber(text)));
-}
-
-const Tessarine::EncFormatItem* formatItem(const OY_MediaItem& item)
-{
-    return Tessarine::EncFormatMgr::shareMgr().formatItemWithId(formatId(item));
-}
-
-// Bit rate of the selected stream of the given list, 0 when there is none.
-template <class List> qint64 selectedStreamBitrate(const List& streams, int selectedID)
-{
-    for (const auto& stream : streams) {
-        if (stream && stream->ID == selectedID)
-            return stream->bitRate;
-    }
-    return 0;
 }
 
 // A dictionary of the rule file by a key path of plain keys ("Rules.H264.Video").
@@ -320,27 +306,46 @@ Host::Dictionary loadParameterRules()
 
 // ---- the item's output format ------------------------------------------------------
 
-int formatId(const OY_MediaItem& item)
+int formatId(const OY_MediaItem* item)
 {
-    return int(Host::integerValue(item.valueForKey(kFormatIdKey)));
+    return item ? int(Host::integerValue(item->valueForKey(kFormatIdKey))) : 0;
 }
 
-void setFormatId(OY_MediaItem& item, int formatId)
+void setFormatId(OY_MediaItem* item, int formatId)
 {
-    item.setValue(qint64(formatId), kFormatIdKey);
+    if (item)
+        item->setValue(qint64(formatId), kFormatIdKey);
 }
 
-bool canTryLossless(const OY_MediaItem& item)
+bool canTryLossless(const OY_MediaItem* item)
 {
-    return Host::boolValue(item.valueForKey(kCanTryLosslessKey));
+    return item && Host::boolValue(item->valueForKey(kCanTryLosslessKey));
 }
 
-void setCanTryLossless(OY_MediaItem& item, bool allowed)
+void setCanTryLossless(OY_MediaItem* item, bool allowed)
 {
-    item.setValue(allowed, kCanTryLosslessKey);
+    if (item)
+        item->setValue(allowed, kCanTryLosslessKey);
 }
 
-QString autoFormatRuleKey(const OY_MediaItem& item)
+const Tessarine::EncFormatItem* formatItem(const OY_MediaItem* item)
+{
+    return item ? Tessarine::EncFormatMgr::shareMgr().formatItemWithId(formatId(item)) : nullptr;
+}
+
+QString formatName(const OY_MediaItem* item)
+{
+    const Tessarine::EncFormatItem* format = formatItem(item);
+    return format ? format->title : QString();
+}
+
+QString formatExt(const OY_MediaItem* item)
+{
+    const Tessarine::EncFormatItem* format = formatItem(item);
+    return format ? format->formatExt.toUpper().remove(u'.') : QString();
+}
+
+QString autoFormatRuleKey(const OY_MediaItem* item)
 {
     const Tessarine::EncFormatItem* format = formatItem(item);
     if (!format)
@@ -348,43 +353,48 @@ QString autoFormatRuleKey(const OY_MediaItem& item)
     return format->formalTitle.isEmpty() ? format->title : format->formalTitle;
 }
 
-QString currentFormatName(const OY_MediaItem& item)
+QString currentFormatName(const OY_MediaItem* item)
 {
     const Tessarine::EncFormatItem* format = formatItem(item);
     if (!format || (format->categoryid != 1 && format->categoryid != 17 && format->categoryid != 2))
         return {};
-    QString name = format->formalTitle.isEmpty() ? format->title : format->formalTitle;
+    QString name = autoFormatRuleKey(item);
     name.removeIf([](QChar c) { return c.isSpace(); });
     return name.replace(u',', u'-').toLower();
 }
 
 // ---- automatic values ----------------------------------------------------------------
 
-uint32_t encAutoFlag(const OY_MediaItem& item)
+uint32_t encAutoFlag(const OY_MediaItem* item)
 {
-    return item.encodeParam()->encAutoFlag;
+    return item ? item->encodeParam()->encAutoFlag : 0;
 }
 
-void setEncAutoFlag(OY_MediaItem& item, uint32_t flag)
+void setEncAutoFlag(OY_MediaItem* item, uint32_t flag)
 {
-    item.encodeParam()->encAutoFlag = flag;
+    if (item)
+        item->encodeParam()->encAutoFlag = flag;
 }
 
-bool isAutomaticOfEncParam(const OY_MediaItem& item, uint32_t param)
+bool isAutomaticOfEncParam(const OY_MediaItem* item, uint32_t param)
 {
-    return Tessarine::IsAutomaticOfEncParam(item.encodeParam(), param);
+    return item && Tessarine::IsAutomaticOfEncParam(item->encodeParam(), param);
 }
 
-void setEncParam(OY_MediaItem& item, uint32_t param, bool automatic)
+void setEncParam(OY_MediaItem* item, uint32_t param, bool automatic)
 {
-    Tessarine::SetAutomaticOfEncParam(item.encodeParam(), param, automatic);
+    if (item)
+        Tessarine::SetAutomaticOfEncParam(item->encodeParam(), param, automatic);
 }
 
-tagEncodeParamEx encParamByHandledAutoMask(const OY_MediaItem& item, uint32_t mask, bool lossLess)
+tagEncodeParamEx encParamByHandledAutoMask(const OY_MediaItem* item, uint32_t mask, bool lossLess)
 {
     using namespace Tessarine;
-    tagEncodeParamEx p = *item.encodeParam();
-    const Pelliform::tagMediaInfo& info = *item.mediaInfo();
+    tagEncodeParamEx p{};
+    if (!item)
+        return p;
+    p = *item->encodeParam();
+    const Pelliform::tagMediaInfo& info = *item->mediaInfo();
     const Pelliform::tagVideoInfo& video = lossLess ? info.losslessVideo : info.video;
     if (IsAutomaticOfMask(mask, kAutoFrameRate))
         p.video.dFrameRate = video.dFrameRate;
@@ -392,33 +402,27 @@ tagEncodeParamEx encParamByHandledAutoMask(const OY_MediaItem& item, uint32_t ma
         p.video.nWidth = video.width;
         p.video.nHeight = video.height;
     }
-    const Pelliform::HXProgramInfoRef program = item.ProgramInfo();
-    if (IsAutomaticOfMask(mask, kAutoVideoBitrate)) {
-        p.video.nBitrate = program ? truncatedInt32(double(selectedStreamBitrate(
-                                         program->videoStreamInfos, item.iDOfSelectedVideoStream())))
-                                   : 0;
-    }
+    const Host::Dictionary streams = sourceMediaStreamInfo(item);
+    if (IsAutomaticOfMask(mask, kAutoVideoBitrate))
+        p.video.nBitrate = truncatedInt32(streams.doubleValue(QStringLiteral("VideoStreamBitrate")));
     if (IsAutomaticOfMask(mask, kAutoSampleRate))
         p.audio.nSampleRate = info.audio.nSampleRate;
     if (IsAutomaticOfMask(mask, kAutoChannels))
         p.audio.nChannels = info.audio.nChannels;
-    if (IsAutomaticOfMask(mask, kAutoAudioBitrate)) {
-        p.audio.nBitrate = program ? truncatedInt32(double(selectedStreamBitrate(
-                                         program->audioStreamInfos, item.iDOfSelectedAudioStream())))
-                                   : 0;
-    }
+    if (IsAutomaticOfMask(mask, kAutoAudioBitrate))
+        p.audio.nBitrate = truncatedInt32(streams.doubleValue(QStringLiteral("AudioStreamBitrate")));
     return p;
 }
 
-bool isResolutionSameAsSource(const OY_MediaItem& item, const tagEncodeParamEx* param)
+bool isResolutionSameAsSource(const OY_MediaItem* item, const tagEncodeParamEx* param)
 {
-    return param && item.mediaInfo()->video.width == param->video.nWidth &&
-           item.mediaInfo()->video.height == param->video.nHeight;
+    return item && param && item->mediaInfo()->video.width == param->video.nWidth &&
+           item->mediaInfo()->video.height == param->video.nHeight;
 }
 
-bool isFrameRateSameAsSource(const OY_MediaItem& item, const tagEncodeParamEx* param)
+bool isFrameRateSameAsSource(const OY_MediaItem* item, const tagEncodeParamEx* param)
 {
-    return param && std::abs(item.mediaInfo()->video.dFrameRate - param->video.dFrameRate) < 0.0001;
+    return item && param && std::abs(item->mediaInfo()->video.dFrameRate - param->video.dFrameRate) < 0.0001;
 }
 
 // ---- rules ----------------------------------------------------------------------------
@@ -478,14 +482,16 @@ bool adjustVideoBitrateForBaseRule(tagEncodeParamEx* param, const QString& refer
     return true;
 }
 
-void autoAdjustEncodeParam(OY_MediaItem& item, uint32_t mask)
+void autoAdjustEncodeParam(OY_MediaItem* item, uint32_t mask)
 {
     autoAdjustEncodeParam(item, mask, parameterRules());
 }
 
-void autoAdjustEncodeParam(OY_MediaItem& item, uint32_t mask, const Host::Dictionary& rules)
+void autoAdjustEncodeParam(OY_MediaItem* item, uint32_t mask, const Host::Dictionary& rules)
 {
     using namespace Tessarine;
+    if (!item)
+        return;
     const QString formatKey = autoFormatRuleKey(item);
     const QString ruleName = rules.dictionary(QStringLiteral("RuleKeyOfFileFormat")).string(formatKey);
     if (ruleName.isEmpty()) {
@@ -524,21 +530,23 @@ void autoAdjustEncodeParam(OY_MediaItem& item, uint32_t mask, const Host::Dictio
         adjustAudio(p, mask, wrapper, audioRules);
 
     logger().logInfo(QStringLiteral("after adjust: video %@, audio %@"), videoSummary(p), audioSummary(p));
-    *item.encodeParam() = p;
+    *item->encodeParam() = p;
 }
 
 // ---- stream copy -------------------------------------------------------------------
 
-bool isAffectLossless(const OY_MediaItem& item)
+bool isAffectLossless(const OY_MediaItem* item)
 {
-    const Pelliform::tagMediaInfo& info = *item.mediaInfo();
-    if (!canTryLossless(item) || info.nSelectedSubtitle > 0 || item.useExternalSubtitle())
+    if (!item)
+        return false;
+    const Pelliform::tagMediaInfo& info = *item->mediaInfo();
+    if (!canTryLossless(item) || info.nSelectedSubtitle > 0 || item->useExternalSubtitle())
         return true;
     const Pelliform::tagRECT& crop = info.cropRect;
     if (crop.left != 0 || crop.top != 0 || crop.right != info.video.width || crop.bottom != info.video.height)
         return true;
-    const auto trims = item.trimSections();
-    if (!trims.isEmpty() && (trims.size() > 1 || std::abs(item.trimLength() - item.length()) > 0.000001))
+    const auto trims = item->trimSections();
+    if (!trims.isEmpty() && (trims.size() > 1 || std::abs(item->trimLength() - item->length()) > 0.000001))
         return true;
     const Pelliform::tagEffectData& effect = info.effect;
     const Pelliform::tagRotationData& rotation = info.rotation;
@@ -551,17 +559,18 @@ bool isAffectLossless(const OY_MediaItem& item)
     const tagEncodeParamEx& param = info.encodeParam;
     if (param.video.nResizeStyle != 1 || param.video.nInterpolation != 0)
         return true;
-    if (item.enableWatermark() || item.useImageWatermark())
+    if (item->enableWatermark() || item->useImageWatermark())
         return true;
     return param.bUse2Dto3D != 0;
 }
 
 uint32_t checkLossLessOutPutParams(tagEncodeParamEx* param, const QStringList& audioEncList,
                                    const QStringList& videoEncList, const QString& outputHardware,
-                                   const OY_MediaItem& sourceFileMediaInfo, bool useAutoMatchfourCC)
+                                   const OY_MediaItem* sourceFileMediaInfo, bool useAutoMatchfourCC)
 {
     return Tessarine::OY_ReadLossParams(param, audioEncList, videoEncList, outputHardware,
-                                        sourceFileMediaInfo.mediaInfo(), useAutoMatchfourCC);
+                                        sourceFileMediaInfo ? sourceFileMediaInfo->mediaInfo() : nullptr,
+                                        useAutoMatchfourCC);
 }
 
 uint32_t checkInputParamforUserInputParamEX(const tagEncodeParamEx* param)
@@ -569,9 +578,11 @@ uint32_t checkInputParamforUserInputParamEX(const tagEncodeParamEx* param)
     return Tessarine::OY_CheckEncodeParam(param);
 }
 
-bool isMediaItemLossless(OY_MediaItem& item)
+bool isMediaItemLossless(OY_MediaItem* item)
 {
-    Pelliform::tagMediaInfo& info = *item.mediaInfo();
+    if (!item)
+        return false;
+    Pelliform::tagMediaInfo& info = *item->mediaInfo();
     info.bAudioLossless = 0;
     info.bVideoLossless = 0;
 
@@ -595,7 +606,7 @@ bool isMediaItemLossless(OY_MediaItem& item)
             rate = 59.94005994;
 
         const uint32_t valid = checkInputParamforUserInputParamEX(&p);
-        tagEncodeParamEx& record = *item.encodeParam();
+        tagEncodeParamEx& record = *item->encodeParam();
         if ((verdict & 0xff) && (valid & 0xff)) {
             std::memcpy(&record.video, &p.video, sizeof(record.video));
             info.bVideoLossless = 1;
@@ -609,14 +620,14 @@ bool isMediaItemLossless(OY_MediaItem& item)
         if (answer) {
             if (!audioCopied) {
                 autoAdjustEncodeParam(item, encAutoFlag(item) & 0x70);
-                checkInputParamforUserInputParamEX(item.encodeParam());
+                checkInputParamforUserInputParamEX(item->encodeParam());
             }
             return true;
         }
     }
 
     autoAdjustEncodeParam(item, 0x7e);
-    const tagEncodeParamEx& record = *item.encodeParam();
+    const tagEncodeParamEx& record = *item->encodeParam();
     if (record.video.dFrameRate > 60 || record.video.nWidth > 1920 || record.video.nHeight > 1088)
         return false;
     checkInputParamforUserInputParamEX(&record);

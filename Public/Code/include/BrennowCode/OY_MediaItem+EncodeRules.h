@@ -14,8 +14,9 @@
 // "W*H*F;kbps"). Missing or malformed entries are logged and leave the values
 // as they were.
 //
-// An item is used by one thread at a time (see OY_MediaItem); the rule file is
-// read under a lock.
+// A null item reads as no item: false, empty or zero answers, nothing
+// changed. An item is used by one thread at a time (see OY_MediaItem); the
+// rule file is read under a lock.
 
 #include "Pelliform/MediaRecords.h"
 
@@ -29,6 +30,9 @@
 namespace Pelliform {
 class OY_MediaItem;
 }
+namespace Tessarine {
+struct EncFormatItem;
+}
 class EncodeParamWrapper;
 
 namespace OY_MediaItemExtended {
@@ -40,38 +44,44 @@ using Pelliform::tagEncodeParamEx;
 
 // The output format entry (Tessarine::EncFormatMgr) the item is converted to;
 // kept among the item's values under "formatId"; 0 (none) until set.
-int formatId(const OY_MediaItem& item);
-void setFormatId(OY_MediaItem& item, int formatId);
+int formatId(const OY_MediaItem* item);
+void setFormatId(OY_MediaItem* item, int formatId);
 // Whether the item may be copied unconverted at all; kept under
 // "canTryLossless"; false until set.
-bool canTryLossless(const OY_MediaItem& item);
-void setCanTryLossless(OY_MediaItem& item, bool allowed);
+bool canTryLossless(const OY_MediaItem* item);
+void setCanTryLossless(OY_MediaItem* item, bool allowed);
 
+// The item's output format entry; null without one.
+const Tessarine::EncFormatItem* formatItem(const OY_MediaItem* item);
+// Its title; its extension in capitals without "." ("MP4"). Empty without
+// a format entry.
+QString formatName(const OY_MediaItem* item);
+QString formatExt(const OY_MediaItem* item);
 // The format entry's formal title, or its title when that is empty; empty
 // without a format entry.
-QString autoFormatRuleKey(const OY_MediaItem& item);
+QString autoFormatRuleKey(const OY_MediaItem* item);
 // The format's name for the stream-copy check, for video and audio file
 // formats only (categories 1, 17 and 2): the formal title (or title) without
 // blanks, "," replaced by "-", in lower case. Empty otherwise.
-QString currentFormatName(const OY_MediaItem& item);
+QString currentFormatName(const OY_MediaItem* item);
 
 // ---- automatic values --------------------------------------------------------
 
-uint32_t encAutoFlag(const OY_MediaItem& item);
-void setEncAutoFlag(OY_MediaItem& item, uint32_t flag);
+uint32_t encAutoFlag(const OY_MediaItem* item);
+void setEncAutoFlag(OY_MediaItem* item, uint32_t flag);
 // One flag of the record's encAutoFlag (Tessarine::EncParamAutoFlag).
-bool isAutomaticOfEncParam(const OY_MediaItem& item, uint32_t param);
-void setEncParam(OY_MediaItem& item, uint32_t param, bool automatic);
+bool isAutomaticOfEncParam(const OY_MediaItem* item, uint32_t param);
+void setEncParam(OY_MediaItem* item, uint32_t param, bool automatic);
 
-// A copy of the item's record whose values flagged in `mask` come from the
+// A copy of the item's record (all zeros without an item) whose values flagged in `mask` come from the
 // source: 4 frame rate, 2 picture size (as coded when `lossLess`, else as
 // shown), 8 video bit rate, 16 sample rate, 32 channels, 64 audio bit rate.
-tagEncodeParamEx encParamByHandledAutoMask(const OY_MediaItem& item, uint32_t mask, bool lossLess = false);
+tagEncodeParamEx encParamByHandledAutoMask(const OY_MediaItem* item, uint32_t mask, bool lossLess = false);
 
-// False for a null record; whether the record asks for the source's picture
+// False for a null record or item; whether the record asks for the source's picture
 // size / frame rate (within 0.0001).
-bool isResolutionSameAsSource(const OY_MediaItem& item, const tagEncodeParamEx* param);
-bool isFrameRateSameAsSource(const OY_MediaItem& item, const tagEncodeParamEx* param);
+bool isResolutionSameAsSource(const OY_MediaItem* item, const tagEncodeParamEx* param);
+bool isFrameRateSameAsSource(const OY_MediaItem* item, const tagEncodeParamEx* param);
 
 // ---- rules ----------------------------------------------------------------------
 
@@ -91,15 +101,15 @@ bool adjustVideoBitrateForBaseRule(tagEncodeParamEx* param, const QString& refer
 // Fits the item's record to its format's rules: the values flagged in `mask`
 // are taken from the source, then clamped or recomputed by the rules, and the
 // record replaced.
-void autoAdjustEncodeParam(OY_MediaItem& item, uint32_t mask);
+void autoAdjustEncodeParam(OY_MediaItem* item, uint32_t mask);
 // The same with the given rule file contents.
-void autoAdjustEncodeParam(OY_MediaItem& item, uint32_t mask, const Host::Dictionary& rules);
+void autoAdjustEncodeParam(OY_MediaItem* item, uint32_t mask, const Host::Dictionary& rules);
 
 // ---- stream copy ---------------------------------------------------------------
 
 // Whether the item's edits (subtitles, crop, trims, effects, volume, resize,
 // watermark, 3D) rule out copying its streams.
-bool isAffectLossless(const OY_MediaItem& item);
+bool isAffectLossless(const OY_MediaItem* item);
 
 // The conversion engine's checks (Tessarine/EncodeParamCheck.h) for this
 // item: which streams can be copied into the output (low byte video, next
@@ -107,13 +117,13 @@ bool isAffectLossless(const OY_MediaItem& item);
 // byte audio).
 uint32_t checkLossLessOutPutParams(tagEncodeParamEx* param, const QStringList& audioEncList,
                                    const QStringList& videoEncList, const QString& outputHardware,
-                                   const OY_MediaItem& sourceFileMediaInfo, bool useAutoMatchfourCC);
+                                   const OY_MediaItem* sourceFileMediaInfo, bool useAutoMatchfourCC);
 uint32_t checkInputParamforUserInputParamEX(const tagEncodeParamEx* param);
 
 // Decides whether the item's streams are copied: marks the media block's
 // audio and video lossless flags, copies the source's values into the record
 // for a copied part and fits the rest by the rules. True when the video is
 // copied.
-bool isMediaItemLossless(OY_MediaItem& item);
+bool isMediaItemLossless(OY_MediaItem* item);
 
 } // namespace OY_MediaItemExtended
