@@ -2,6 +2,7 @@
 
 #include "ToolBarSheets.h"
 #include "CheckBoxSheets.h"
+#include "BackgroundSheets.h"
 
 #include "Catalogue.h"
 
@@ -212,6 +213,7 @@ QList<Sheet> sheets()
     list.append({QStringLiteral("files"), filesSheet});
     list.append(toolBarSheets());
     list.append(checkBoxSheets());
+    list.append(backgroundSheets());
     return list;
 }
 
