@@ -1,7 +1,8 @@
 #include "Sheets.h"
 
-#include "ToolBarSheets.h"
 #include "CheckBoxSheets.h"
+#include "SliderSheets.h"
+#include "ToolBarSheets.h"
 
 #include "Catalogue.h"
 
@@ -212,6 +213,7 @@ QList<Sheet> sheets()
     list.append({QStringLiteral("files"), filesSheet});
     list.append(toolBarSheets());
     list.append(checkBoxSheets());
+    list.append(sliderSheets());
     return list;
 }
 
