@@ -1,8 +1,9 @@
 #include "Sheets.h"
 
-#include "ToolBarSheets.h"
 #include "CheckBoxSheets.h"
 #include "BackgroundSheets.h"
+#include "SliderSheets.h"
+#include "ToolBarSheets.h"
 
 #include "Catalogue.h"
 
@@ -214,6 +215,7 @@ QList<Sheet> sheets()
     list.append(toolBarSheets());
     list.append(checkBoxSheets());
     list.append(backgroundSheets());
+    list.append(sliderSheets());
     return list;
 }
 

@@ -1,0 +1,63 @@
+#include "WidgetPictures.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace Gallery {
+
+namespace {
+
+const QColor sheetGround(36, 36, 39);
+const QColor captionColour(218, 218, 218);
+constexpr int gap = 12;
+constexpr int captionHeight = 18;
+
+QFont captionFont(bool bold = false)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(bold ? 13 : 11);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+QImage rendered(QWidget& widget, int scale)
+{
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    image.setDevicePixelRatio(1); // shown pixel for pixel
+    return image;
+}
+
+QImage column(const QString& title, const QList<std::pair<QString, QImage>>& rows)
+{
+    int width = 600, height = 40;
+    for (const auto& row : rows) {
+        width = std::max(width, row.second.width() + 2 * gap);
+        height += captionHeight + row.second.height() + gap;
+    }
+    QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(sheetGround);
+    QPainter painter(&sheet);
+    painter.setPen(captionColour);
+    painter.setFont(captionFont(true));
+    painter.drawText(QRect(gap, 8, width - 2 * gap, 24), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.setFont(captionFont());
+    int y = 40;
+    for (const auto& [caption, picture] : rows) {
+        painter.drawText(QRect(gap, y, width - 2 * gap, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         caption);
+        y += captionHeight;
+        painter.drawImage(QPoint(gap, y), picture);
+        y += picture.height() + gap;
+    }
+    return sheet;
+}
+
+} // namespace Gallery
