@@ -2,9 +2,8 @@
 #include "Foundation/HXCommon.h"
 #include "Foundation/SystemEvents.h"
 
-#include "Common/DesktopBus.h"
+#include "StandInBus.h"
 
-#include "Host/ChildProcess.h"
 #include "Quillon/OY_Logger.h"
 #include "support/TestEnvironment.h"
 
@@ -36,94 +35,6 @@ const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kLogin = QStringLiteral("org.freedesktop.login1");
 const QString kFileManager = QStringLiteral("org.freedesktop.FileManager1");
 
-// A dbus-daemon of our own, with no activatable services, so that nothing of
-// the machine's desktop answers.
-class PrivateBus
-{
-public:
-    explicit PrivateBus(const QString& name)
-    {
-        const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("bus-") + name);
-        const QString config = folder + QStringLiteral("/bus.conf");
-        TestEnvironment::writeFile(
-            config,
-            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                           "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>session</type><listen>unix:path=%1/socket</listen>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(folder)
-                .toUtf8());
-        m_daemon.setOutputLineHandler([this](const QString& line) {
-            QMutexLocker lock(&m_mutex);
-            if (m_address.isEmpty())
-                m_address = line.trimmed();
-        });
-        const auto started = m_daemon.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                                            {QStringLiteral("--config-file=") + config,
-                                             QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-        if (started)
-            TestEnvironment::waitUntil([this] { return !address().isEmpty(); }, 10000);
-    }
-
-    QString address() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_address;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QString m_address; // guarded by m_mutex
-    Host::ChildProcess m_daemon;
-};
-
-struct Call
-{
-    QString member;
-    QVariantList arguments;
-};
-
-// One object of a stand-in service: records each call and answers it.
-class StandIn : public QDBusVirtualObject
-{
-public:
-    using Answer = std::function<QDBusMessage(const QDBusMessage&)>;
-
-    explicit StandIn(Answer answer) : m_answer(std::move(answer)) {}
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_calls.append({message.member(), message.arguments()});
-        }
-        connection.send(m_answer(message));
-        return true;
-    }
-
-    QString introspect(const QString&) const override { return {}; }
-
-    QList<Call> calls() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-
-    QStringList members() const
-    {
-        QStringList names;
-        for (const Call& call : calls())
-            names.append(call.member);
-        return names;
-    }
-
-private:
-    Answer m_answer;
-    mutable QMutex m_mutex;
-    QList<Call> m_calls; // guarded by m_mutex
-};
-
 // Catches what QDesktopServices would hand to the desktop.
 class UrlCatcher : public QObject
 {
@@ -139,40 +50,12 @@ QString logText()
     return QString::fromUtf8(TestEnvironment::readFile(Quillon::logPath()));
 }
 
-class DesktopTest : public ::testing::Test
+class DesktopTest : public StandInBusTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_session = std::make_unique<PrivateBus>(QStringLiteral("session"));
-        s_system = std::make_unique<PrivateBus>(QStringLiteral("system"));
-        QDBusConnection::connectToBus(s_session->address(), QStringLiteral("app-session"));
-        QDBusConnection::connectToBus(s_system->address(), QStringLiteral("app-system"));
-        QDBusConnection::connectToBus(s_session->address(), QStringLiteral("standin-session"));
-        QDBusConnection::connectToBus(s_system->address(), QStringLiteral("standin-system"));
-        DesktopBus::setConnectionNames(QStringLiteral("app-session"), QStringLiteral("app-system"));
-        s_thread = std::make_unique<QThread>();
-        s_thread->start();
-    }
-
-    static void TearDownTestSuite()
-    {
-        DesktopBus::setConnectionNames({}, {});
-        for (const char* name : {"app-session", "app-system", "standin-session", "standin-system"})
-            QDBusConnection::disconnectFromBus(QLatin1String(name));
-        s_thread->quit();
-        s_thread->wait();
-        s_thread.reset();
-        s_system.reset();
-        s_session.reset();
-    }
-
     void SetUp() override
     {
-        ASSERT_FALSE(s_session->address().isEmpty());
-        ASSERT_FALSE(s_system->address().isEmpty());
-        ASSERT_TRUE(session().isConnected());
-        ASSERT_TRUE(system().isConnected());
+        StandInBusTest::SetUp();
         for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "ftp", "data", "smb"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_catcher, "open");
     }
@@ -181,35 +64,7 @@ protected:
     {
         for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "ftp", "data", "smb"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        withdrawStandIns();
-    }
-
-    void withdrawStandIns()
-    {
-        for (const auto& [connection, service, path] : m_registered) {
-            QDBusConnection bus(connection);
-            bus.unregisterObject(path);
-            bus.unregisterService(service);
-        }
-        m_registered.clear();
-        m_standIns.clear();
-    }
-
-    static QDBusConnection session() { return QDBusConnection(QStringLiteral("standin-session")); }
-    static QDBusConnection system() { return QDBusConnection(QStringLiteral("standin-system")); }
-
-    // Registers a stand-in answering on its own thread.
-    StandIn* serve(const QDBusConnection& bus, const QString& service, const QString& path,
-                   StandIn::Answer answer)
-    {
-        auto standIn = std::make_unique<StandIn>(std::move(answer));
-        standIn->moveToThread(s_thread.get());
-        QDBusConnection connection(bus);
-        EXPECT_TRUE(connection.registerVirtualObject(path, standIn.get()));
-        EXPECT_TRUE(connection.registerService(service));
-        m_registered.push_back({connection.name(), service, path});
-        m_standIns.push_back(std::move(standIn));
-        return m_standIns.back().get();
+        StandInBusTest::TearDown();
     }
 
     StandIn* serveScreenSaver()
@@ -269,20 +124,6 @@ protected:
 
     UrlCatcher m_catcher;
     std::atomic<int> m_inhibitReadEnd{-1};
-
-private:
-    struct Registration
-    {
-        QString connection;
-        QString service;
-        QString path;
-    };
-    std::vector<Registration> m_registered;
-    std::vector<std::unique_ptr<StandIn>> m_standIns;
-
-    static inline std::unique_ptr<PrivateBus> s_session;
-    static inline std::unique_ptr<PrivateBus> s_system;
-    static inline std::unique_ptr<QThread> s_thread;
 };
 
 // ---- power save --------------------------------------------------------------

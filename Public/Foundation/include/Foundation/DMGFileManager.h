@@ -1,0 +1,54 @@
+#pragma once
+
+// Attaches disk images read-only and detaches them again through the system's
+// disk service (udisks2 on the system bus), remembering where each image it
+// attached is mounted. Every call blocks its caller until the service answers.
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QVariantMap>
+
+class DMGFileManager
+{
+public:
+    // The process-wide instance, made on first use.
+    static DMGFileManager& share();
+
+    // Tests make their own; the application uses share().
+    DMGFileManager();
+    DMGFileManager(const DMGFileManager&) = delete;
+    DMGFileManager& operator=(const DMGFileManager&) = delete;
+
+    // Sets the image up as a read-only loop device and mounts its file system,
+    // or takes the mount the desktop made of it first; true with the mount
+    // path remembered. An empty path is false; every other failure is logged
+    // and leaves no loop device behind.
+    bool attachDMGFile(const QString& dmgPath);
+
+    // Force-unmounts an image attached through this instance and removes its
+    // loop device, one detach at a time in the process; false without asking
+    // the service for an image not attached here, and on a logged failure.
+    bool detachDMGFile(const QString& dmgPath);
+
+    // Converting images is not offered on this system: logged, false.
+    bool convertDMGToReadOnlyMode(const QString& dmgPath, const QString& rModePath);
+
+    // Where the image attached through this instance is mounted; empty when none.
+    QString attachedDMGPath(const QString& dmgPath) const;
+
+    // The working values of the last command: "DMGPath_Source",
+    // "DMGPath_Destination" and "DMGPath_Attached".
+    QVariantMap environmentDict() const;
+
+private:
+    struct Attachment
+    {
+        QString mountPath;
+        QString loopObject; // the loop device's object on the bus
+    };
+
+    mutable QMutex m_mutex;
+    QVariantMap m_environment;                 // guarded by m_mutex
+    QMap<QString, Attachment> m_attachedPaths; // image path -> attachment; guarded by m_mutex
+};
