@@ -456,3 +456,35 @@ TEST_F(ProjectPackage, ASaveKilledAtAnyStepLeavesAWholePackage)
     EXPECT_TRUE(QDir(root).entryList({QStringLiteral(".Killed.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
                     .isEmpty());
 }
+
+TEST_F(ProjectPackage, OnlyPictureFilesAreCopiedForTheMenu)
+{
+    const QString text = makeMediaFile(media, QStringLiteral("notes.txt"), "private notes");
+    const QString picture = makePicture(media, QStringLiteral("face.png"), 4);
+    const QString cases[] = {text, media, QStringLiteral("/a.pn"), picture, media + QStringLiteral("/gone.png")};
+    Host::Array frames = Host::Array::make();
+    for (const QString& path : cases) {
+        Host::Dictionary frame = Host::Dictionary::make();
+        frame.setValue(Trennic::menu_cusMediaSnipFramePath, path);
+        frames.append(QVariant::fromValue(frame));
+    }
+    const Trennic::MenuPageRef page = Trennic::MenuPage::make();
+    page->setFrames(frames);
+    Host::Dictionary background = Host::Dictionary::make();
+    background.setValue(Trennic::menu_cusMediaSnipFramePath, picture);
+    page->setCustomerBGMediaOption(background);
+    const Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    menu->setMainPage(page);
+    menu->setBMainPageValid(true);
+    document().setDvdMenuInfo(menu);
+    const QString package = root + QStringLiteral("/Menu.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+
+    EXPECT_EQ(QDir(package).entryList(QDir::Files),
+              QStringList({QStringLiteral("DVDMenuInfo.plist"), QStringLiteral("face.png"), QStringLiteral("video1.plist")}));
+    for (int i = 0; i < frames.count(); ++i) {
+        const QString expected = cases[i] == picture ? package + QStringLiteral("/face.png") : cases[i];
+        EXPECT_EQ(frames.dictionaryAt(i).string(Trennic::menu_cusMediaSnipFramePath), expected) << i;
+    }
+    EXPECT_EQ(background.string(Trennic::menu_cusMediaSnipFramePath), package + QStringLiteral("/face.png"));
+}
