@@ -62,8 +62,8 @@ protected:
         qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
         Host::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("PathForSaveProFile"));
         document().newOne();
-        document().setMediaNodes(Host::Array::fromVariantList(
-            {mediaNodeValue(videoNode(makeMediaFile(root + QStringLiteral("/media"), QStringLiteral("a.mp4"))))}));
+        document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(
+            videoNode(makeMediaFile(root + QStringLiteral("/media"), QStringLiteral("a.mp4"))))}));
         document().setIsEdited(true);
         window.resize(800, 600);
         window.show();
@@ -182,7 +182,8 @@ TEST_F(DocumentWindow, ThePanelChoosesAnExistingPackageWithoutEnteringIt)
     }));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !visibleChild<PackageFileDialog>(&window, "PackageFileDialog"); }));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(
+        [&] { return !visibleChild<PackageFileDialog>(&window, "PackageFileDialog"); }));
     EXPECT_EQ(document().docPath(), existing);
     EXPECT_FALSE(document().isEdited());
     EXPECT_FALSE(QFileInfo::exists(existing + QStringLiteral("/Existing.vorelproj")));

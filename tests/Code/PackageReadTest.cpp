@@ -36,7 +36,8 @@ Host::Dictionary recordOf(const Host::Array& objects, const QString& className)
         const QVariant classRef = record.value(QStringLiteral("$class"));
         if (!classRef.canConvert<Host::PlistUid>())
             continue;
-        const Host::Dictionary classRecord = objects.dictionaryAt(int(classRef.value<Host::PlistUid>().value));
+        const Host::Dictionary classRecord =
+            objects.dictionaryAt(int(classRef.value<Host::PlistUid>().value));
         if (classRecord.string(QStringLiteral("$classname")) == className)
             return record;
     }
@@ -138,10 +139,11 @@ TEST_F(DamagedPackage, WrongRecordsFailTheOpen)
                      group = r;
              }
              ASSERT_FALSE(group.isNull());
-             const int children = int(group.value(QStringLiteral("arrChildren")).value<Host::PlistUid>().value);
+             const int children =
+                 int(group.value(QStringLiteral("arrChildren")).value<Host::PlistUid>().value);
              objects.dictionaryAt(children).setValue(
-                 QStringLiteral("NS.objects"), QVariant::fromValue(Host::Array::fromVariantList(
-                                                   {uid(indexOfRecord(objects, group))})));
+                 QStringLiteral("NS.objects"),
+                 QVariant::fromValue(Host::Array::fromVariantList({uid(indexOfRecord(objects, group))})));
          }},
         {"an unknown kind",
          [](Host::Array& objects) { recordOf(objects, "MediaNode").setValue(QStringLiteral("iFlag"), 9); }},
@@ -154,8 +156,10 @@ TEST_F(DamagedPackage, WrongRecordsFailTheOpen)
         {"an unknown class",
          [](Host::Array& objects) {
              for (int i = 0; i < objects.count(); ++i) {
-                 if (objects.dictionaryAt(i).string(QStringLiteral("$classname")) == QLatin1String("MediaNode"))
-                     objects.dictionaryAt(i).setValue(QStringLiteral("$classname"), QStringLiteral("Exploit"));
+                 if (objects.dictionaryAt(i).string(QStringLiteral("$classname")) ==
+                     QLatin1String("MediaNode"))
+                     objects.dictionaryAt(i).setValue(QStringLiteral("$classname"),
+                                                      QStringLiteral("Exploit"));
              }
          }},
         {"a cover that is no picture",
@@ -169,7 +173,8 @@ TEST_F(DamagedPackage, WrongRecordsFailTheOpen)
          [](Host::Array& objects) { recordOf(objects, "NSColor").setValue(QStringLiteral("NSAlpha"), 5.0); }},
         {"a font of no size",
          [](Host::Array& objects) {
-             recordOf(objects, "NSFont").setValue(QStringLiteral("NSSize"), std::numeric_limits<double>::quiet_NaN());
+             recordOf(objects, "NSFont")
+                 .setValue(QStringLiteral("NSSize"), std::numeric_limits<double>::quiet_NaN());
          }},
     };
     for (const auto& c : cases) {

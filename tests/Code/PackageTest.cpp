@@ -52,7 +52,9 @@ template <class Block> bool sameBlock(const Block* a, const Block* b)
 
 struct stat statOf(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info;
 }
@@ -140,8 +142,10 @@ TEST_F(ProjectPackage, SaveAndReopenKeepsEveryTitleAndTheMenu)
     const Host::Dictionary slide = slideshow->arrSlide().dictionaryAt(0);
     const Host::Dictionary originalSlide = original->arrSlide().dictionaryAt(0);
     EXPECT_EQ(slide.value("Image").value<QImage>(), originalSlide.value("Image").value<QImage>());
-    EXPECT_EQ(slide.value("Font").value<QFont>().family(), originalSlide.value("Font").value<QFont>().family());
-    EXPECT_EQ(slide.value("Font").value<QFont>().pointSizeF(), originalSlide.value("Font").value<QFont>().pointSizeF());
+    EXPECT_EQ(slide.value("Font").value<QFont>().family(),
+              originalSlide.value("Font").value<QFont>().family());
+    EXPECT_EQ(slide.value("Font").value<QFont>().pointSizeF(),
+              originalSlide.value("Font").value<QFont>().pointSizeF());
     EXPECT_EQ(slide.value("FontColor").value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(slide.string("Text"), QStringLiteral("Caption"));
     EXPECT_FALSE(slide.contains("thumbnail")) << "caches are not stored";
@@ -150,7 +154,8 @@ TEST_F(ProjectPackage, SaveAndReopenKeepsEveryTitleAndTheMenu)
     const Trennic::DVDMenuInfoRef menu = document().dvdMenuInfo();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->templateName(), QStringLiteral("Sample"));
-    const Host::Dictionary frame = menu->titlePages().objectAt<Trennic::MenuPage>(0)->frames().dictionaryAt(0);
+    const Host::Dictionary frame =
+        menu->titlePages().objectAt<Trennic::MenuPage>(0)->frames().dictionaryAt(0);
     EXPECT_EQ(frame.string(Trennic::menu_cusMediaSnipFramePath), package + QStringLiteral("/snippet.png"));
     EXPECT_EQ(checksum(package + QStringLiteral("/snippet.png")), checksum(project.snippet));
     EXPECT_TRUE(mediaNodeFromValue(frame.value("menu_itemVideo"))) << "menu frames hold nodes";
@@ -158,7 +163,8 @@ TEST_F(ProjectPackage, SaveAndReopenKeepsEveryTitleAndTheMenu)
     // Saving the reopened project into its own package keeps the same paths.
     ASSERT_TRUE(document().save());
     EXPECT_EQ(a->videoPath(), package + QStringLiteral("/a.mp4"));
-    EXPECT_EQ(statOf(package + QStringLiteral("/a.mp4")).st_ino, statOf(media + QStringLiteral("/a.mp4")).st_ino);
+    EXPECT_EQ(statOf(package + QStringLiteral("/a.mp4")).st_ino,
+              statOf(media + QStringLiteral("/a.mp4")).st_ino);
 }
 
 TEST_F(ProjectPackage, OutsideReadersSeeTheArchivedClassesKeysAndBlocks)
@@ -199,8 +205,9 @@ for o in objs:
     const QString out = run.text();
     for (const char* name : {"MediaNode", "DVDMenuInfo", "MenuPage", "NSImage", "NSFont", "NSColor"})
         EXPECT_TRUE(out.contains(QLatin1String(name))) << name << "\n" << out.toStdString();
-    EXPECT_TRUE(out.contains("keys imgCover,strSlideName,arrChildren,iFlag,bSlidePlaying,arrSlide,dicSlideMusic,"
-                             "videoDict,EffectData,WatermarkEffect,ExternalSubtitle"))
+    EXPECT_TRUE(
+        out.contains("keys imgCover,strSlideName,arrChildren,iFlag,bSlidePlaying,arrSlide,dicSlideMusic,"
+                     "videoDict,EffectData,WatermarkEffect,ExternalSubtitle"))
         << out.toStdString();
     EXPECT_TRUE(out.contains("block EffectData 284"));
     EXPECT_TRUE(out.contains("block WatermarkEffect 8844"));
@@ -214,8 +221,8 @@ TEST_F(ProjectPackage, LinksShareTheInodeAndOtherFileSystemsKeepTheMediaPath)
     if (!elsewhere.isValid() || statOf(elsewhere.path()).st_dev == statOf(root).st_dev)
         GTEST_SKIP() << "no second file system";
     const QString remote = makeMediaFile(elsewhere.path(), QStringLiteral("remote.mp4"));
-    document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(videoNode(local)),
-                                                            mediaNodeValue(videoNode(remote))}));
+    document().setMediaNodes(
+        Host::Array::fromVariantList({mediaNodeValue(videoNode(local)), mediaNodeValue(videoNode(remote))}));
     const QString package = root + QStringLiteral("/Links.vorelproj");
     ASSERT_TRUE(document().saveAs(package));
 
@@ -236,8 +243,8 @@ TEST_F(ProjectPackage, ReservedAndTakenNamesNeverOverwriteMedia)
     const QString named = makeMediaFile(media, QStringLiteral("video1.plist"), "not an archive");
     const QString a = makeMediaFile(media, QStringLiteral("a.mp4"), "the first a");
     const QByteArray namedSum = checksum(named);
-    document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(videoNode(named)),
-                                                            mediaNodeValue(videoNode(a))}));
+    document().setMediaNodes(
+        Host::Array::fromVariantList({mediaNodeValue(videoNode(named)), mediaNodeValue(videoNode(a))}));
     const QString package = root + QStringLiteral("/Names.vorelproj");
     ASSERT_TRUE(document().saveAs(package));
     EXPECT_EQ(checksum(named), namedSum);
@@ -248,7 +255,8 @@ TEST_F(ProjectPackage, ReservedAndTakenNamesNeverOverwriteMedia)
     document().newOne();
     openAndReload(package);
     ASSERT_EQ(document().mediaNodes().count(), 2);
-    const QString other = makeMediaFile(root + QStringLiteral("/other"), QStringLiteral("a.mp4"), "another a");
+    const QString other =
+        makeMediaFile(root + QStringLiteral("/other"), QStringLiteral("a.mp4"), "another a");
     document().mediaNodes().insert(0, mediaNodeValue(videoNode(other)));
     ASSERT_TRUE(document().save());
     EXPECT_EQ(TestEnvironment::readFile(package + QStringLiteral("/a.mp4")), QByteArray("the first a"));
@@ -258,15 +266,18 @@ TEST_F(ProjectPackage, ReservedAndTakenNamesNeverOverwriteMedia)
     document().newOne();
     openAndReload(package);
     ASSERT_EQ(document().mediaNodes().count(), 3);
-    EXPECT_EQ(TestEnvironment::readFile(nodeAt(document().mediaNodes(), 2)->filePath()), QByteArray("the first a"));
+    EXPECT_EQ(TestEnvironment::readFile(nodeAt(document().mediaNodes(), 2)->filePath()),
+              QByteArray("the first a"));
 }
 
 TEST_F(ProjectPackage, AnOldExtensionPackageIsReplacedByTheNewOne)
 {
     // Titles whose media lie outside the old package: it goes.
     QTemporaryDir elsewhere(QStringLiteral("/dev/shm/brennow-package-XXXXXX"));
-    const bool otherFileSystem = elsewhere.isValid() && statOf(elsewhere.path()).st_dev != statOf(root).st_dev;
-    const QString outside = otherFileSystem ? makeMediaFile(elsewhere.path(), QStringLiteral("far.mp4")) : QString();
+    const bool otherFileSystem =
+        elsewhere.isValid() && statOf(elsewhere.path()).st_dev != statOf(root).st_dev;
+    const QString outside =
+        otherFileSystem ? makeMediaFile(elsewhere.path(), QStringLiteral("far.mp4")) : QString();
     const QString inside = makeMediaFile(media, QStringLiteral("a.mp4"));
     const QString old = root + QStringLiteral("/Old.vorelp");
     const QString renewed = root + QStringLiteral("/Old.vorelproj");
@@ -290,7 +301,8 @@ TEST_F(ProjectPackage, AnOldExtensionPackageIsReplacedByTheNewOne)
     // the new package holds links to them.
     // (An old package as its writer left it: the titles name it.)
     ASSERT_TRUE(QDir().mkpath(old));
-    ASSERT_EQ(::link(QFile::encodeName(inside).constData(), QFile::encodeName(old + "/a.mp4").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(inside).constData(), QFile::encodeName(old + "/a.mp4").constData()),
+              0);
     ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
         QVariant::fromValue(Host::Array::fromVariantList({mediaNodeValue(videoNode(old + "/a.mp4"))})),
         old + QStringLiteral("/video1.plist")));
@@ -376,8 +388,8 @@ TEST_F(ProjectPackage, AFailedSaveLeavesPathsAndThePackageAsTheyWere)
     PJDocumentTesting::setSaveStepHook([&](const QString& step) {
         if (step != QLatin1String("link"))
             return;
-        for (const QString& name : QDir(root).entryList({QStringLiteral(".Fail.vorelproj.saving-*")},
-                                                        QDir::Dirs | QDir::Hidden))
+        for (const QString& name :
+             QDir(root).entryList({QStringLiteral(".Fail.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden))
             QDir(root).mkpath(name + QStringLiteral("/video1.plist"));
     });
     const Host::Result<void> result = document().saveAs(package);
@@ -386,7 +398,8 @@ TEST_F(ProjectPackage, AFailedSaveLeavesPathsAndThePackageAsTheyWere)
     EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->videoPath(), package + QStringLiteral("/a.mp4"));
     EXPECT_EQ(nodeAt(document().mediaNodes(), 1)->videoPath(), QString());
     EXPECT_EQ(folderContents(package), before);
-    EXPECT_TRUE(QDir(root).entryList({QStringLiteral(".Fail.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
+    EXPECT_TRUE(QDir(root)
+                    .entryList({QStringLiteral(".Fail.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
                     .isEmpty());
 
     // A file where the package should be is never replaced.
@@ -453,7 +466,8 @@ TEST_F(ProjectPackage, ASaveKilledAtAnyStepLeavesAWholePackage)
     }
     // The next save clears what the killed ones left.
     ASSERT_TRUE(document().saveAs(package));
-    EXPECT_TRUE(QDir(root).entryList({QStringLiteral(".Killed.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
+    EXPECT_TRUE(QDir(root)
+                    .entryList({QStringLiteral(".Killed.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
                     .isEmpty());
 }
 
@@ -461,7 +475,8 @@ TEST_F(ProjectPackage, OnlyPictureFilesAreCopiedForTheMenu)
 {
     const QString text = makeMediaFile(media, QStringLiteral("notes.txt"), "private notes");
     const QString picture = makePicture(media, QStringLiteral("face.png"), 4);
-    const QString cases[] = {text, media, QStringLiteral("/a.pn"), picture, media + QStringLiteral("/gone.png")};
+    const QString cases[] = {text, media, QStringLiteral("/a.pn"), picture,
+                             media + QStringLiteral("/gone.png")};
     Host::Array frames = Host::Array::make();
     for (const QString& path : cases) {
         Host::Dictionary frame = Host::Dictionary::make();
@@ -481,7 +496,8 @@ TEST_F(ProjectPackage, OnlyPictureFilesAreCopiedForTheMenu)
     ASSERT_TRUE(document().saveAs(package));
 
     EXPECT_EQ(QDir(package).entryList(QDir::Files),
-              QStringList({QStringLiteral("DVDMenuInfo.plist"), QStringLiteral("face.png"), QStringLiteral("video1.plist")}));
+              QStringList({QStringLiteral("DVDMenuInfo.plist"), QStringLiteral("face.png"),
+                           QStringLiteral("video1.plist")}));
     for (int i = 0; i < frames.count(); ++i) {
         const QString expected = cases[i] == picture ? package + QStringLiteral("/face.png") : cases[i];
         EXPECT_EQ(frames.dictionaryAt(i).string(Trennic::menu_cusMediaSnipFramePath), expected) << i;

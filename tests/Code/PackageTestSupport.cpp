@@ -88,7 +88,8 @@ SampleProject makeSampleProject(const QString& mediaFolder)
                     makePicture(mediaFolder, QStringLiteral("two.png"), 2)});
     slideshow->dicSlideMusic().setValue(QStringLiteral("MusicPath"), QStringLiteral("/music/song.mp3"));
     slideshow->arrSlide().dictionaryAt(0).setValue(QStringLiteral("Text"), QStringLiteral("Caption"));
-    slideshow->arrSlide().dictionaryAt(0).setValue(QStringLiteral("thumbnail"), QImage(4, 4, QImage::Format_RGB32));
+    slideshow->arrSlide().dictionaryAt(0).setValue(QStringLiteral("thumbnail"),
+                                                   QImage(4, 4, QImage::Format_RGB32));
     project.nodes.append(mediaNodeValue(slideshow));
 
     project.snippet = makePicture(mediaFolder, QStringLiteral("snippet.png"), 3);

@@ -53,8 +53,8 @@ public:
             reader.setAllocationLimit(kImageAllocationLimitMB);
             image = reader.read();
             if (image.isNull()) {
-                coder.failWithError(QStringLiteral("NSImage: the picture cannot be decoded (%1)")
-                                        .arg(reader.errorString()));
+                coder.failWithError(
+                    QStringLiteral("NSImage: the picture cannot be decoded (%1)").arg(reader.errorString()));
                 return nullptr;
             }
         }
@@ -119,8 +119,8 @@ public:
         const QString* keys[4] = {&kRedKey, &kGreenKey, &kBlueKey, &kAlphaKey};
         for (int i = 0; i < 4; ++i) {
             // A missing alpha means opaque; missing colour components are 0.
-            components[i] = (i == 3 && !coder.containsValueForKey(*keys[i])) ? 1.0f
-                                                                              : coder.decodeFloatForKey(*keys[i]);
+            components[i] =
+                (i == 3 && !coder.containsValueForKey(*keys[i])) ? 1.0f : coder.decodeFloatForKey(*keys[i]);
             if (!std::isfinite(components[i]) || components[i] < 0 || components[i] > 1)
                 coder.failWithError(QStringLiteral("NSColor: a component is out of range"));
         }

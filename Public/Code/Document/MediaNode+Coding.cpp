@@ -47,8 +47,8 @@ template <class Char, size_t N> bool isTerminated(const Char (&field)[N])
 
 bool isFinite(const Pelliform::tagFRECT& rect)
 {
-    return std::isfinite(rect.left) && std::isfinite(rect.top) && std::isfinite(rect.right)
-           && std::isfinite(rect.bottom);
+    return std::isfinite(rect.left) && std::isfinite(rect.top) && std::isfinite(rect.right) &&
+           std::isfinite(rect.bottom);
 }
 
 bool isSound(const Pelliform::tagEffectData& block)
@@ -58,22 +58,23 @@ bool isSound(const Pelliform::tagEffectData& block)
 
 bool isSound(const Pelliform::tagWatermarkEffect& block)
 {
-    return isTerminated(block.szImagePath) && isTerminated(block.textItem.szText)
-           && isTerminated(block.textItem.szFontName) && isFinite(block.rcWatermark)
-           && isFinite(block.rcReserved);
+    return isTerminated(block.szImagePath) && isTerminated(block.textItem.szText) &&
+           isTerminated(block.textItem.szFontName) && isFinite(block.rcWatermark) &&
+           isFinite(block.rcReserved);
 }
 
 bool isSound(const Pelliform::tagExternalSubtitle& block)
 {
-    return isTerminated(block.szSubtitlePath) && isTerminated(block.szCharacterEncoding)
-           && isTerminated(block.szFontName) && isFinite(block.rcSubtitle)
-           && std::isfinite(block.fVerticalPosPercent) && std::isfinite(block.fHorizontalPosPercent);
+    return isTerminated(block.szSubtitlePath) && isTerminated(block.szCharacterEncoding) &&
+           isTerminated(block.szFontName) && isFinite(block.rcSubtitle) &&
+           std::isfinite(block.fVerticalPosPercent) && std::isfinite(block.fHorizontalPosPercent);
 }
 
 // A stored block goes into the edit dictionary only at its exact size and
 // with sound contents; anything else is passed over.
 template <class Block>
-void takeBlock(Host::KeyedUnarchiver& coder, const QString& key, Host::Dictionary& dict, const QString& dictKey)
+void takeBlock(Host::KeyedUnarchiver& coder, const QString& key, Host::Dictionary& dict,
+               const QString& dictKey)
 {
     if (!coder.containsValueForKey(key))
         return;
@@ -123,8 +124,10 @@ Host::ObjectRef MediaNode::initWithCoder(Host::KeyedUnarchiver& coder)
         return nullptr;
     if (!dict.isNull()) {
         takeBlock<Pelliform::tagEffectData>(coder, kEffectKey, dict, QStringLiteral("effectData"));
-        takeBlock<Pelliform::tagWatermarkEffect>(coder, kWatermarkKey, dict, QStringLiteral("watermarkEffect"));
-        takeBlock<Pelliform::tagExternalSubtitle>(coder, kSubtitleKey, dict, QStringLiteral("externalSubtitle"));
+        takeBlock<Pelliform::tagWatermarkEffect>(coder, kWatermarkKey, dict,
+                                                 QStringLiteral("watermarkEffect"));
+        takeBlock<Pelliform::tagExternalSubtitle>(coder, kSubtitleKey, dict,
+                                                  QStringLiteral("externalSubtitle"));
         node->m_videoDict = PackageCoding::checkedVideoDict(dict);
     }
     if (coder.hasError())

@@ -33,8 +33,8 @@ bool showsSheet(const QWidget* window)
 
 void showSaveError(QWidget* window, const Host::Error& error)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, localized("The project cannot be saved."), error.message,
-                                QMessageBox::Ok, window);
+    auto* box = new QMessageBox(QMessageBox::Warning, localized("The project cannot be saved."),
+                                error.message, QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("PJDocumentSaveError"));
     box->setText(localized("The project cannot be saved."));
     box->setInformativeText(error.message);
@@ -63,28 +63,30 @@ void PJDocument::showAlertSheetForWindow(QWidget* window, std::function<void()> 
     cancel->setObjectName(QStringLiteral("Cancel"));
     box->setDefaultButton(save);
     box->setEscapeButton(cancel);
-    QObject::connect(box, &QMessageBox::buttonClicked, window, [this, window, save, dontSave, finish](QAbstractButton* button) {
-        if (button == dontSave) {
-            if (finish)
-                finish();
-            return;
-        }
-        if (button != save)
-            return;
-        if (m_docPath.isEmpty()) {
-            // After the question has closed, so the panel is the window's
-            // only sheet.
-            QTimer::singleShot(0, window, [this, window, finish] { savePanelForWindow(window, finish); });
-            return;
-        }
-        const Host::Result<void> result = this->save();
-        if (!result) {
-            showSaveError(window, result.error());
-            return;
-        }
-        if (finish)
-            finish();
-    });
+    QObject::connect(box, &QMessageBox::buttonClicked, window,
+                     [this, window, save, dontSave, finish](QAbstractButton* button) {
+                         if (button == dontSave) {
+                             if (finish)
+                                 finish();
+                             return;
+                         }
+                         if (button != save)
+                             return;
+                         if (m_docPath.isEmpty()) {
+                             // After the question has closed, so the panel is the window's
+                             // only sheet.
+                             QTimer::singleShot(
+                                 0, window, [this, window, finish] { savePanelForWindow(window, finish); });
+                             return;
+                         }
+                         const Host::Result<void> result = this->save();
+                         if (!result) {
+                             showSaveError(window, result.error());
+                             return;
+                         }
+                         if (finish)
+                             finish();
+                     });
     box->open();
 }
 
@@ -135,7 +137,8 @@ void PJDocument::savePanelForWindow(QWidget* window, std::function<void()> finis
 
 QString PJDocument::defaultSaveDir()
 {
-    const QString chosen = Host::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("PathForSaveProFile"));
+    const QString chosen =
+        Host::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("PathForSaveProFile"));
     if (!chosen.isEmpty() && QFileInfo::exists(chosen))
         return chosen;
     QString name = Host::Bundle::mainBundle().infoString(QStringLiteral("CFBundleDisplayName"));

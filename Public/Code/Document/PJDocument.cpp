@@ -3,6 +3,7 @@
 #include "BrennowCode/FileItem.h"
 #include "BrennowCode/MediaNodeManager.h"
 
+#include "PackageCoding.h"
 #include "ProjectPackageWriter.h"
 
 #include "Host/KeyedArchiver.h"
@@ -15,9 +16,9 @@
 namespace {
 
 const QString kDomain = QStringLiteral("PJDocument");
-const QString kVideoArchive = QStringLiteral("video1.plist");
-const QString kMenuArchive = QStringLiteral("DVDMenuInfo.plist");
-const QString kOldVideoArchive = QStringLiteral("video.plist");
+using PackageCoding::kMenuArchive;
+using PackageCoding::kOldVideoArchive;
+using PackageCoding::kVideoArchive;
 const QString kPackageExtension = QStringLiteral("vorelproj");
 const QString kOldPackageExtension = QStringLiteral("vorelp");
 
@@ -33,7 +34,8 @@ Host::Error openError(const QString& message)
 
 // An archive that is there must be a readable file; one that is missing is
 // no error. The result holds an invalid value when the file is missing.
-Host::Result<QVariant> readArchive(const QString& path, const QHash<QString, Host::KeyedUnarchiver::Factory>& overrides = {})
+Host::Result<QVariant> readArchive(const QString& path,
+                                   const QHash<QString, Host::KeyedUnarchiver::Factory>& overrides = {})
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -125,16 +127,15 @@ bool PJDocument::open(const QString& path)
     const QString videoArchive = package.filePath(kVideoArchive);
     const QString menuArchive = package.filePath(kMenuArchive);
     const QString oldVideoArchive = package.filePath(kOldVideoArchive);
-    if (!QFileInfo(path).isDir()
-        || (!QFileInfo::exists(videoArchive) && !QFileInfo::exists(menuArchive)
-            && !QFileInfo::exists(oldVideoArchive)))
+    if (!QFileInfo(path).isDir() || (!QFileInfo::exists(videoArchive) && !QFileInfo::exists(menuArchive) &&
+                                     !QFileInfo::exists(oldVideoArchive)))
         return failOpen(QStringLiteral("Not a project package"),
                         openError(QStringLiteral("%1 is not a project package").arg(path)));
 
     {
         const Host::Result<QVariant> root = readArchive(videoArchive);
-        Host::Result<Host::Array> list = root ? listOf<MediaNode>(root.value(), videoArchive)
-                                              : Host::Result<Host::Array>(root.error());
+        Host::Result<Host::Array> list =
+            root ? listOf<MediaNode>(root.value(), videoArchive) : Host::Result<Host::Array>(root.error());
         if (!list)
             return failOpen(QStringLiteral("Exception raised when unarchive new project"), list.error());
         if (!list.value().isNull())
@@ -143,7 +144,8 @@ bool PJDocument::open(const QString& path)
     {
         const Host::Result<QVariant> root = readArchive(menuArchive);
         if (!root)
-            return failOpen(QStringLiteral("Exception raised when unarchive 5.0 project MenuInfo!!"), root.error());
+            return failOpen(QStringLiteral("Exception raised when unarchive 5.0 project MenuInfo!!"),
+                            root.error());
         if (root.value().isValid()) {
             const auto menu = Host::toObject<Trennic::DVDMenuInfo>(root.value());
             if (!menu)
@@ -157,8 +159,8 @@ bool PJDocument::open(const QString& path)
     const QHash<QString, Host::KeyedUnarchiver::Factory> overrides = {
         {QStringLiteral("FileItem"), [](Host::KeyedUnarchiver& c) { return FileItem::initWithCoder(c); }}};
     const Host::Result<QVariant> root = readArchive(oldVideoArchive, overrides);
-    const Host::Result<Host::Array> records = root ? listOf<FileItem>(root.value(), oldVideoArchive)
-                                                   : Host::Result<Host::Array>(root.error());
+    const Host::Result<Host::Array> records =
+        root ? listOf<FileItem>(root.value(), oldVideoArchive) : Host::Result<Host::Array>(root.error());
     if (!records)
         return failOpen(QStringLiteral("Exception raised when unarchive old project"), records.error());
     if (records.value().isNull())
@@ -170,8 +172,9 @@ bool PJDocument::open(const QString& path)
             // The oldest packages kept their top-level videos inside; the
             // stored paths name where they were when saved.
             Host::Dictionary video = record->dicVideo_.copy();
-            video.setValue(QStringLiteral("path"), QStringLiteral("%1/%2").arg(
-                                                       path, QFileInfo(video.string(QStringLiteral("path"))).fileName()));
+            video.setValue(QStringLiteral("path"),
+                           QStringLiteral("%1/%2").arg(
+                               path, QFileInfo(video.string(QStringLiteral("path"))).fileName()));
             record->dicVideo_ = video;
         }
         nodes.append(mediaNodeValue(MediaNode::nodeWithFileItem(*record)));
@@ -183,14 +186,15 @@ bool PJDocument::open(const QString& path)
 Host::Result<void> PJDocument::saveAs(const QString& path)
 {
     const QString package = packagePathFor(path);
-    const QString old = QFileInfo(path).suffix() == kOldPackageExtension
-                                && QDir::cleanPath(QFileInfo(path).absoluteFilePath()) != package
+    const QString old = QFileInfo(path).suffix() == kOldPackageExtension &&
+                                QDir::cleanPath(QFileInfo(path).absoluteFilePath()) != package
                             ? path
                             : QString();
     ProjectPackageWriter writer(m_mediaNodes, m_dvdMenuInfo);
     const Host::Result<void> result = writer.write(package, old);
     if (!result) {
-        OY_Logger::share().logError(QStringLiteral("The project cannot be saved: %@"), result.error().message);
+        OY_Logger::share().logError(QStringLiteral("The project cannot be saved: %@"),
+                                    result.error().message);
         return result;
     }
     setMediaNodes(m_mediaNodes);

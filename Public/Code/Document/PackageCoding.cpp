@@ -79,8 +79,8 @@ bool isValidTrimList(const Host::Array& trims)
 {
     for (int i = 0; i < trims.count(); ++i) {
         const Host::Dictionary trim = trims.dictionaryAt(i);
-        if (trim.isNull() || !isFiniteNumber(trim.value(QStringLiteral("trimLeft")))
-            || !isFiniteNumber(trim.value(QStringLiteral("trimRight"))))
+        if (trim.isNull() || !isFiniteNumber(trim.value(QStringLiteral("trimLeft"))) ||
+            !isFiniteNumber(trim.value(QStringLiteral("trimRight"))))
             return false;
     }
     return true;
@@ -93,8 +93,7 @@ Host::Dictionary checkedVideoDict(Host::Dictionary dict)
     if (dict.isNull())
         return dict;
     const QString trimKey = QStringLiteral("trimArry");
-    if (dict.contains(trimKey)
-        && (dict.array(trimKey).isNull() || !isValidTrimList(dict.array(trimKey))))
+    if (dict.contains(trimKey) && (dict.array(trimKey).isNull() || !isValidTrimList(dict.array(trimKey))))
         dict.remove(trimKey);
     const QString pathKey = QStringLiteral("path");
     if (dict.contains(pathKey) && dict.value(pathKey).typeId() != QMetaType::QString)

@@ -15,6 +15,13 @@
 
 namespace PackageCoding {
 
+// Entries of a package: the title and menu archives, and the title and page
+// archives of the oldest generation.
+inline const QString kVideoArchive = QStringLiteral("video1.plist");
+inline const QString kMenuArchive = QStringLiteral("DVDMenuInfo.plist");
+inline const QString kOldVideoArchive = QStringLiteral("video.plist");
+inline const QString kOldPagesArchive = QStringLiteral("pages.plist");
+
 void encodeCover(Host::KeyedArchiver& coder, const QImage& cover, const QString& key);
 QImage decodeCover(Host::KeyedUnarchiver& coder, const QString& key);
 

@@ -11,7 +11,8 @@ PackageFileDialog::PackageFileDialog(QWidget* parent, AcceptMode mode) : QFileDi
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(mode);
     setFileMode(mode == AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    setNameFilter(Host::localizedString(QStringLiteral("Projects")) + QStringLiteral(" (*.vorelproj *.vorelp)"));
+    setNameFilter(Host::localizedString(QStringLiteral("Projects")) +
+                  QStringLiteral(" (*.vorelproj *.vorelp)"));
     // Packages are folders; they must show under the filter.
     setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     setWindowModality(Qt::WindowModal);
@@ -27,13 +28,13 @@ bool PackageFileDialog::isPackagePath(const QString& path)
 void PackageFileDialog::accept()
 {
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && isPackagePath(files.first())
-        && (acceptMode() == AcceptSave || QFileInfo(files.first()).isDir())) {
+    if (files.size() == 1 && isPackagePath(files.first()) &&
+        (acceptMode() == AcceptSave || QFileInfo(files.first()).isDir())) {
         choose(files.first());
         return;
     }
-    if (acceptMode() == AcceptSave && files.size() == 1 && !QFileInfo(files.first()).isDir()
-        && !files.first().endsWith(QLatin1Char('/'))) {
+    if (acceptMode() == AcceptSave && files.size() == 1 && !QFileInfo(files.first()).isDir() &&
+        !files.first().endsWith(QLatin1Char('/'))) {
         choose(files.first());
         return;
     }

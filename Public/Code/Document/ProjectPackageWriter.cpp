@@ -1,6 +1,7 @@
 #include "ProjectPackageWriter.h"
 
 #include "PJDocumentTesting.h"
+#include "PackageCoding.h"
 
 #include "Trennic/MenuPageKeys.h"
 
@@ -32,8 +33,8 @@
 namespace {
 
 const QString kDomain = QStringLiteral("ProjectPackage");
-const QString kVideoArchive = QStringLiteral("video1.plist");
-const QString kMenuArchive = QStringLiteral("DVDMenuInfo.plist");
+using PackageCoding::kMenuArchive;
+using PackageCoding::kVideoArchive;
 const QString kSavingInfix = QStringLiteral(".saving-");
 // Shorter values cannot be a picture path; they are left alone.
 constexpr int kMinSnippetPathLength = 6;
@@ -115,8 +116,8 @@ Host::Result<void> writeArchive(const QVariant& root, const QString& path)
 
 int renameAt2(const QString& from, const QString& to, unsigned flags)
 {
-    return int(::syscall(SYS_renameat2, AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
-                         flags));
+    return int(::syscall(SYS_renameat2, AT_FDCWD, encoded(from).constData(), AT_FDCWD,
+                         encoded(to).constData(), flags));
 }
 
 mode_t folderMode(const QString& existing)
@@ -146,8 +147,8 @@ void clearLeftovers(const QString& parent, const QString& packageName)
 {
     const QString prefix = QLatin1Char('.') + packageName + kSavingInfix;
     QDir dir(parent);
-    const QStringList leftovers =
-        dir.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList leftovers = dir.entryList(
+        {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     for (const QString& name : leftovers) {
         if (!name.startsWith(prefix))
             continue;
@@ -175,8 +176,8 @@ ProjectPackageWriter::~ProjectPackageWriter() = default;
 
 bool ProjectPackageWriter::isReservedName(const QString& name)
 {
-    static const QStringList reserved = {kVideoArchive, kMenuArchive, QStringLiteral("video.plist"),
-                                         QStringLiteral("pages.plist")};
+    static const QStringList reserved = {kVideoArchive, kMenuArchive, PackageCoding::kOldVideoArchive,
+                                         PackageCoding::kOldPagesArchive};
     return reserved.contains(name);
 }
 
@@ -194,7 +195,8 @@ Host::Result<void> ProjectPackageWriter::write(const QString& package, const QSt
     clearLeftovers(parent, info.fileName());
     QByteArray pattern = encoded(parent + QLatin1String("/.") + info.fileName() + kSavingInfix + "XXXXXX");
     if (!::mkdtemp(pattern.data()))
-        return makeError(QStringLiteral("A folder cannot be made beside %1: %2").arg(m_package, errnoText(errno)));
+        return makeError(
+            QStringLiteral("A folder cannot be made beside %1: %2").arg(m_package, errnoText(errno)));
     m_tempFolder = QFile::decodeName(pattern);
     ::chmod(pattern.constData(), folderMode(m_package));
     step(QStringLiteral("folder"));
@@ -214,7 +216,8 @@ Host::Result<void> ProjectPackageWriter::write(const QString& package, const QSt
         if (checkNothingPointsInto(oldPackage, QStringLiteral("old package")) && !mediaLieIn(oldPackage))
             QDir(oldPackage).removeRecursively();
         else
-            OY_Logger::share().logError(QStringLiteral("The old package is kept, titles use it: %@"), oldPackage);
+            OY_Logger::share().logError(QStringLiteral("The old package is kept, titles use it: %@"),
+                                        oldPackage);
     }
     return {};
 }
@@ -239,8 +242,8 @@ Host::Result<void> ProjectPackageWriter::writeEntries()
         }
     }
     const auto isInPackage = [&](const MediaNodeRef& node) {
-        return node->mediaItem() && !canonicalPackage.isEmpty()
-               && QFileInfo(node->mediaItem()->mediaPath()).canonicalPath() == canonicalPackage;
+        return node->mediaItem() && !canonicalPackage.isEmpty() &&
+               QFileInfo(node->mediaItem()->mediaPath()).canonicalPath() == canonicalPackage;
     };
     for (const MediaNodeRef& node : std::as_const(videos)) {
         if (isInPackage(node))
@@ -251,13 +254,14 @@ Host::Result<void> ProjectPackageWriter::writeEntries()
             makeHardLink(node);
     }
 
-    if (Host::Result<void> r = writeArchive(QVariant::fromValue(m_nodes), m_tempFolder + QLatin1Char('/') + kVideoArchive);
+    if (Host::Result<void> r =
+            writeArchive(QVariant::fromValue(m_nodes), m_tempFolder + QLatin1Char('/') + kVideoArchive);
         !r)
         return r;
     step(kVideoArchive);
     saveDvdMenuInfoTmpFile();
-    if (Host::Result<void> r =
-            writeArchive(m_menu ? Host::fromObject(m_menu) : QVariant(), m_tempFolder + QLatin1Char('/') + kMenuArchive);
+    if (Host::Result<void> r = writeArchive(m_menu ? Host::fromObject(m_menu) : QVariant(),
+                                            m_tempFolder + QLatin1Char('/') + kMenuArchive);
         !r)
         return r;
     step(kMenuArchive);
@@ -305,8 +309,7 @@ void ProjectPackageWriter::makeHardLink(const MediaNodeRef& node)
     if (isNew) {
         const QString target = m_tempFolder + QLatin1Char('/') + name;
         if (::linkat(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(target).constData(),
-                     AT_SYMLINK_FOLLOW)
-            != 0) {
+                     AT_SYMLINK_FOLLOW) != 0) {
             OY_Logger::share().logError(QStringLiteral("Error occured when make hardLink:%@"),
                                         QStringLiteral("%1: %2").arg(source, errnoText(errno)));
             node->setVideoPath(source);
@@ -349,8 +352,8 @@ void ProjectPackageWriter::copySnippet(Host::Dictionary dict)
     // Only the user's own pictures are copied: a menu read from a package
     // may name any file.
     struct stat info;
-    if (::stat(encoded(source).constData(), &info) != 0 || !S_ISREG(info.st_mode)
-        || QImageReader::imageFormat(source).isEmpty()) {
+    if (::stat(encoded(source).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        QImageReader::imageFormat(source).isEmpty()) {
         OY_Logger::share().logError(QStringLiteral("exception : %@"),
                                     QStringLiteral("%1 is not a picture file").arg(source));
         return;
@@ -374,7 +377,8 @@ void ProjectPackageWriter::copySnippet(Host::Dictionary dict)
     dict.setValue(key, finalPath);
 }
 
-Host::Result<void> ProjectPackageWriter::checkNothingPointsInto(const QString& folder, const QString& what) const
+Host::Result<void> ProjectPackageWriter::checkNothingPointsInto(const QString& folder,
+                                                                const QString& what) const
 {
     // A path the save leaves a title or a page with must not lie in a folder
     // that is about to go.
@@ -393,8 +397,8 @@ Host::Result<void> ProjectPackageWriter::checkNothingPointsInto(const QString& f
 bool ProjectPackageWriter::mediaLieIn(const QString& folder) const
 {
     for (const PathChange& change : m_changes) {
-        if (change.node && change.node->mediaItem()
-            && Host::pathIsOrIsInside(change.node->mediaItem()->mediaPath(), {folder}))
+        if (change.node && change.node->mediaItem() &&
+            Host::pathIsOrIsInside(change.node->mediaItem()->mediaPath(), {folder}))
             return true;
     }
     return false;
@@ -411,8 +415,9 @@ Host::Result<void> ProjectPackageWriter::swapIn()
         removeTree(previous);
         step(QStringLiteral("removed"));
     } else {
-        if (renameAt2(m_tempFolder, m_package, RENAME_NOREPLACE) != 0
-            && (errno != EINVAL || ::rename(encoded(m_tempFolder).constData(), encoded(m_package).constData()) != 0))
+        if (renameAt2(m_tempFolder, m_package, RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL ||
+             ::rename(encoded(m_tempFolder).constData(), encoded(m_package).constData()) != 0))
             return makeError(QStringLiteral("%1 cannot be made: %2").arg(m_package, errnoText(errno)));
         step(QStringLiteral("swap"));
     }
