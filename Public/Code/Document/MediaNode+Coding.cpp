@@ -100,7 +100,7 @@ void MediaNode::encodeWithCoder(Host::KeyedArchiver& coder) const
     coder.encodeObject(m_music.isNull() ? QVariant() : QVariant::fromValue(m_music), kMusicKey);
     if (!m_mediaItem)
         return;
-    Host::Dictionary dict = OY_MediaItemPJDocument::videoEditDict(m_mediaItem.get());
+    Host::Dictionary dict = OY_MediaItemPJDocument::videoEditDict(*m_mediaItem);
     if (!m_videoPath.isEmpty())
         dict.setValue(QStringLiteral("path"), m_videoPath);
     coder.encodeObject(QVariant::fromValue(dict), kVideoDictKey);
