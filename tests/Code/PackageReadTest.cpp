@@ -166,7 +166,7 @@ TEST_F(DamagedPackage, WrongRecordsFailTheOpen)
          [](Host::Array& objects) {
              Host::Dictionary image = recordOf(objects, "NSImage");
              ASSERT_FALSE(image.isNull());
-             objects.append(QByteArray("\x89PNG\r\n\x1a\n broken", 17));
+             objects.append(QByteArray("\x89PNG\r\n\x1a\n broken"));
              image.setValue(QStringLiteral("NSPNGData"), uid(objects.count() - 1));
          }},
         {"a colour out of range",
