@@ -15,6 +15,7 @@
 
 #include "Pelliform/OY_MediaItem.h"
 
+#include "Host/KeyedArchiver.h"
 #include "Host/Value.h"
 
 #include <QImage>
@@ -23,6 +24,7 @@
 
 #include <memory>
 
+class FileItem;
 class MediaNode;
 using MediaNodeRef = std::shared_ptr<MediaNode>;
 
@@ -52,6 +54,10 @@ public:
     // A video over the item; no slides, music, cover, name or children array.
     // The caller sets kind 1.
     static MediaNodeRef initWithMediaItem(const Pelliform::OY_MediaItemRef& item);
+    // A node from a record of the oldest project generation: kind, index,
+    // edit dictionary, cover, slides, music and name taken over, the children
+    // converted in order; no media item.
+    static MediaNodeRef nodeWithFileItem(const FileItem& item);
 
     explicit MediaNode(PrivateTag);
     ~MediaNode() override;
@@ -128,6 +134,16 @@ public:
     // dictionaries, music, slides, then children decide.
     bool isEqualTo(const Host::Object& other) const override;
     bool isEqualTo(const MediaNodeRef& other) const { return other && isEqualTo(*other); }
+    // Keys in order: imgCover, strSlideName, arrChildren, iFlag,
+    // bSlidePlaying, arrSlide, dicSlideMusic and, with a media item,
+    // videoDict (its "path" the video path when one is set), EffectData,
+    // WatermarkEffect, ExternalSubtitle (the blocks' raw bytes). Slides are
+    // stored without their caches. Defined in MediaNode+Coding.cpp.
+    void encodeWithCoder(Host::KeyedArchiver& coder) const override;
+    // Reads a record as outside input: wrong kinds of values fail the read;
+    // blocks of another size or with unterminated texts or non-finite
+    // rectangles are left out of the edit dictionary.
+    static Host::ObjectRef initWithCoder(Host::KeyedUnarchiver& coder);
 
 private:
     Pelliform::OY_MediaItemRef m_mediaItem;

@@ -1,0 +1,151 @@
+#include "BrennowCode/PJDocument.h"
+
+#include "PackageFileDialog.h"
+
+#include "Host/Bundle.h"
+#include "Host/LocalizedString.h"
+#include "Host/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+QString localized(const char* key)
+{
+    return Host::localizedString(QString::fromUtf8(key));
+}
+
+// A window-modal dialog already open on the window.
+bool showsSheet(const QWidget* window)
+{
+    const auto dialogs = window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    for (const QDialog* dialog : dialogs) {
+        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+            return true;
+    }
+    return false;
+}
+
+void showSaveError(QWidget* window, const Host::Error& error)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, localized("The project cannot be saved."),
+                                error.message, QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("PJDocumentSaveError"));
+    box->setText(localized("The project cannot be saved."));
+    box->setInformativeText(error.message);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace
+
+void PJDocument::showAlertSheetForWindow(QWidget* window, std::function<void()> finish)
+{
+    if (!window || showsSheet(window))
+        return;
+    auto* box = new QMessageBox(window);
+    box->setObjectName(QStringLiteral("PJDocumentCloseQuestion"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(localized("Do you want to save changes to this project before closing?"));
+    box->setInformativeText(localized("If you don’t save, your changes will be lost."));
+    QPushButton* save = box->addButton(localized("Save"), QMessageBox::AcceptRole);
+    QPushButton* dontSave = box->addButton(localized("Don't Save"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(localized("Cancel"), QMessageBox::RejectRole);
+    save->setObjectName(QStringLiteral("Save"));
+    dontSave->setObjectName(QStringLiteral("DontSave"));
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    box->setDefaultButton(save);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, window,
+                     [this, window, save, dontSave, finish](QAbstractButton* button) {
+                         if (button == dontSave) {
+                             if (finish)
+                                 finish();
+                             return;
+                         }
+                         if (button != save)
+                             return;
+                         if (m_docPath.isEmpty()) {
+                             // After the question has closed, so the panel is the window's
+                             // only sheet.
+                             QTimer::singleShot(
+                                 0, window, [this, window, finish] { savePanelForWindow(window, finish); });
+                             return;
+                         }
+                         const Host::Result<void> result = this->save();
+                         if (!result) {
+                             showSaveError(window, result.error());
+                             return;
+                         }
+                         if (finish)
+                             finish();
+                     });
+    box->open();
+}
+
+void PJDocument::saveForWindow(QWidget* window)
+{
+    if (m_docPath.isEmpty()) {
+        savePanelForWindow(window, {});
+        return;
+    }
+    const Host::Result<void> result = save();
+    if (!result)
+        showSaveError(window, result.error());
+}
+
+void PJDocument::saveAsForWindow(QWidget* window)
+{
+    savePanelForWindow(window, {});
+}
+
+void PJDocument::savePanelForWindow(QWidget* window, std::function<void()> finish)
+{
+    auto* panel = new PackageFileDialog(window, QFileDialog::AcceptSave);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    if (!m_docPath.isEmpty()) {
+        const QFileInfo current(m_docPath);
+        QString name = current.fileName();
+        if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0)
+            name.truncate(dot);
+        panel->setDirectory(current.absolutePath());
+        panel->selectFile(name);
+    } else {
+        panel->setDirectory(defaultSaveDir());
+    }
+    QObject::connect(panel, &QDialog::accepted, panel, [this, panel, window, finish] {
+        const QString path = panel->chosenPath();
+        const Host::Result<void> result = saveAs(path);
+        if (!result) {
+            showSaveError(window, result.error());
+            return;
+        }
+        m_docPath = packagePathFor(path);
+        m_isEdited = false;
+        if (finish)
+            finish();
+    });
+    panel->open();
+}
+
+QString PJDocument::defaultSaveDir()
+{
+    const QString chosen =
+        Host::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("PathForSaveProFile"));
+    if (!chosen.isEmpty() && QFileInfo::exists(chosen))
+        return chosen;
+    QString name = Host::Bundle::mainBundle().infoString(QStringLiteral("CFBundleDisplayName"));
+    if (name.isEmpty())
+        name = localized("Brennow");
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(name + QStringLiteral("/Project"));
+    QDir().mkpath(folder);
+    return folder;
+}

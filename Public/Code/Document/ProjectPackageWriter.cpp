@@ -1,0 +1,440 @@
+#include "ProjectPackageWriter.h"
+
+#include "PJDocumentTesting.h"
+#include "PackageCoding.h"
+
+#include "Trennic/MenuPageKeys.h"
+
+#include "Host/FileChecks.h"
+#include "Host/KeyedArchiver.h"
+
+#include "Quillon/OY_Logger.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_EXCHANGE
+#define RENAME_NOREPLACE (1 << 0)
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+
+namespace {
+
+const QString kDomain = QStringLiteral("ProjectPackage");
+using PackageCoding::kMenuArchive;
+using PackageCoding::kVideoArchive;
+const QString kSavingInfix = QStringLiteral(".saving-");
+// Shorter values cannot be a picture path; they are left alone.
+constexpr int kMinSnippetPathLength = 6;
+
+std::function<void(const QString&)>& saveStepHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void step(const QString& name)
+{
+    if (saveStepHook())
+        saveStepHook()(name);
+}
+
+Host::Error makeError(const QString& message)
+{
+    return Host::makeError(kDomain, 1, message);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(encoded(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool syncFolder(const QString& path)
+{
+    return syncPath(path, O_RDONLY | O_DIRECTORY);
+}
+
+// A new file holding the bytes, on disk when this returns true.
+Host::Result<void> writeNewFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return makeError(QStringLiteral("%1 cannot be created: %2").arg(path, errnoText(errno)));
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return makeError(QStringLiteral("%1 cannot be written: %2").arg(path, errnoText(error)));
+        }
+        written += n;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (::close(fd) != 0 || !synced)
+        return makeError(QStringLiteral("%1 cannot be written: %2").arg(path, errnoText(syncError)));
+    return {};
+}
+
+Host::Result<void> writeArchive(const QVariant& root, const QString& path)
+{
+    const Host::Result<QByteArray> data = Host::KeyedArchiver::archivedData(root);
+    if (!data)
+        return makeError(QStringLiteral("%1 cannot be archived: %2").arg(path, data.error().message));
+    return writeNewFile(path, data.value());
+}
+
+int renameAt2(const QString& from, const QString& to, unsigned flags)
+{
+    return int(::syscall(SYS_renameat2, AT_FDCWD, encoded(from).constData(), AT_FDCWD,
+                         encoded(to).constData(), flags));
+}
+
+mode_t folderMode(const QString& existing)
+{
+    struct stat info;
+    if (::stat(encoded(existing).constData(), &info) == 0)
+        return info.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0777 & ~mask;
+}
+
+// Removes a folder of ours even when a folder inside lost its write
+// permission.
+void removeTree(const QString& path)
+{
+    QDirIterator folders(path, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+    while (folders.hasNext())
+        ::chmod(QFile::encodeName(folders.next()).constData(), 0700);
+    QDir(path).removeRecursively();
+}
+
+// Folders earlier saves of this package left behind when they were stopped.
+void clearLeftovers(const QString& parent, const QString& packageName)
+{
+    const QString prefix = QLatin1Char('.') + packageName + kSavingInfix;
+    QDir dir(parent);
+    const QStringList leftovers = dir.entryList(
+        {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : leftovers) {
+        if (!name.startsWith(prefix))
+            continue;
+        OY_Logger::share().logInfo(QStringLiteral("Removing an unfinished save: %@"), name);
+        removeTree(dir.filePath(name));
+    }
+}
+
+} // namespace
+
+namespace PJDocumentTesting {
+
+void setSaveStepHook(std::function<void(const QString& step)> hook)
+{
+    saveStepHook() = std::move(hook);
+}
+
+} // namespace PJDocumentTesting
+
+ProjectPackageWriter::ProjectPackageWriter(Host::Array nodes, Trennic::DVDMenuInfoRef menu)
+    : m_nodes(std::move(nodes)), m_menu(std::move(menu))
+{}
+
+ProjectPackageWriter::~ProjectPackageWriter() = default;
+
+bool ProjectPackageWriter::isReservedName(const QString& name)
+{
+    static const QStringList reserved = {kVideoArchive, kMenuArchive, PackageCoding::kOldVideoArchive,
+                                         PackageCoding::kOldPagesArchive};
+    return reserved.contains(name);
+}
+
+Host::Result<void> ProjectPackageWriter::write(const QString& package, const QString& oldPackage)
+{
+    m_package = QDir::cleanPath(QFileInfo(package).absoluteFilePath());
+    const QFileInfo info(m_package);
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent))
+        return makeError(QStringLiteral("The folder %1 cannot be made").arg(parent));
+    struct stat existing;
+    if (::lstat(encoded(m_package).constData(), &existing) == 0 && !S_ISDIR(existing.st_mode))
+        return makeError(QStringLiteral("%1 exists and is not a project package").arg(m_package));
+
+    clearLeftovers(parent, info.fileName());
+    QByteArray pattern = encoded(parent + QLatin1String("/.") + info.fileName() + kSavingInfix + "XXXXXX");
+    if (!::mkdtemp(pattern.data()))
+        return makeError(
+            QStringLiteral("A folder cannot be made beside %1: %2").arg(m_package, errnoText(errno)));
+    m_tempFolder = QFile::decodeName(pattern);
+    ::chmod(pattern.constData(), folderMode(m_package));
+    step(QStringLiteral("folder"));
+
+    Host::Result<void> result = writeEntries();
+    if (result)
+        result = swapIn();
+    if (!result) {
+        revert();
+        return result;
+    }
+    m_tempFolder.clear();
+
+    if (!oldPackage.isEmpty() && QFileInfo::exists(oldPackage)) {
+        // Titles that could not be linked, or whose media were loaded from
+        // it, still use the old package's files.
+        if (checkNothingPointsInto(oldPackage, QStringLiteral("old package")) && !mediaLieIn(oldPackage))
+            QDir(oldPackage).removeRecursively();
+        else
+            OY_Logger::share().logError(QStringLiteral("The old package is kept, titles use it: %@"),
+                                        oldPackage);
+    }
+    return {};
+}
+
+Host::Result<void> ProjectPackageWriter::writeEntries()
+{
+    // Media already in the package claim their names first, so an outside
+    // file of the same name never takes a name a title inside depends on.
+    const QString canonicalPackage = QFileInfo(m_package).canonicalFilePath();
+    QList<MediaNodeRef> videos;
+    for (int i = 0; i < m_nodes.count(); ++i) {
+        const MediaNodeRef node = m_nodes.objectAt<MediaNode>(i);
+        if (!node)
+            continue;
+        if (node->childrenCount() == 0) {
+            videos.append(node);
+            continue;
+        }
+        for (int c = 0; c < node->childrenCount(); ++c) {
+            if (const MediaNodeRef child = node->childAtIndex(c))
+                videos.append(child);
+        }
+    }
+    const auto isInPackage = [&](const MediaNodeRef& node) {
+        return node->mediaItem() && !canonicalPackage.isEmpty() &&
+               QFileInfo(node->mediaItem()->mediaPath()).canonicalPath() == canonicalPackage;
+    };
+    for (const MediaNodeRef& node : std::as_const(videos)) {
+        if (isInPackage(node))
+            makeHardLink(node);
+    }
+    for (const MediaNodeRef& node : std::as_const(videos)) {
+        if (!isInPackage(node))
+            makeHardLink(node);
+    }
+
+    if (Host::Result<void> r =
+            writeArchive(QVariant::fromValue(m_nodes), m_tempFolder + QLatin1Char('/') + kVideoArchive);
+        !r)
+        return r;
+    step(kVideoArchive);
+    saveDvdMenuInfoTmpFile();
+    if (Host::Result<void> r = writeArchive(m_menu ? Host::fromObject(m_menu) : QVariant(),
+                                            m_tempFolder + QLatin1Char('/') + kMenuArchive);
+        !r)
+        return r;
+    step(kMenuArchive);
+    if (Host::Result<void> r = checkNothingPointsInto(m_package, QStringLiteral("package")); !r)
+        return r;
+    if (!syncFolder(m_tempFolder))
+        return makeError(QStringLiteral("%1 cannot be synced: %2").arg(m_tempFolder, errnoText(errno)));
+    step(QStringLiteral("sync"));
+    return {};
+}
+
+QString ProjectPackageWriter::claim(const QString& name, const FileId& source, bool* isNew)
+{
+    *isNew = false;
+    if (name.isEmpty() || isReservedName(name))
+        return {};
+    const auto found = m_claims.constFind(name);
+    if (found != m_claims.constEnd())
+        return found->source == source ? found->finalPath : QString();
+    *isNew = true;
+    return m_package + QLatin1Char('/') + name;
+}
+
+void ProjectPackageWriter::makeHardLink(const MediaNodeRef& node)
+{
+    if (node->iFlag_() != MediaNode::KindVideo)
+        return;
+    const QString source = node->mediaItem() ? node->mediaItem()->mediaPath() : QString();
+    m_changes.append({node, {}, node->videoPath(), false});
+    struct stat info;
+    if (source.isEmpty() || ::stat(encoded(source).constData(), &info) != 0) {
+        node->setVideoPath(source);
+        return;
+    }
+    const QString name = QFileInfo(source).fileName();
+    const FileId id{info.st_dev, info.st_ino};
+    bool isNew = false;
+    const QString finalPath = claim(name, id, &isNew);
+    if (finalPath.isEmpty()) {
+        OY_Logger::share().logError(QStringLiteral("Error occured when make hardLink:%@"),
+                                    QStringLiteral("the name %1 is taken in the package").arg(name));
+        node->setVideoPath(source);
+        return;
+    }
+    if (isNew) {
+        const QString target = m_tempFolder + QLatin1Char('/') + name;
+        if (::linkat(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(target).constData(),
+                     AT_SYMLINK_FOLLOW) != 0) {
+            OY_Logger::share().logError(QStringLiteral("Error occured when make hardLink:%@"),
+                                        QStringLiteral("%1: %2").arg(source, errnoText(errno)));
+            node->setVideoPath(source);
+            return;
+        }
+        m_claims.insert(name, {id, finalPath});
+        step(QStringLiteral("link"));
+    }
+    m_changes.last().isInNewPackage = true;
+    node->setVideoPath(finalPath);
+}
+
+void ProjectPackageWriter::saveDvdMenuInfoTmpFile()
+{
+    if (!m_menu)
+        return;
+    if (m_menu->bMainPageValid())
+        saveMenuPageTempFile(m_menu->mainPage());
+    const Host::Array pages = m_menu->titlePages();
+    for (int i = 0; i < pages.count(); ++i)
+        saveMenuPageTempFile(pages.objectAt<Trennic::MenuPage>(i));
+}
+
+void ProjectPackageWriter::saveMenuPageTempFile(const Trennic::MenuPageRef& page)
+{
+    if (!page)
+        return;
+    copySnippet(page->customerBGMediaOption());
+    const Host::Array frames = page->frames();
+    for (int i = 0; i < frames.count(); ++i)
+        copySnippet(frames.dictionaryAt(i));
+}
+
+void ProjectPackageWriter::copySnippet(Host::Dictionary dict)
+{
+    const QString key = Trennic::menu_cusMediaSnipFramePath;
+    const QString source = dict.string(key);
+    if (source.length() < kMinSnippetPathLength)
+        return;
+    // Only the user's own pictures are copied: a menu read from a package
+    // may name any file.
+    struct stat info;
+    if (::stat(encoded(source).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        QImageReader::imageFormat(source).isEmpty()) {
+        OY_Logger::share().logError(QStringLiteral("exception : %@"),
+                                    QStringLiteral("%1 is not a picture file").arg(source));
+        return;
+    }
+    const QString name = QFileInfo(source).fileName();
+    bool isNew = false;
+    const QString finalPath = claim(name, {info.st_dev, info.st_ino}, &isNew);
+    if (finalPath.isEmpty())
+        return;
+    if (isNew) {
+        const QString target = m_tempFolder + QLatin1Char('/') + name;
+        if (!QFile::copy(source, target) || !syncPath(target, O_RDONLY)) {
+            OY_Logger::share().logError(QStringLiteral("exception : %@"),
+                                        QStringLiteral("%1 cannot be copied").arg(source));
+            return;
+        }
+        m_claims.insert(name, {{info.st_dev, info.st_ino}, finalPath});
+        step(QStringLiteral("snippet"));
+    }
+    m_changes.append({nullptr, dict, source, true});
+    dict.setValue(key, finalPath);
+}
+
+Host::Result<void> ProjectPackageWriter::checkNothingPointsInto(const QString& folder,
+                                                                const QString& what) const
+{
+    // A path the save leaves a title or a page with must not lie in a folder
+    // that is about to go.
+    const QString key = Trennic::menu_cusMediaSnipFramePath;
+    for (const PathChange& change : m_changes) {
+        if (change.isInNewPackage)
+            continue;
+        const QString path = change.node ? change.node->videoPath() : change.dict.string(key);
+        if (!path.isEmpty() && Host::pathIsOrIsInside(path, {folder}))
+            return makeError(QStringLiteral("%1 could not be kept in the new package; the %2 stays as it was")
+                                 .arg(path, what));
+    }
+    return {};
+}
+
+bool ProjectPackageWriter::mediaLieIn(const QString& folder) const
+{
+    for (const PathChange& change : m_changes) {
+        if (change.node && change.node->mediaItem() &&
+            Host::pathIsOrIsInside(change.node->mediaItem()->mediaPath(), {folder}))
+            return true;
+    }
+    return false;
+}
+
+Host::Result<void> ProjectPackageWriter::swapIn()
+{
+    if (QFileInfo::exists(m_package)) {
+        if (renameAt2(m_tempFolder, m_package, RENAME_EXCHANGE) != 0)
+            return makeError(QStringLiteral("%1 cannot be replaced: %2").arg(m_package, errnoText(errno)));
+        step(QStringLiteral("swap"));
+        // The previous package now lies at the temporary name.
+        const QString previous = m_tempFolder;
+        removeTree(previous);
+        step(QStringLiteral("removed"));
+    } else {
+        if (renameAt2(m_tempFolder, m_package, RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL ||
+             ::rename(encoded(m_tempFolder).constData(), encoded(m_package).constData()) != 0))
+            return makeError(QStringLiteral("%1 cannot be made: %2").arg(m_package, errnoText(errno)));
+        step(QStringLiteral("swap"));
+    }
+    syncFolder(QFileInfo(m_package).absolutePath());
+    return {};
+}
+
+void ProjectPackageWriter::revert()
+{
+    const QString key = Trennic::menu_cusMediaSnipFramePath;
+    for (auto change = m_changes.rbegin(); change != m_changes.rend(); ++change) {
+        if (change->node)
+            change->node->setVideoPath(change->oldValue);
+        else
+            change->dict.setValue(key, change->oldValue);
+    }
+    m_changes.clear();
+    if (!m_tempFolder.isEmpty())
+        removeTree(m_tempFolder);
+}

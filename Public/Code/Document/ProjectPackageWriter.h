@@ -1,0 +1,75 @@
+#pragma once
+
+// Writes a project package atomically: every entry goes into a fresh folder
+// beside the package, which is synced and then swapped in; the previous
+// package is removed only after the swap. Titles' video paths and the menu's
+// snippet paths name the final package and are changed only when the save
+// succeeds; a failed save puts them back.
+
+#include "BrennowCode/MediaNode.h"
+
+#include "Trennic/DVDMenuInfo.h"
+
+#include "Host/Result.h"
+#include "Host/Value.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+class ProjectPackageWriter
+{
+public:
+    ProjectPackageWriter(Host::Array nodes, Trennic::DVDMenuInfoRef menu);
+    ~ProjectPackageWriter();
+
+    // Writes the package at `package` (a ".vorelproj" path); `oldPackage`,
+    // when not empty, is an old-extension package removed afterwards.
+    Host::Result<void> write(const QString& package, const QString& oldPackage);
+
+    // Entry names an archive of the package (or of its oldest generation)
+    // takes; media and pictures never get them.
+    static bool isReservedName(const QString& name);
+
+private:
+    struct FileId
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+    };
+    struct Claim
+    {
+        FileId source;
+        QString finalPath;
+    };
+    struct PathChange
+    {
+        MediaNodeRef node;
+        Host::Dictionary dict;
+        QString oldValue;
+        bool isInNewPackage = false;
+    };
+
+    Host::Result<void> writeEntries();
+    void makeHardLink(const MediaNodeRef& node);
+    void saveDvdMenuInfoTmpFile();
+    void saveMenuPageTempFile(const Trennic::MenuPageRef& page);
+    void copySnippet(Host::Dictionary dict);
+    // The final path an entry of that name and source gets, or empty when the
+    // name is taken by another file or reserved.
+    QString claim(const QString& name, const FileId& source, bool* isNew);
+    Host::Result<void> checkNothingPointsInto(const QString& folder, const QString& what) const;
+    bool mediaLieIn(const QString& folder) const;
+    Host::Result<void> swapIn();
+    void revert();
+
+    Host::Array m_nodes;
+    Trennic::DVDMenuInfoRef m_menu;
+    QString m_package;
+    QString m_tempFolder;
+    QHash<QString, Claim> m_claims;
+    QList<PathChange> m_changes;
+};

@@ -1,0 +1,506 @@
+// Project packages: save and reopen, what outside readers see, hard links,
+// reserved and taken names, the old extension, the oldest generation and
+// saves killed half-way.
+
+#include "BrennowCode/FileItem.h"
+#include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/OY_MediaItem+PJDocument.h"
+#include "BrennowCode/PJDocument.h"
+
+#include "Document/PJDocumentTesting.h"
+#include "PackageTestSupport.h"
+
+#include "Trennic/MenuPageKeys.h"
+
+#include "Host/KeyedArchiver.h"
+
+#include "support/OutsideReaders.h"
+#include "support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace PackageTestSupport;
+
+namespace {
+
+PJDocument& document()
+{
+    return PJDocument::defaultDocument();
+}
+
+MediaNodeRef nodeAt(const Host::Array& nodes, int index)
+{
+    return nodes.objectAt<MediaNode>(index);
+}
+
+template <class Block> bool sameBlock(const Block* a, const Block* b)
+{
+    return std::memcmp(a, b, sizeof(Block)) == 0;
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+QByteArray checksum(const QString& path)
+{
+    return QCryptographicHash::hash(TestEnvironment::readFile(path), QCryptographicHash::Sha256);
+}
+
+// The project as the document holds it after open and the media reload.
+void openAndReload(const QString& package)
+{
+    ASSERT_TRUE(document().open(package)) << document().lastError().toString().toStdString();
+    MediaNodeManager::share().refreshDocMediaNodeByArray(reloadedItems(document().mediaNodes()));
+}
+
+class ProjectPackage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = TestEnvironment::makeScratchDir(QStringLiteral("package-%1").arg(++counter));
+        media = root + QStringLiteral("/media");
+        document().newOne();
+    }
+    void TearDown() override { PJDocumentTesting::setSaveStepHook({}); }
+
+    QString root;
+    QString media;
+    static inline int counter = 0;
+};
+
+} // namespace
+
+TEST_F(ProjectPackage, SaveAndReopenKeepsEveryTitleAndTheMenu)
+{
+    const SampleProject project = makeSampleProject(media);
+    document().setMediaNodes(project.nodes);
+    document().setDvdMenuInfo(project.menu);
+    const QString package = root + QStringLiteral("/Trip.vorelproj");
+    ASSERT_TRUE(document().saveAs(root + QStringLiteral("/Trip")));
+    EXPECT_TRUE(QFileInfo(package + QStringLiteral("/a.mp4")).isFile());
+    EXPECT_EQ(nodeAt(project.nodes, 0)->videoPath(), package + QStringLiteral("/a.mp4"));
+    EXPECT_EQ(project.menu->titlePages().objectAt<Trennic::MenuPage>(0)->frames().dictionaryAt(0).string(
+                  Trennic::menu_cusMediaSnipFramePath),
+              package + QStringLiteral("/snippet.png"));
+
+    document().newOne();
+    openAndReload(package);
+    const Host::Array nodes = document().mediaNodes();
+    EXPECT_TRUE(nodes.isSame(MediaNodeManager::share().arrFile_()));
+    ASSERT_EQ(nodes.count(), 3);
+
+    const Pelliform::OY_MediaItemRef before = nodeAt(project.nodes, 0)->mediaItem();
+    const MediaNodeRef a = nodeAt(nodes, 0);
+    ASSERT_TRUE(a->mediaItem());
+    const Pelliform::OY_MediaItemRef after = a->mediaItem();
+    EXPECT_EQ(after->mediaPath(), package + QStringLiteral("/a.mp4"));
+    ASSERT_EQ(after->trimSections().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(float(after->trimSections()[i]->start()), float(before->trimSections()[i]->start()));
+        EXPECT_EQ(float(after->trimSections()[i]->end()), float(before->trimSections()[i]->end()));
+    }
+    EXPECT_EQ(after->trimSections()[1]->start(), double(1234.5678f));
+    EXPECT_TRUE(sameBlock(after->cropRect(), before->cropRect()));
+    EXPECT_EQ(after->rotation()->dwFlipFlag, 1u);
+    EXPECT_EQ(after->rotation()->nFlipAngle, 90);
+    EXPECT_EQ(after->imageResizeModel(), 2);
+    EXPECT_TRUE(sameBlock(after->effect(), before->effect()));
+    EXPECT_TRUE(sameBlock(after->watermarkEffect(), before->watermarkEffect()));
+    EXPECT_TRUE(sameBlock(after->externalSubtitle(), before->externalSubtitle()));
+
+    const MediaNodeRef group = nodeAt(nodes, 1);
+    EXPECT_EQ(group->iFlag_(), MediaNode::KindGroup);
+    ASSERT_EQ(group->childrenCount(), 2);
+    EXPECT_EQ(group->childAtIndex(1)->mediaItem()->mediaPath(), package + QStringLiteral("/c.mp4"));
+
+    const MediaNodeRef slideshow = nodeAt(nodes, 2);
+    const MediaNodeRef original = nodeAt(project.nodes, 2);
+    EXPECT_EQ(slideshow->iFlag_(), MediaNode::KindSlideshow);
+    EXPECT_EQ(slideshow->strSlideName_(), original->strSlideName_());
+    EXPECT_EQ(slideshow->imgCover_(), original->imgCover_());
+    EXPECT_TRUE(slideshow->dicSlideMusic().isEqualTo(original->dicSlideMusic()));
+    ASSERT_EQ(slideshow->arrSlide().count(), 2);
+    const Host::Dictionary slide = slideshow->arrSlide().dictionaryAt(0);
+    const Host::Dictionary originalSlide = original->arrSlide().dictionaryAt(0);
+    EXPECT_EQ(slide.value("Image").value<QImage>(), originalSlide.value("Image").value<QImage>());
+    EXPECT_EQ(slide.value("Font").value<QFont>().family(),
+              originalSlide.value("Font").value<QFont>().family());
+    EXPECT_EQ(slide.value("Font").value<QFont>().pointSizeF(),
+              originalSlide.value("Font").value<QFont>().pointSizeF());
+    EXPECT_EQ(slide.value("FontColor").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(slide.string("Text"), QStringLiteral("Caption"));
+    EXPECT_FALSE(slide.contains("thumbnail")) << "caches are not stored";
+    EXPECT_EQ(slide.integer("Duration"), originalSlide.integer("Duration"));
+
+    const Trennic::DVDMenuInfoRef menu = document().dvdMenuInfo();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->templateName(), QStringLiteral("Sample"));
+    const Host::Dictionary frame =
+        menu->titlePages().objectAt<Trennic::MenuPage>(0)->frames().dictionaryAt(0);
+    EXPECT_EQ(frame.string(Trennic::menu_cusMediaSnipFramePath), package + QStringLiteral("/snippet.png"));
+    EXPECT_EQ(checksum(package + QStringLiteral("/snippet.png")), checksum(project.snippet));
+    EXPECT_TRUE(mediaNodeFromValue(frame.value("menu_itemVideo"))) << "menu frames hold nodes";
+
+    // Saving the reopened project into its own package keeps the same paths.
+    ASSERT_TRUE(document().save());
+    EXPECT_EQ(a->videoPath(), package + QStringLiteral("/a.mp4"));
+    EXPECT_EQ(statOf(package + QStringLiteral("/a.mp4")).st_ino,
+              statOf(media + QStringLiteral("/a.mp4")).st_ino);
+}
+
+TEST_F(ProjectPackage, OutsideReadersSeeTheArchivedClassesKeysAndBlocks)
+{
+    const SampleProject project = makeSampleProject(media);
+    document().setMediaNodes(project.nodes);
+    document().setDvdMenuInfo(project.menu);
+    const QString package = root + QStringLiteral("/Read.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+
+    const QString script = QStringLiteral(R"(
+import plistlib, sys
+def load(p):
+    with open(p, 'rb') as f:
+        return plistlib.load(f)
+nodes = load(sys.argv[1] + '/video1.plist')
+menu = load(sys.argv[1] + '/DVDMenuInfo.plist')
+assert nodes['$archiver'] == 'NSKeyedArchiver'
+objs = nodes['$objects']
+def cls(o):
+    return objs[o['$class'].data]['$classname']
+names = set(o['$classname'] for o in objs + menu['$objects'] if isinstance(o, dict) and '$classname' in o)
+print('classes', ' '.join(sorted(names)))
+for o in objs:
+    if isinstance(o, dict) and '$class' in o and cls(o) == 'MediaNode':
+        keys = [k for k in o if k != '$class']
+        print('keys', ','.join(keys))
+        for k in ('EffectData', 'WatermarkEffect', 'ExternalSubtitle'):
+            if k in o:
+                v = o[k]
+                if isinstance(v, plistlib.UID):
+                    v = objs[v.data]
+                print('block', k, len(v))
+)");
+    const OutsideReaders::ToolRun run =
+        OutsideReaders::runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, package});
+    ASSERT_EQ(run.exitCode, 0) << run.text().toStdString();
+    const QString out = run.text();
+    for (const char* name : {"MediaNode", "DVDMenuInfo", "MenuPage", "NSImage", "NSFont", "NSColor"})
+        EXPECT_TRUE(out.contains(QLatin1String(name))) << name << "\n" << out.toStdString();
+    EXPECT_TRUE(
+        out.contains("keys imgCover,strSlideName,arrChildren,iFlag,bSlidePlaying,arrSlide,dicSlideMusic,"
+                     "videoDict,EffectData,WatermarkEffect,ExternalSubtitle"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("block EffectData 284"));
+    EXPECT_TRUE(out.contains("block WatermarkEffect 8844"));
+    EXPECT_TRUE(out.contains("block ExternalSubtitle 9304"));
+}
+
+TEST_F(ProjectPackage, LinksShareTheInodeAndOtherFileSystemsKeepTheMediaPath)
+{
+    const QString local = makeMediaFile(media, QStringLiteral("local.mp4"));
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/brennow-package-XXXXXX"));
+    if (!elsewhere.isValid() || statOf(elsewhere.path()).st_dev == statOf(root).st_dev)
+        GTEST_SKIP() << "no second file system";
+    const QString remote = makeMediaFile(elsewhere.path(), QStringLiteral("remote.mp4"));
+    document().setMediaNodes(
+        Host::Array::fromVariantList({mediaNodeValue(videoNode(local)), mediaNodeValue(videoNode(remote))}));
+    const QString package = root + QStringLiteral("/Links.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+
+    EXPECT_EQ(statOf(package + QStringLiteral("/local.mp4")).st_ino, statOf(local).st_ino);
+    EXPECT_EQ(statOf(local).st_nlink, 2u);
+    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/remote.mp4")));
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 1)->videoPath(), remote);
+
+    document().newOne();
+    ASSERT_TRUE(document().open(package));
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->filePath(), package + QStringLiteral("/local.mp4"));
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 1)->filePath(), remote);
+}
+
+TEST_F(ProjectPackage, ReservedAndTakenNamesNeverOverwriteMedia)
+{
+    // A media file under an archive's name stays outside, untouched.
+    const QString named = makeMediaFile(media, QStringLiteral("video1.plist"), "not an archive");
+    const QString a = makeMediaFile(media, QStringLiteral("a.mp4"), "the first a");
+    const QByteArray namedSum = checksum(named);
+    document().setMediaNodes(
+        Host::Array::fromVariantList({mediaNodeValue(videoNode(named)), mediaNodeValue(videoNode(a))}));
+    const QString package = root + QStringLiteral("/Names.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+    EXPECT_EQ(checksum(named), namedSum);
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->videoPath(), named);
+
+    // Reopened, with an outside file of the same name put first: the title
+    // inside keeps its name and bytes, the newcomer keeps its own path.
+    document().newOne();
+    openAndReload(package);
+    ASSERT_EQ(document().mediaNodes().count(), 2);
+    const QString other =
+        makeMediaFile(root + QStringLiteral("/other"), QStringLiteral("a.mp4"), "another a");
+    document().mediaNodes().insert(0, mediaNodeValue(videoNode(other)));
+    ASSERT_TRUE(document().save());
+    EXPECT_EQ(TestEnvironment::readFile(package + QStringLiteral("/a.mp4")), QByteArray("the first a"));
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->videoPath(), other);
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 2)->videoPath(), package + QStringLiteral("/a.mp4"));
+
+    document().newOne();
+    openAndReload(package);
+    ASSERT_EQ(document().mediaNodes().count(), 3);
+    EXPECT_EQ(TestEnvironment::readFile(nodeAt(document().mediaNodes(), 2)->filePath()),
+              QByteArray("the first a"));
+}
+
+TEST_F(ProjectPackage, AnOldExtensionPackageIsReplacedByTheNewOne)
+{
+    // Titles whose media lie outside the old package: it goes.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/brennow-package-XXXXXX"));
+    const bool otherFileSystem =
+        elsewhere.isValid() && statOf(elsewhere.path()).st_dev != statOf(root).st_dev;
+    const QString outside =
+        otherFileSystem ? makeMediaFile(elsewhere.path(), QStringLiteral("far.mp4")) : QString();
+    const QString inside = makeMediaFile(media, QStringLiteral("a.mp4"));
+    const QString old = root + QStringLiteral("/Old.vorelp");
+    const QString renewed = root + QStringLiteral("/Old.vorelproj");
+    if (otherFileSystem) {
+        document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(videoNode(outside))}));
+        ASSERT_TRUE(document().saveAs(renewed));
+        ASSERT_TRUE(QDir().rename(renewed, old));
+        document().newOne();
+        openAndReload(old);
+        ASSERT_EQ(document().mediaNodes().count(), 1);
+        ASSERT_TRUE(document().save());
+        EXPECT_FALSE(QFileInfo::exists(old));
+        EXPECT_EQ(document().docPath(), renewed);
+        document().newOne();
+        ASSERT_TRUE(document().open(renewed));
+        EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->filePath(), outside);
+        ASSERT_TRUE(QDir(renewed).removeRecursively());
+    }
+
+    // Media loaded from the old package: it stays while they are in use, and
+    // the new package holds links to them.
+    // (An old package as its writer left it: the titles name it.)
+    ASSERT_TRUE(QDir().mkpath(old));
+    ASSERT_EQ(::link(QFile::encodeName(inside).constData(), QFile::encodeName(old + "/a.mp4").constData()),
+              0);
+    ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
+        QVariant::fromValue(Host::Array::fromVariantList({mediaNodeValue(videoNode(old + "/a.mp4"))})),
+        old + QStringLiteral("/video1.plist")));
+    document().newOne();
+    openAndReload(old);
+    ASSERT_TRUE(document().save());
+    EXPECT_EQ(document().docPath(), renewed);
+    EXPECT_TRUE(QFileInfo::exists(old + QStringLiteral("/a.mp4")));
+    EXPECT_EQ(statOf(renewed + QStringLiteral("/a.mp4")).st_ino, statOf(inside).st_ino);
+    document().newOne();
+    ASSERT_TRUE(document().open(renewed));
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->filePath(), renewed + QStringLiteral("/a.mp4"));
+}
+
+TEST_F(ProjectPackage, TheOldestGenerationOpensWithTopLevelVideosInside)
+{
+    const QString package = root + QStringLiteral("/Oldest.vorelproj");
+    QDir().mkpath(package);
+    const FileItemRef video = FileItem::make();
+    video->iFlag_ = MediaNode::KindVideo;
+    video->dicVideo_.setValue(QStringLiteral("path"), QStringLiteral("/gone/away/top.mp4"));
+    const FileItemRef child = FileItem::make();
+    child->iFlag_ = MediaNode::KindVideo;
+    child->dicVideo_.setValue(QStringLiteral("path"), QStringLiteral("/gone/away/child.mp4"));
+    const FileItemRef group = FileItem::make();
+    group->arrChildren_ = Host::Array::fromVariantList({Host::fromObject(child)});
+    const FileItemRef slideshow = FileItem::make();
+    slideshow->iFlag_ = MediaNode::KindSlideshow;
+    slideshow->strSlideName_ = QStringLiteral("Holiday");
+    slideshow->arrSlide_ = Host::Array::fromVariantList({QVariant::fromValue(Host::Dictionary::fromVariantMap(
+        {{QStringLiteral("ImgPath"), QStringLiteral("/p.png")}, {QStringLiteral("Duration"), 4}}))});
+    ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
+        QVariant::fromValue(Host::Array::fromVariantList(
+            {Host::fromObject(video), Host::fromObject(group), Host::fromObject(slideshow)})),
+        package + QStringLiteral("/video.plist")));
+
+    const Trennic::DVDMenuInfoRef previousMenu = Trennic::DVDMenuInfo::make();
+    document().setDvdMenuInfo(previousMenu);
+    ASSERT_TRUE(document().open(package));
+    EXPECT_FALSE(document().dvdMenuInfo()) << "open starts without the previous menu";
+    const Host::Array nodes = document().mediaNodes();
+    ASSERT_EQ(nodes.count(), 3);
+    EXPECT_EQ(nodeAt(nodes, 0)->filePath(), package + QStringLiteral("/top.mp4"));
+    EXPECT_EQ(nodeAt(nodes, 1)->childAtIndex(0)->filePath(), QStringLiteral("/gone/away/child.mp4"));
+    EXPECT_EQ(nodeAt(nodes, 2)->strSlideName_(), QStringLiteral("Holiday"));
+    EXPECT_EQ(nodeAt(nodes, 2)->arrSlide().count(), 1);
+}
+
+TEST_F(ProjectPackage, WhatAFolderMustHoldToOpen)
+{
+    document().setDvdMenuInfo(Trennic::DVDMenuInfo::make());
+    document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(MediaNode::init())}));
+    EXPECT_FALSE(document().open(QString()));
+    EXPECT_FALSE(document().open(root + QStringLiteral("/missing.vorelproj")));
+    const QString empty = root + QStringLiteral("/Empty.vorelproj");
+    QDir().mkpath(empty);
+    EXPECT_FALSE(document().open(empty));
+    EXPECT_EQ(document().docPath(), empty);
+    EXPECT_EQ(document().mediaNodes().count(), 0);
+    EXPECT_FALSE(document().dvdMenuInfo());
+
+    const QString onlyTitles = root + QStringLiteral("/Titles.vorelproj");
+    document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(MediaNode::initSliderShowNode())}));
+    ASSERT_TRUE(document().saveAs(onlyTitles));
+    QFile::remove(onlyTitles + QStringLiteral("/DVDMenuInfo.plist"));
+    document().setDvdMenuInfo(Trennic::DVDMenuInfo::make());
+    EXPECT_TRUE(document().open(onlyTitles));
+    EXPECT_EQ(document().mediaNodes().count(), 1);
+    EXPECT_FALSE(document().dvdMenuInfo());
+}
+
+TEST_F(ProjectPackage, AFailedSaveLeavesPathsAndThePackageAsTheyWere)
+{
+    const QString a = makeMediaFile(media, QStringLiteral("a.mp4"));
+    document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(videoNode(a))}));
+    const QString package = root + QStringLiteral("/Fail.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+    const auto before = folderContents(package);
+
+    // A folder in the title archive's place makes writing it fail after the
+    // links are made.
+    document().mediaNodes().append(mediaNodeValue(videoNode(makeMediaFile(media, QStringLiteral("b.mp4")))));
+    PJDocumentTesting::setSaveStepHook([&](const QString& step) {
+        if (step != QLatin1String("link"))
+            return;
+        for (const QString& name :
+             QDir(root).entryList({QStringLiteral(".Fail.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden))
+            QDir(root).mkpath(name + QStringLiteral("/video1.plist"));
+    });
+    const Host::Result<void> result = document().saveAs(package);
+    PJDocumentTesting::setSaveStepHook({});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->videoPath(), package + QStringLiteral("/a.mp4"));
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 1)->videoPath(), QString());
+    EXPECT_EQ(folderContents(package), before);
+    EXPECT_TRUE(QDir(root)
+                    .entryList({QStringLiteral(".Fail.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
+                    .isEmpty());
+
+    // A file where the package should be is never replaced.
+    TestEnvironment::writeFile(root + QStringLiteral("/File.vorelproj"), "a file");
+    EXPECT_FALSE(document().saveAs(root + QStringLiteral("/File")));
+    EXPECT_EQ(TestEnvironment::readFile(root + QStringLiteral("/File.vorelproj")), QByteArray("a file"));
+}
+
+TEST_F(ProjectPackage, ASaveKilledAtAnyStepLeavesAWholePackage)
+{
+    const SampleProject project = makeSampleProject(media);
+    document().setMediaNodes(project.nodes);
+    document().setDvdMenuInfo(project.menu);
+    const QString package = root + QStringLiteral("/Killed.vorelproj");
+    const QString d = makeMediaFile(media, QStringLiteral("d.mp4"));
+    const auto withD = [&](bool on) {
+        Host::Array nodes = document().mediaNodes();
+        if (on)
+            nodes.append(mediaNodeValue(videoNode(d)));
+        else if (nodeAt(nodes, nodes.count() - 1)->filePath() == d)
+            nodes.removeAt(nodes.count() - 1);
+    };
+
+    // The steps of a save over an existing package.
+    QStringList steps;
+    const QString probe = root + QStringLiteral("/probe/Killed.vorelproj");
+    ASSERT_TRUE(document().saveAs(probe));
+    withD(true);
+    PJDocumentTesting::setSaveStepHook([&](const QString& step) { steps.append(step); });
+    ASSERT_TRUE(document().saveAs(probe));
+    PJDocumentTesting::setSaveStepHook({});
+    const int swapIndex = int(steps.indexOf(QStringLiteral("swap")));
+    ASSERT_GT(swapIndex, 0) << steps.join(' ').toStdString();
+    ASSERT_TRUE(steps.contains(QStringLiteral("removed")));
+    const QStringList newestNames = folderContents(probe).keys();
+
+    for (int kill = 0; kill < steps.size(); ++kill) {
+        SCOPED_TRACE(QStringLiteral("killed after step %1 (%2)").arg(kill).arg(steps[kill]).toStdString());
+        withD(false);
+        ASSERT_TRUE(document().saveAs(package));
+        const auto previous = folderContents(package);
+        withD(true);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int seen = 0;
+            PJDocumentTesting::setSaveStepHook([&](const QString&) {
+                if (seen++ == kill)
+                    ::raise(SIGKILL);
+            });
+            (void)document().saveAs(package);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const auto after = folderContents(package);
+        if (kill < swapIndex)
+            EXPECT_EQ(after, previous);
+        else
+            EXPECT_EQ(after.keys(), newestNames);
+        for (const char* archive : {"/video1.plist", "/DVDMenuInfo.plist"})
+            EXPECT_TRUE(Host::KeyedUnarchiver::unarchiveObjectWithFile(package + QLatin1String(archive)));
+    }
+    // The next save clears what the killed ones left.
+    ASSERT_TRUE(document().saveAs(package));
+    EXPECT_TRUE(QDir(root)
+                    .entryList({QStringLiteral(".Killed.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
+                    .isEmpty());
+}
+
+TEST_F(ProjectPackage, OnlyPictureFilesAreCopiedForTheMenu)
+{
+    const QString text = makeMediaFile(media, QStringLiteral("notes.txt"), "private notes");
+    const QString picture = makePicture(media, QStringLiteral("face.png"), 4);
+    const QString cases[] = {text, media, QStringLiteral("/a.pn"), picture,
+                             media + QStringLiteral("/gone.png")};
+    Host::Array frames = Host::Array::make();
+    for (const QString& path : cases) {
+        Host::Dictionary frame = Host::Dictionary::make();
+        frame.setValue(Trennic::menu_cusMediaSnipFramePath, path);
+        frames.append(QVariant::fromValue(frame));
+    }
+    const Trennic::MenuPageRef page = Trennic::MenuPage::make();
+    page->setFrames(frames);
+    Host::Dictionary background = Host::Dictionary::make();
+    background.setValue(Trennic::menu_cusMediaSnipFramePath, picture);
+    page->setCustomerBGMediaOption(background);
+    const Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    menu->setMainPage(page);
+    menu->setBMainPageValid(true);
+    document().setDvdMenuInfo(menu);
+    const QString package = root + QStringLiteral("/Menu.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+
+    EXPECT_EQ(QDir(package).entryList(QDir::Files),
+              QStringList({QStringLiteral("DVDMenuInfo.plist"), QStringLiteral("face.png"),
+                           QStringLiteral("video1.plist")}));
+    for (int i = 0; i < frames.count(); ++i) {
+        const QString expected = cases[i] == picture ? package + QStringLiteral("/face.png") : cases[i];
+        EXPECT_EQ(frames.dictionaryAt(i).string(Trennic::menu_cusMediaSnipFramePath), expected) << i;
+    }
+    EXPECT_EQ(background.string(Trennic::menu_cusMediaSnipFramePath), package + QStringLiteral("/face.png"));
+}
