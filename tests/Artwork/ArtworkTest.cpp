@@ -146,6 +146,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << emptyImageName() << QStringLiteral("files");
     sheets << QStringLiteral("toolbar") << QStringLiteral("tipballoon");
     sheets << QStringLiteral("checkboxes") << QStringLiteral("links") << QStringLiteral("messagebox");
+    sheets << QStringLiteral("hoverbuttons") << QStringLiteral("popupbuttons") << QStringLiteral("picturebuttons");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

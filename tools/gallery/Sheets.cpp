@@ -1,5 +1,6 @@
 #include "Sheets.h"
 
+#include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
 #include "BackgroundSheets.h"
 #include "SliderSheets.h"
@@ -216,6 +217,7 @@ QList<Sheet> sheets()
     list.append(checkBoxSheets());
     list.append(backgroundSheets());
     list.append(sliderSheets());
+    list.append(buttonSheets());
     return list;
 }
 
