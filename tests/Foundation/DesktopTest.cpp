@@ -69,7 +69,7 @@ protected:
 
     StandIn* serveScreenSaver()
     {
-        return serve(session(), kScreenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"),
+        return serve(sessionBus(), kScreenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"),
                      [](const QDBusMessage& call) {
                          return call.member() == QLatin1String("Inhibit")
                                     ? call.createReply(QVariant::fromValue(uint(42)))
@@ -81,7 +81,7 @@ protected:
     // end the test watches; PowerOff answers with `powerOffError` when set.
     StandIn* serveLogin(const QString& powerOffError = {})
     {
-        return serve(system(), kLogin, QStringLiteral("/org/freedesktop/login1"),
+        return serve(systemBus(), kLogin, QStringLiteral("/org/freedesktop/login1"),
                      [this, powerOffError](const QDBusMessage& call) {
                          if (call.member() == QLatin1String("Inhibit")) {
                              int ends[2];
@@ -102,7 +102,7 @@ protected:
 
     StandIn* serveFileManager(const QString& error = {})
     {
-        return serve(session(), kFileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+        return serve(sessionBus(), kFileManager, QStringLiteral("/org/freedesktop/FileManager1"),
                      [error](const QDBusMessage& call) {
                          return error.isEmpty() ? call.createReply()
                                                 : call.createErrorReply(error, QStringLiteral("failed"));

@@ -59,7 +59,7 @@ protected:
     StandIn* serveUDisks(const Service& service = {})
     {
         return serve(
-            system(), kUDisks, QStringLiteral("/org/freedesktop/UDisks2"),
+            systemBus(), kUDisks, QStringLiteral("/org/freedesktop/UDisks2"),
             [this, service](const QDBusMessage& call) {
                 const QString& member = call.member();
                 const auto answer = [&call](const QString& error, const QVariant& value = {}) {

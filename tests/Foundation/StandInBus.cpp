@@ -108,8 +108,8 @@ void StandInBusTest::SetUp()
 {
     ASSERT_FALSE(s_session->address().isEmpty());
     ASSERT_FALSE(s_system->address().isEmpty());
-    ASSERT_TRUE(session().isConnected());
-    ASSERT_TRUE(system().isConnected());
+    ASSERT_TRUE(sessionBus().isConnected());
+    ASSERT_TRUE(systemBus().isConnected());
 }
 
 void StandInBusTest::TearDown()

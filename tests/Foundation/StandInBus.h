@@ -61,8 +61,8 @@ protected:
                    StandIn::Answer answer, bool subPath = false);
     void withdrawStandIns();
 
-    static QDBusConnection session() { return QDBusConnection(QStringLiteral("standin-session")); }
-    static QDBusConnection system() { return QDBusConnection(QStringLiteral("standin-system")); }
+    static QDBusConnection sessionBus() { return QDBusConnection(QStringLiteral("standin-session")); }
+    static QDBusConnection systemBus() { return QDBusConnection(QStringLiteral("standin-system")); }
 
 private:
     struct Registration
