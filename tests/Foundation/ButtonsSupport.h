@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+class QWidget;
+
 namespace ButtonsSupport {
 
 // The image "TestSlice": slices "normal" (blue), "hover" (green), "down"
@@ -23,5 +25,9 @@ QImage canvas(int width, int height, const QColor& ground = Qt::transparent);
 
 // The colours are equal within tolerance per channel (antialiasing, rounding).
 bool near(const QColor& a, const QColor& b, int tolerance = 3);
+
+// The pointer entering (at 5, 5) and leaving the widget.
+void sendEnter(QWidget& widget);
+void sendLeave(QWidget& widget);
 
 } // namespace ButtonsSupport

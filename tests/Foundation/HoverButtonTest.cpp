@@ -45,18 +45,6 @@ QImage paint(MGHoverButtonCell& cell, const QSizeF& size, bool flipped = true, c
     return image;
 }
 
-void sendEnter(QWidget& widget)
-{
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(&widget, &enter);
-}
-
-void sendLeave(QWidget& widget)
-{
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&widget, &leave);
-}
-
 } // namespace
 
 // Slice and title colour for each mix of marks and set colours.

@@ -34,18 +34,6 @@ QImage grabOn(QWidget& widget, const QColor& ground)
     return image;
 }
 
-void sendEnter(QWidget& widget)
-{
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(&widget, &enter);
-}
-
-void sendLeave(QWidget& widget)
-{
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&widget, &leave);
-}
-
 } // namespace
 
 TEST(WholeCharacters, CountsAndCutsWithoutSplittingACharacter)
