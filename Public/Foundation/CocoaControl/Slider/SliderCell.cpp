@@ -1,4 +1,5 @@
 #include "Foundation/SliderCell.h"
+#include "Foundation/CellDrawing.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,11 +112,8 @@ void CellSlider::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     m_cell->draw(painter, cellFrame());
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(51, 213, 87), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    if (hasFocus())
+        CellDrawing::drawFocusRing(painter, QRectF(rect()));
 }
 
 void CellSlider::mousePressEvent(QMouseEvent* event)

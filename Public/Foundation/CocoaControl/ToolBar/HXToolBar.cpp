@@ -1,4 +1,5 @@
 #include "Foundation/HXToolBar.h"
+#include "Foundation/CellDrawing.h"
 
 #include "HXToolBarLayout.h"
 
@@ -406,12 +407,7 @@ void HXToolBar::paintEvent(QPaintEvent*)
     m_toolBarFrame = frames;
 
     if (hasFocus() && m_focusIndex >= 0 && m_focusIndex < m_toolBarFrame.size()) {
-        // The accent green, one point wide, inside the item.
-        const QRectF ring =
-            Host::flipRect(m_toolBarFrame.at(m_focusIndex), height()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(ThemeManager::share().defaultTheme()->toolBarSelectedColor(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ring, 4, 4);
+        CellDrawing::drawFocusRing(painter, Host::flipRect(m_toolBarFrame.at(m_focusIndex), height()));
     }
 }
 
