@@ -133,9 +133,9 @@ TEST(SlideRecord, PicturesAreUprightAndBounded)
     const QByteArray garbage = QByteArray("\xff\xd8\xff\xe0") + QByteArray(" not a picture");
     ASSERT_TRUE(TestEnvironment::writeFile(dir + "/garbage.jpg", garbage));
     ASSERT_TRUE(TestEnvironment::writeFile(dir + "/huge.bmp", hugeBmpHeader()));
-    for (const QString& name : {"missing.png", "garbage.jpg", "huge.bmp"}) {
+    for (const char* name : {"missing.png", "garbage.jpg", "huge.bmp"}) {
         const Host::Dictionary s = ToolFunction::imgDicByImgPath(dir + "/" + name);
-        EXPECT_FALSE(s.contains("Image")) << name.toStdString();
+        EXPECT_FALSE(s.contains("Image")) << name;
         EXPECT_EQ(s.integer("Duration"), 4);
     }
     EXPECT_TRUE(ToolFunction::loadLimitedImage(QString()).isNull());

@@ -91,8 +91,9 @@ TEST(BackgroundView, MaskBitsSquareTheCornersOfTheirEdge)
         EXPECT_EQ(painted(image, 0, 29), c.bottomLeft);
         EXPECT_EQ(painted(image, 39, 29), c.bottomRight);
         EXPECT_EQ(at(image, 20, 15), red);
-        if (!c.topLeft)
+        if (!c.topLeft) {
             EXPECT_TRUE(clear(image, 0, 0));
+        }
     }
 }
 
@@ -143,8 +144,9 @@ TEST(BackgroundView, BottomLineOnlyWhereTheMaskDrawsIt)
         EXPECT_EQ(at(image, 20, 29) == blue, c.bottomLine);
         EXPECT_EQ(at(image, 20, 28), red);
         // Masks 3 and 15 stroke the border: its inner half shows on the edge row.
-        if (c.mask == 3 || c.mask == 15)
+        if (c.mask == 3 || c.mask == 15) {
             EXPECT_GT(at(image, 20, 29).green(), 100);
+        }
     }
 }
 

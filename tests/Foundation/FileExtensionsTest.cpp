@@ -79,8 +79,9 @@ TEST(FileDate, ModificationDateIsReadAndSetCreationDateCannotBeSet)
     // The birth time, where the file system keeps one, is near now and not
     // moved by setting the modification date.
     const QDateTime born = NSFileManagerDate::fileCreationDateAtPath(path);
-    if (born.isValid())
+    if (born.isValid()) {
         EXPECT_LT(qAbs(born.secsTo(QDateTime::currentDateTime())), 3600);
+    }
     EXPECT_FALSE(NSFileManagerDate::setFileCreationDate(when, path));
     EXPECT_EQ(NSFileManagerDate::fileCreationDateAtPath(path), born);
     EXPECT_TRUE(NSFileManagerDate::fileCreationDateAtPath(dir + "/missing").isNull());

@@ -56,7 +56,7 @@ struct Row
 {
     QString label;
     QList<Make> states;
-    Zones zones;
+    Zones zones = {};
     QColor ground = stage;
 };
 

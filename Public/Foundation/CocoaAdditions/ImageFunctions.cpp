@@ -73,6 +73,14 @@ QImage createImageWithName(const QString& fileNameWithExtension)
     return readPicture(Host::Bundle::mainBundle().pathForResource(fileNameWithExtension));
 }
 
+QImage bundlePicture(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    QString path2x;
+    return readPicture(resourcePicturePath(name, &path2x));
+}
+
 QPixmap imageNamed(const QString& name)
 {
     // Pixmaps exist only on the GUI thread of a GUI application.

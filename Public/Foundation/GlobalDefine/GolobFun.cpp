@@ -1,4 +1,5 @@
 #include "Foundation/GolobFun.h"
+#include "Foundation/ImageFunctions.h"
 
 #include "Foundation/CommonFunctions.h"
 #include "UtilityText.h"
@@ -15,7 +16,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -59,21 +59,6 @@ const QList<std::pair<QString, QString>>& entityTable()
         return entries + last;
     }();
     return table;
-}
-
-QImage bundlePicture(const QString& name)
-{
-    for (const char* type : {"png", "tiff", "tif", "jpg"}) {
-        const QString path = Host::Bundle::mainBundle().pathForResource(name, QString::fromLatin1(type));
-        if (path.isEmpty())
-            continue;
-        QImageReader reader(path);
-        reader.setAllocationLimit(64);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return image;
-    }
-    return {};
 }
 
 QString userCustomPlistPath()

@@ -16,6 +16,10 @@ QImage getImageWithPicPath(const QString& path, int width, int height);
 // unreadable. Any thread.
 QImage createImageWithName(const QString& fileNameWithExtension);
 
+// The resource picture <name> (as imageNamed finds it) at 1x; none when
+// missing or unreadable. Any thread.
+QImage bundlePicture(const QString& name);
+
 // The resource picture <name>.png (or .tif, .tiff, .jpg, .jpeg, .gif, or the
 // name as given when it has its extension); its "@2x" file, with device pixel
 // ratio 2, when the application's ratio is 1.5 or more and there is one.
