@@ -23,6 +23,8 @@ PACKAGES=(
   # desktop services (power-save inhibit, shutdown, file manager) over D-Bus;
   # the tests start private buses
   dbus-daemon
+  # tests that need a real X server (pop-up grabs, the program as a user starts it)
+  xvfb xauth
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 mpv
   libplist-utils  # plistutil reads the property lists we write
