@@ -219,7 +219,8 @@ int bestStream(AVFormatContext* input, AVMediaType type, int wantedID)
 } // namespace
 
 Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::OY_MediaItem& item,
-                                                               const Pelliform::OpenLimits& limits)
+                                                               const Pelliform::OpenLimits& limits,
+                                                               bool wholeMedia)
 {
     std::unique_ptr<EditPipeline> pipeline(new EditPipeline);
     std::vector<const Pelliform::OY_MediaItem*> pieces;
@@ -278,7 +279,7 @@ Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::
         const double mediaLength = piece->length() > 0   ? piece->length()
                                    : input->duration > 0 ? input->duration / 1e6
                                                          : 0;
-        const auto sections = piece->trimSections();
+        const auto sections = wholeMedia ? decltype(piece->trimSections()){} : piece->trimSections();
         if (sections.isEmpty()) {
             Segment segment;
             segment.source = source.get();
@@ -308,6 +309,24 @@ Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::
     return pipeline;
 }
 
+void EditPipeline::startAt(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    double skipped = 0;
+    auto it = m_segments.begin();
+    while (it != m_segments.end() && skipped + it->length <= seconds) {
+        skipped += it->length;
+        it = m_segments.erase(it);
+    }
+    if (it != m_segments.end()) {
+        const double into = seconds - skipped;
+        it->start += into;
+        it->length -= into;
+    }
+    m_totalSeconds = std::max(0.0, m_totalSeconds - seconds);
+}
+
 bool EditPipeline::anySourceHasVideo() const
 {
     return std::any_of(m_sources.begin(), m_sources.end(), [](const auto& s) { return s->videoStream >= 0; });
@@ -335,7 +354,7 @@ struct Picture
 };
 
 Picture pictureOf(const AVCodecContext* decoder, const AVStream* st, const Pelliform::OY_MediaItem& item,
-                  int displayRotation)
+                  int displayRotation, bool edited = true)
 {
     Picture p;
     p.width = decoder->width;
@@ -348,6 +367,8 @@ Picture pictureOf(const AVCodecContext* decoder, const AVStream* st, const Pelli
         std::swap(p.width, p.height);
         p.sampleAspect = av_inv_q(p.sampleAspect);
     }
+    if (!edited)
+        return p;
     // The crop rectangle is in pixels of the picture as shown.
     const Pelliform::tagRECT* crop = item.cropRect();
     const int left = std::clamp(crop->left, 0, p.width);
@@ -474,7 +495,7 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                     last = trimToSection(last, "trim", segment, st->time_base);
                 last = g.then(last, "setpts", {{"expr", QByteArray("PTS-STARTPTS")}});
 
-                const int deinterlace = item.effect()->nDeinterlace;
+                const int deinterlace = format.edited ? item.effect()->nDeinterlace : 0;
                 if (deinterlace == 1 || deinterlace == 2) {
                     // Repeat one field: keep its lines and double them.
                     last = g.then(last, "field", {{"type", int64_t(deinterlace == 1 ? 0 : 1)}});
@@ -492,7 +513,7 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                 else if (sourceTurns == 2)
                     last = g.then(g.then(last, "hflip"), "vflip");
 
-                const Picture pic = pictureOf(dec, st, item, source.displayRotation);
+                const Picture pic = pictureOf(dec, st, item, source.displayRotation, format.edited);
                 if (pic.cropWidth > 0)
                     last = g.then(last, "crop",
                                   {{"out_w", num(pic.cropWidth)},
@@ -510,7 +531,7 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                     last = g.then(last, "transpose", {{"dir", int64_t(2)}});
 
                 const Pelliform::tagEffectData* effect = item.effect();
-                if (effect->nBrightness || effect->nContrast || effect->nSaturation) {
+                if (format.edited && (effect->nBrightness || effect->nContrast || effect->nSaturation)) {
                     // The panels' -100..100 onto eq's ranges around neutral.
                     const int b = std::clamp(effect->nBrightness, -100, 100);
                     const int c = std::clamp(effect->nContrast, -100, 100);
@@ -523,7 +544,7 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
 
                 // Fit into the output frame.
                 double aspect = pic.displayAspect();
-                const int model = item.imageResizeModel();
+                const int model = format.edited ? item.imageResizeModel() : 1;
                 if (model == 2)
                     aspect = 16.0 / 9.0;
                 else if (model == 3)
@@ -601,7 +622,7 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                 last = g.then(last, "asetpts", {{"expr", QByteArray("PTS-STARTPTS")}});
                 last = g.then(last, "aresample", {{"osr", int64_t(format.sampleRate)}});
                 last = g.then(last, "aformat", audioOutputFormat);
-                const int volume = std::clamp(item.effect()->nVolume, 0, 200);
+                const int volume = format.edited ? std::clamp(item.effect()->nVolume, 0, 200) : 100;
                 if (volume != 100)
                     last = g.then(last, "volume", {{"volume", ratio(volume, 100)}});
             } else {

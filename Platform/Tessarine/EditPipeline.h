@@ -61,6 +61,11 @@ struct PipelineFormat
     // addOverlayFrame(); the picture waits for them, so a caller that sets
     // this must feed it.
     bool hasOverlayInput = false;
+
+    // False: the pictures and sound as the files hold them, fitted into the
+    // frame (no crop, turns, flips, adjustments, deinterlacing or volume);
+    // what a player shows beside the edited picture.
+    bool edited = true;
 };
 
 class EditPipeline
@@ -73,8 +78,15 @@ public:
     // cannot be read or has nothing to convert. The item must outlive the
     // pipeline and stay unchanged while it runs. `limits` bounds the opening
     // of each source.
+    // `wholeMedia` keeps all of every source, trim sections or not.
     static Host::Result<std::unique_ptr<EditPipeline>> open(const Pelliform::OY_MediaItem& item,
-                                                            const Pelliform::OpenLimits& limits = {});
+                                                            const Pelliform::OpenLimits& limits = {},
+                                                            bool wholeMedia = false);
+
+    // Drops the first `seconds` of the output (before build): the pieces
+    // before go, the one the time falls in starts there. At or past the end
+    // nothing is left and build fails.
+    void startAt(double seconds);
 
     // Seconds the output lasts: the kept lengths added up.
     double totalSeconds() const { return m_totalSeconds; }

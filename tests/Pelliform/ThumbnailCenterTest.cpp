@@ -2,6 +2,7 @@
 
 #include "Host/TemporaryFolders.h"
 #include "fixtures/MediaFixtures.h"
+#include "support/FfmpegPictures.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,12 @@
 using Pelliform::ThumbnailCenter;
 using Pelliform::ThumbnailTarget;
 
-// Defined in VideoFrameReaderTest.cpp.
-namespace ThumbnailTestSupport {
-QImage ffmpegFrame(const QString& path, double seconds);
-QImage ffmpegPicture(const QString& path);
-double psnr(const QImage& a, const QImage& b);
-} // namespace ThumbnailTestSupport
 
 namespace {
 
-using namespace ThumbnailTestSupport;
+using FfmpegPictures::psnr;
+QImage ffmpegFrame(const QString& path, double seconds) { return FfmpegPictures::frame(path, seconds); }
+QImage ffmpegPicture(const QString& path) { return FfmpegPictures::picture(path); }
 
 constexpr int kWaitMs = 30000;
 

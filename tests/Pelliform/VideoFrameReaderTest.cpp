@@ -2,6 +2,7 @@
 
 #include "fixtures/MediaFixtures.h"
 #include "support/OutsideReaders.h"
+#include "support/FfmpegPictures.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -19,89 +20,13 @@
 
 using Pelliform::VideoFrameReader;
 
-// Shared with ThumbnailCenterTest.cpp (same test executable).
-namespace ThumbnailTestSupport {
-
-// The frame ffmpeg's own command line gives for -ss seconds (with its
-// autorotation), as a picture; no -ss for an empty time (stills and covers,
-// which ffmpeg's seeking skips). Null with a failure reported.
-QImage ffmpegFrame(const QString& path, const QString& seconds)
-{
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
-    if (!seconds.isEmpty())
-        args += {QStringLiteral("-ss"), seconds};
-    args += {QStringLiteral("-i"),        path,
-             QStringLiteral("-frames:v"), QStringLiteral("1"),
-             QStringLiteral("-f"),        QStringLiteral("image2pipe"),
-             QStringLiteral("-c:v"),      QStringLiteral("png"),
-             QStringLiteral("-pix_fmt"),  QStringLiteral("rgb24"),
-             QStringLiteral("-")};
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"), args);
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg failed on " << path.toStdString() << ": "
-                      << ffmpeg.readAllStandardError().toStdString();
-        return {};
-    }
-    QImage image = QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
-    EXPECT_FALSE(image.isNull()) << "no picture from ffmpeg for " << path.toStdString();
-    return image;
-}
-
-QImage ffmpegPicture(const QString& path)
-{
-    return ffmpegFrame(path, QString());
-}
-
-QImage ffmpegFrame(const QString& path, double seconds)
-{
-    // ffmpeg reads microseconds and keeps the first frame at or after them.
-    return ffmpegFrame(path, QString::number(std::floor(seconds * 1e6) / 1e6, 'f', 6));
-}
-
-// Peak signal-to-noise ratio over the colour channels, in dB; -1 when the
-// sizes differ, 100 for identical pictures.
-double psnr(const QImage& a, const QImage& b)
-{
-    if (a.isNull() || a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const double dr = qRed(p[col]) - qRed(q[col]);
-            const double dg = qGreen(p[col]) - qGreen(q[col]);
-            const double db = qBlue(p[col]) - qBlue(q[col]);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// Runs /usr/bin/ffmpeg with args; false with a failure reported.
-bool runFfmpeg(const QStringList& args)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
-                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                             QStringLiteral("-y")} +
-                     args);
-    const bool ok = ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-    if (!ok)
-        ADD_FAILURE() << "ffmpeg " << args.join(QLatin1Char(' ')).toStdString() << ": "
-                      << ffmpeg.readAllStandardError().toStdString();
-    return ok;
-}
-
-} // namespace ThumbnailTestSupport
 
 namespace {
 
-using namespace ThumbnailTestSupport;
+using FfmpegPictures::psnr;
+using FfmpegPictures::run;
+QImage ffmpegFrame(const QString& path, double seconds) { return FfmpegPictures::frame(path, seconds); }
+QImage ffmpegPicture(const QString& path) { return FfmpegPictures::picture(path); }
 
 struct VideoCase
 {
@@ -291,7 +216,7 @@ TEST(VideoFrameReader, ScalingAndSampleAspect)
     const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("anamorphic"));
     const QString path = QDir(folder).filePath(QStringLiteral("wide.mpg"));
     ASSERT_TRUE(
-        runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        run({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                    QStringLiteral("testsrc2=size=720x480:rate=25:duration=1"), QStringLiteral("-c:v"),
                    QStringLiteral("mpeg2video"), QStringLiteral("-aspect"), QStringLiteral("16:9"), path}));
 

@@ -1,0 +1,186 @@
+#include "Tessarine/PreviewPipeline.h"
+
+#include "EditPipeline.h"
+#include "OutputProfile.h"
+
+#include "Pelliform/OY_MediaItem.h"
+#include "Pelliform/OpenLimits.h"
+#include "Pelliform/TrimSection.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tessarine {
+
+namespace {
+
+const QString kDomain = QStringLiteral("Tessarine");
+constexpr int kSourceError = 2;
+
+int even(double value)
+{
+    return std::max(2, int(std::lround(value / 2)) * 2);
+}
+
+struct Section
+{
+    double start;
+    double end;
+};
+
+// The item's trim sections cut to the media, as the pipeline keeps them.
+std::vector<Section> sectionsOf(const Pelliform::OY_MediaItem& item)
+{
+    std::vector<Section> sections;
+    const double length = item.length();
+    for (const auto& section : item.trimSections()) {
+        if (!section)
+            continue;
+        const double start = std::max(0.0, section->start());
+        const double end = length > 0 ? std::min(section->end(), length) : section->end();
+        if (end - start > 0.001)
+            sections.push_back({start, end});
+    }
+    return sections;
+}
+
+} // namespace
+
+PreviewPipeline::PreviewPipeline() = default;
+PreviewPipeline::~PreviewPipeline() = default;
+
+Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelliform::OY_MediaItem& item,
+                                                                     const Options& options)
+{
+    return open(item, options, Pelliform::OpenLimits{});
+}
+
+Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelliform::OY_MediaItem& item,
+                                                                     const Options& options,
+                                                                     const Pelliform::OpenLimits& limits)
+{
+    auto opened = EditPipeline::open(item, limits, !options.trimmed);
+    if (!opened)
+        return opened.error();
+    std::unique_ptr<PreviewPipeline> preview(new PreviewPipeline);
+    preview->m_pipeline = std::move(opened).value();
+    EditPipeline& pipeline = *preview->m_pipeline;
+
+    const double start = std::max(0.0, options.startSeconds);
+    if (!(start < pipeline.totalSeconds()))
+        return Host::makeError(kDomain, kSourceError,
+                               QStringLiteral("%1 s is at or past the end (%2 s)")
+                                   .arg(start)
+                                   .arg(pipeline.totalSeconds()));
+    pipeline.startAt(start);
+    preview->m_start = start;
+
+    PipelineFormat format;
+    format.edited = options.edited;
+    format.hasVideo = options.video && pipeline.anySourceHasVideo();
+    format.hasAudio = options.audio && pipeline.anySourceHasAudio();
+    if (!format.hasVideo && !format.hasAudio)
+        return Host::makeError(kDomain, kSourceError, QStringLiteral("the media has nothing to show"));
+
+    if (format.hasVideo) {
+        int num = 0, den = 1;
+        pipeline.firstFrameRate(num, den);
+        if (num <= 0) {
+            num = 25;
+            den = 1;
+        }
+        format.frameRateNum = num;
+        format.frameRateDen = den;
+        format.pixelFormat = AV_PIX_FMT_BGRA;
+        format.hasOverlayInput = options.overlay;
+        if (options.width > 0 && options.height > 0) {
+            format.width = even(options.width);
+            format.height = even(options.height);
+        } else {
+            const EditPipeline::ShownPicture shown = pipeline.firstShownPicture();
+            const double aspect = shown.displayAspect > 0 ? shown.displayAspect : 16.0 / 9.0;
+            format.height = even(shown.height > 0 ? shown.height : 360);
+            format.width = even(format.height * aspect);
+        }
+        preview->m_width = format.width;
+        preview->m_height = format.height;
+        preview->m_frameRate = double(num) / den;
+    }
+    if (format.hasAudio) {
+        format.sampleRate = std::clamp(options.sampleRate, 8'000, 192'000);
+        format.channels = options.channels == 1 ? 1 : 2;
+        format.sampleFormat = AV_SAMPLE_FMT_FLT;
+    }
+
+    // Every resize model fits the way a conversion fits it.
+    OutputProfile profile;
+    auto built = pipeline.build(format, profile);
+    if (!built)
+        return built.error();
+    int num = 1, den = 1;
+    pipeline.videoTimeBase(num, den);
+    preview->m_videoTimeBase = double(num) / den;
+    pipeline.audioTimeBase(num, den);
+    preview->m_audioTimeBase = double(num) / den;
+    preview->m_hasVideo = format.hasVideo;
+    preview->m_hasAudio = format.hasAudio;
+    return preview;
+}
+
+double PreviewPipeline::remainingSeconds() const
+{
+    return m_pipeline->totalSeconds();
+}
+
+Host::Result<void> PreviewPipeline::run(ConvertControl& control, const Receiver& receive)
+{
+    return m_pipeline->run(control, [&](AVFrame* frame, bool isVideo) -> Host::Result<void> {
+        const double base = isVideo ? m_videoTimeBase : m_audioTimeBase;
+        const double seconds = m_start + (frame->pts == AV_NOPTS_VALUE ? 0.0 : frame->pts * base);
+        return receive(frame, isVideo, seconds);
+    });
+}
+
+Host::Result<void> PreviewPipeline::addOverlayFrame(AVFrame* frame)
+{
+    return m_pipeline->addOverlayFrame(frame);
+}
+
+double PreviewPipeline::mediaSecondsAt(const Pelliform::OY_MediaItem& item, double virtualSeconds)
+{
+    const std::vector<Section> sections = sectionsOf(item);
+    if (sections.empty())
+        return virtualSeconds;
+    double passed = 0;
+    for (const Section& s : sections) {
+        const double length = s.end - s.start;
+        if (virtualSeconds < passed + length)
+            return s.start + std::max(0.0, virtualSeconds - passed);
+        passed += length;
+    }
+    return sections.back().end;
+}
+
+double PreviewPipeline::virtualSecondsAt(const Pelliform::OY_MediaItem& item, double mediaSeconds)
+{
+    const std::vector<Section> sections = sectionsOf(item);
+    if (sections.empty())
+        return mediaSeconds;
+    double passed = 0;
+    for (const Section& s : sections) {
+        if (mediaSeconds < s.start)
+            return passed;
+        if (mediaSeconds < s.end)
+            return passed + mediaSeconds - s.start;
+        passed += s.end - s.start;
+    }
+    return passed;
+}
+
+} // namespace Tessarine
