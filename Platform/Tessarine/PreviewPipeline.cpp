@@ -3,11 +3,13 @@
 #include "EditPipeline.h"
 #include "OutputProfile.h"
 
+#include "Pelliform/FFmpegSupport.h"
 #include "Pelliform/OY_MediaItem.h"
 #include "Pelliform/OpenLimits.h"
 #include "Pelliform/TrimSection.h"
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 #include <libavutil/samplefmt.h>
@@ -15,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Tessarine {
 
@@ -78,8 +81,15 @@ Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelli
                                QStringLiteral("%1 s is at or past the end (%2 s)")
                                    .arg(start)
                                    .arg(pipeline.totalSeconds()));
-    pipeline.startAt(start);
-    preview->m_start = start;
+    // From the start of the frame showing at the asked start: the graph
+    // counts time from its first frame, so it must begin on one.
+    int rateNum = 0, rateDen = 1;
+    pipeline.firstFrameRate(rateNum, rateDen);
+    const double frame = options.video && rateNum > 0 ? double(rateDen) / rateNum : 0;
+    const double graphStart = frame > 0 ? std::floor(start / frame + 1e-6) * frame : start;
+    pipeline.startAt(graphStart);
+    preview->m_start = graphStart;
+    preview->m_asked = start;
 
     PipelineFormat format;
     format.edited = options.edited;
@@ -107,6 +117,15 @@ Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelli
             const double aspect = shown.displayAspect > 0 ? shown.displayAspect : 16.0 / 9.0;
             format.height = even(shown.height > 0 ? shown.height : 360);
             format.width = even(format.height * aspect);
+            if (options.boxWidth > 0 && options.boxHeight > 0) {
+                if (options.boxWidth >= options.boxHeight * aspect) {
+                    format.height = even(options.boxHeight);
+                    format.width = std::min(even(options.boxWidth), even(options.boxHeight * aspect));
+                } else {
+                    format.width = even(options.boxWidth);
+                    format.height = std::min(even(options.boxHeight), even(options.boxWidth / aspect));
+                }
+            }
         }
         preview->m_width = format.width;
         preview->m_height = format.height;
@@ -140,11 +159,58 @@ double PreviewPipeline::remainingSeconds() const
 
 Host::Result<void> PreviewPipeline::run(ConvertControl& control, const Receiver& receive)
 {
-    return m_pipeline->run(control, [&](AVFrame* frame, bool isVideo) -> Host::Result<void> {
+    constexpr double kSlack = 1e-6;
+    // The latest picture before the asked start, given once the next one
+    // lies past it.
+    Pelliform::FramePtr held = Pelliform::makeFrame();
+    double heldSeconds = 0;
+    bool holding = false;
+    auto result = m_pipeline->run(control, [&](AVFrame* frame, bool isVideo) -> Host::Result<void> {
         const double base = isVideo ? m_videoTimeBase : m_audioTimeBase;
         const double seconds = m_start + (frame->pts == AV_NOPTS_VALUE ? 0.0 : frame->pts * base);
-        return receive(frame, isVideo, seconds);
+        if (!isVideo) {
+            const double end = seconds + (frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0);
+            if (end <= m_asked + kSlack)
+                return {};
+            const int skip = frame->sample_rate > 0 ? int(std::lround((m_asked - seconds) * frame->sample_rate)) : 0;
+            if (skip <= 0 || skip >= frame->nb_samples)
+                return receive(frame, false, seconds);
+            // Sound starts at the asked start, not at the frame before it.
+            Pelliform::FramePtr tail = Pelliform::makeFrame();
+            if (!tail)
+                return Host::makeError(kDomain, kSourceError, QStringLiteral("out of memory"));
+            tail->format = frame->format;
+            tail->sample_rate = frame->sample_rate;
+            tail->nb_samples = frame->nb_samples - skip;
+            if (av_channel_layout_copy(&tail->ch_layout, &frame->ch_layout) < 0 ||
+                av_frame_get_buffer(tail.get(), 0) < 0)
+                return Host::makeError(kDomain, kSourceError, QStringLiteral("out of memory"));
+            const int bytes = av_get_bytes_per_sample(AVSampleFormat(frame->format)) * frame->ch_layout.nb_channels;
+            std::memcpy(tail->data[0], frame->data[0] + size_t(skip) * bytes, size_t(tail->nb_samples) * bytes);
+            return receive(tail.get(), false, seconds + double(skip) / frame->sample_rate);
+        }
+        if (seconds < m_asked - kSlack) {
+            av_frame_unref(held.get());
+            av_frame_move_ref(held.get(), frame);
+            heldSeconds = seconds;
+            holding = true;
+            return {};
+        }
+        if (holding) {
+            holding = false;
+            if (seconds > m_asked + kSlack) {
+                auto given = receive(held.get(), true, heldSeconds);
+                av_frame_unref(held.get());
+                if (!given)
+                    return given;
+            }
+            av_frame_unref(held.get());
+        }
+        return receive(frame, true, seconds);
     });
+    if (result && holding)
+        return receive(held.get(), true, heldSeconds);
+    return result;
 }
 
 Host::Result<void> PreviewPipeline::addOverlayFrame(AVFrame* frame)

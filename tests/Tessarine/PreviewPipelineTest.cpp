@@ -125,6 +125,26 @@ TEST(PreviewPipeline, EditedPictureMatchesFfmpegWithTheSameFilters)
     }
 }
 
+// Between two frames the first picture is the one showing then.
+TEST(PreviewPipeline, StartBetweenFramesGivesTheFrameShowingThen)
+{
+    const QString path = clip();
+    OY_MediaItemRef item = itemFor(path);
+    ASSERT_TRUE(item);
+    for (const double start : {0.03, 1.23, 1.999}) {
+        SCOPED_TRACE(start);
+        PreviewPipeline::Options options;
+        options.startSeconds = start;
+        auto opened = PreviewPipeline::open(*item, options);
+        ASSERT_TRUE(opened) << opened.error().message.toStdString();
+        const Played run = runAll(*opened.value(), 2);
+        ASSERT_GE(run.pictures.size(), 1u);
+        const double shown = std::floor(start * 25 + 1e-9) / 25;
+        EXPECT_NEAR(run.pictureTimes[0], shown, 1e-6);
+        EXPECT_GT(FfmpegPictures::psnr(run.pictures[0], FfmpegPictures::frame(path, shown)), 35);
+    }
+}
+
 TEST(PreviewPipeline, TrimmedTimeLineAndWholeMedia)
 {
     const QString path = clip();

@@ -38,15 +38,19 @@ public:
         // Only the trim sections (virtual time); false: all of the media
         // (file time; a merged item's members one after another).
         bool trimmed = true;
-        // Seconds of that time where the frames begin.
+        // Seconds of that time where the frames begin: the first picture is
+        // the last one at or before it, sound starts there.
         double startSeconds = 0;
         // False: the source as it is, fitted into the frame.
         bool edited = true;
         bool video = true;
         bool audio = true;
-        // Picture size in pixels (square); 0: the shown picture's own size.
+        // Picture size in pixels (square); 0: the shown picture's own size,
+        // or with a box, the largest size of its shape inside the box.
         int width = 0;
         int height = 0;
+        int boxWidth = 0;
+        int boxHeight = 0;
         int sampleRate = 48'000;
         int channels = 2;
         // An RGBA input laid over the picture (watermark, subtitles), fed
@@ -92,7 +96,8 @@ private:
     PreviewPipeline();
 
     std::unique_ptr<EditPipeline> m_pipeline;
-    double m_start = 0;
+    double m_start = 0;     // where the graph starts: a frame before the asked start
+    double m_asked = 0;     // the asked start
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     int m_width = 0;

@@ -1,0 +1,525 @@
+#include "Vornack/OY_EffectPlayer.h"
+
+#include "Vornack/HighLevelSubWindow.h"
+#include "Vornack/OY_PlayerCoverView.h"
+
+#include "PlaybackEngine.h"
+#include "PlayerSurface.h"
+
+#include "Tessarine/PreviewPipeline.h"
+
+#include "Pelliform/HXMediaFileInfo.h"
+#include "Pelliform/MediaRecords.h"
+
+#include "Host/DispatchQueue.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <QList>
+#include <QWidget>
+
+#include <algorithm>
+#include <mutex>
+
+using Tessarine::PreviewPipeline;
+
+namespace {
+
+// Live players, for the overlay's refresh. Main thread.
+QList<QPointer<OY_EffectPlayer>>& livePlayers()
+{
+    static QList<QPointer<OY_EffectPlayer>> players;
+    return players;
+}
+
+// A rectangle of a view's y-up coordinates as a child widget's geometry.
+QRect childGeometry(const QRectF& rect, const QWidget* view)
+{
+    const QRectF flipped = Host::flipRect(rect, view->height());
+    return flipped.toAlignedRect();
+}
+
+} // namespace
+
+// What the sound thread reads to shape the sound; guarded by its mutex.
+struct OY_EffectPlayer::Fades
+{
+    std::mutex mutex;
+    double gain = 1;
+    bool silent = false;
+    double inStart = 0, inLength = 0, outStart = 0, outLength = 0;
+    bool trimmed = false;
+    std::shared_ptr<const Pelliform::OY_MediaItem> item; // a copy, for the time lines
+
+    // The gain at a moment of the media file.
+    static double fade(double t, double inStart, double inLength, double outStart, double outLength)
+    {
+        double g = 1;
+        if (inLength > 0)
+            g *= std::clamp((t - inStart) / inLength, 0.0, 1.0);
+        if (outLength > 0)
+            g *= std::clamp((outStart + outLength - t) / outLength, 0.0, 1.0);
+        return g;
+    }
+
+    void shape(Vornack::Sound& sound)
+    {
+        std::lock_guard lock(mutex);
+        const double base = silent ? 0 : gain;
+        const bool fading = inLength > 0 || outLength > 0;
+        if (!fading && base == 1)
+            return;
+        const double mediaStart =
+            trimmed && item ? PreviewPipeline::mediaSecondsAt(*item, sound.seconds) : sound.seconds;
+        const size_t frames = sound.channels > 0 ? sound.samples.size() / size_t(sound.channels) : 0;
+        for (size_t i = 0; i < frames; ++i) {
+            double g = base;
+            if (fading && g != 0)
+                g *= fade(mediaStart + double(i) / sound.sampleRate, inStart, inLength, outStart, outLength);
+            for (int c = 0; c < sound.channels; ++c)
+                sound.samples[i * size_t(sound.channels) + size_t(c)] *= float(g);
+        }
+    }
+};
+
+OY_EffectPlayer::OY_EffectPlayer(const QRectF& effectRect, QWidget* effectView, const QRectF& sourceRect,
+                                 QWidget* sourceView, QObject* parent)
+    : QObject(parent)
+{
+    init(effectRect, effectView, sourceRect, sourceView);
+}
+
+OY_EffectPlayer::OY_EffectPlayer(const QRectF& effectRect, QWidget* effectView, bool forPlay, QObject* parent)
+    : QObject(parent)
+{
+    init(effectRect, effectView, {}, nullptr);
+}
+
+void OY_EffectPlayer::init(const QRectF& effectRect, QWidget* effectView, const QRectF& sourceRect,
+                           QWidget* sourceView)
+{
+    m_fades = std::make_shared<Fades>();
+    m_engine = std::make_unique<Vornack::PlaybackEngine>();
+    std::weak_ptr<Fades> fades = m_fades;
+    m_engine->setShaper([fades](Vornack::Sound& sound) {
+        if (auto f = fades.lock())
+            f->shape(sound);
+    });
+    if (effectView) {
+        m_surface = new Vornack::PlayerSurface(effectView);
+        m_surface->setGeometry(childGeometry(effectRect, effectView));
+        m_surface->show();
+        m_engine->setBox(m_surface->pixelBox());
+        connect(m_surface, &Vornack::PlayerSurface::resized, this, [this] {
+            m_engine->setBox(m_surface->pixelBox());
+            if (!isPlay())
+                m_engine->refresh();
+        });
+    } else {
+        m_engine->setDecode(false, true);
+    }
+    if (sourceView) {
+        m_sourceSurface = new Vornack::PlayerSurface(sourceView);
+        m_sourceSurface->setObjectName(QStringLiteral("sourcePlayerView"));
+        m_sourceSurface->setGeometry(childGeometry(sourceRect, sourceView));
+        m_sourceSurface->show();
+        m_sourceEngine = std::make_unique<Vornack::PlaybackEngine>();
+        m_sourceEngine->setEdited(false);
+        m_sourceEngine->setDecode(true, false);
+        m_sourceEngine->setBox(m_sourceSurface->pixelBox());
+        connect(m_sourceEngine.get(), &Vornack::PlaybackEngine::pictureChanged, this,
+                [this] { m_sourceSurface->setPicture(m_sourceEngine->picture()); });
+    }
+
+    connect(m_engine.get(), &Vornack::PlaybackEngine::pictureChanged, this, [this] {
+        if (m_surface)
+            m_surface->setPicture(m_engine->picture());
+        if (!isPlay())
+            followSource();
+    });
+    connect(m_engine.get(), &Vornack::PlaybackEngine::started, this,
+            [this] { report(&OY_PlayerDelegate::playerDidStartPlay); });
+    connect(m_engine.get(), &Vornack::PlaybackEngine::progressed, this,
+            [this] { report(&OY_PlayerDelegate::playerDidChangedProgress); });
+    connect(m_engine.get(), &Vornack::PlaybackEngine::stopped, this, [this](const QString&) {
+        if (m_sourceEngine)
+            m_sourceEngine->stop();
+        report(&OY_PlayerDelegate::playerDidStop);
+    });
+    livePlayers().append(this);
+}
+
+OY_EffectPlayer::~OY_EffectPlayer()
+{
+    livePlayers().removeAll(this);
+    m_engine.reset();
+    m_sourceEngine.reset();
+    delete m_surface.data();
+    delete m_sourceSurface.data();
+}
+
+void OY_EffectPlayer::report(void (OY_PlayerDelegate::*call)(OY_EffectPlayer*))
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call] {
+            if (m_delegate)
+                (m_delegate->*call)(this);
+            if (m_effectDelegate && m_effectDelegate != m_delegate)
+                (m_effectDelegate->*call)(this);
+        },
+        Qt::QueuedConnection);
+}
+
+void OY_EffectPlayer::setLoadDelegate(OY_PlayerLoadDelegate* delegate)
+{
+    m_loadDelegate = delegate;
+}
+
+void OY_EffectPlayer::setMediaItem(const Pelliform::OY_MediaItemRef& item)
+{
+    setMediaItem(item, false);
+}
+
+void OY_EffectPlayer::setMediaItem(const Pelliform::OY_MediaItemRef& item, bool)
+{
+    m_engine->setItem(item);
+    if (m_sourceEngine)
+        m_sourceEngine->setItem(item);
+    {
+        std::lock_guard lock(m_fades->mutex);
+        m_fades->item = item ? item->clone() : nullptr;
+    }
+    if (m_surface)
+        m_surface->setPicture({});
+    updateCover();
+    if (!item)
+        return;
+    if (OY_PlayerLoadDelegate* delegate = m_loadDelegate) {
+        m_engine->setLoadReport([this, delegate](bool, const QString& error) {
+            delegate->playerDidLoadFile(this, error);
+        });
+    }
+    m_engine->seek(0);
+}
+
+Pelliform::OY_MediaItemRef OY_EffectPlayer::mediaItem() const
+{
+    return m_engine->item();
+}
+
+void OY_EffectPlayer::setPlayFilePath(const QString& path)
+{
+    QString error;
+    const Pelliform::HXFileInfoRef file = Pelliform::HXMediaFileInfo::probeFile(path, &error);
+    Pelliform::OY_MediaItemRef item;
+    if (file && !file->programInfos.isEmpty())
+        item = Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
+    if (!item) {
+        setMediaItem(nullptr);
+        if (OY_PlayerLoadDelegate* delegate = m_loadDelegate) {
+            // Reported off the main thread, as a load of a readable file is.
+            static Host::DispatchQueue reports(QStringLiteral("player load"));
+            if (error.isEmpty())
+                error = QStringLiteral("%1 holds no media").arg(path);
+            QPointer<OY_EffectPlayer> self(this);
+            reports.async([self, delegate, error] { delegate->playerDidLoadFile(self.data(), error); });
+        }
+        return;
+    }
+    setMediaItem(item);
+}
+
+void OY_EffectPlayer::prepareForSetPlayFile()
+{
+    m_engine->stop();
+}
+
+void OY_EffectPlayer::setDecodeVideo(bool video, bool audio)
+{
+    m_engine->setDecode(video && m_surface, audio);
+}
+
+void OY_EffectPlayer::updateTrimsInfo()
+{
+    {
+        std::lock_guard lock(m_fades->mutex);
+        if (auto item = m_engine->item())
+            m_fades->item = item->clone();
+    }
+    m_engine->refresh();
+}
+
+void OY_EffectPlayer::play()
+{
+    if (!m_engine->play())
+        return;
+    if (m_sourceEngine) {
+        m_sourceEngine->seek(m_engine->position());
+        m_sourceEngine->play();
+    }
+}
+
+void OY_EffectPlayer::pause()
+{
+    m_engine->pause();
+    if (m_sourceEngine)
+        m_sourceEngine->pause();
+}
+
+void OY_EffectPlayer::resume()
+{
+    m_engine->resume();
+    if (m_sourceEngine)
+        m_sourceEngine->resume();
+}
+
+void OY_EffectPlayer::stop()
+{
+    m_engine->stop();
+}
+
+bool OY_EffectPlayer::isPlay() const
+{
+    return m_engine->state() == Vornack::PlaybackEngine::State::Playing;
+}
+
+bool OY_EffectPlayer::isPause() const
+{
+    return m_engine->state() == Vornack::PlaybackEngine::State::Paused;
+}
+
+bool OY_EffectPlayer::isStop() const
+{
+    return m_engine->state() == Vornack::PlaybackEngine::State::Stopped;
+}
+
+void OY_EffectPlayer::setSeeking(bool seeking)
+{
+    if (seeking == m_seeking)
+        return;
+    m_seeking = seeking;
+    if (seeking) {
+        m_resumeAfterSeeking = isPlay();
+        pause();
+    } else if (m_resumeAfterSeeking) {
+        m_resumeAfterSeeking = false;
+        resume();
+    }
+}
+
+void OY_EffectPlayer::seekRealPlayTime(double seconds)
+{
+    const auto item = m_engine->item();
+    if (!item)
+        return;
+    m_engine->seek(m_engine->trimmed() ? PreviewPipeline::virtualSecondsAt(*item, seconds) : seconds);
+}
+
+double OY_EffectPlayer::realProgressTime() const
+{
+    const auto item = m_engine->item();
+    const double at = m_engine->position();
+    return item && m_engine->trimmed() ? PreviewPipeline::mediaSecondsAt(*item, at) : at;
+}
+
+void OY_EffectPlayer::seekVirtualPlayTime(double seconds)
+{
+    const auto item = m_engine->item();
+    if (!item)
+        return;
+    m_engine->seek(m_engine->trimmed() ? seconds : PreviewPipeline::mediaSecondsAt(*item, seconds));
+}
+
+double OY_EffectPlayer::virtualProgressTime() const
+{
+    const auto item = m_engine->item();
+    const double at = m_engine->position();
+    return item && !m_engine->trimmed() ? PreviewPipeline::virtualSecondsAt(*item, at) : at;
+}
+
+double OY_EffectPlayer::length() const
+{
+    const auto item = m_engine->item();
+    return item ? item->length() : 0;
+}
+
+double OY_EffectPlayer::virtualLength() const
+{
+    const auto item = m_engine->item();
+    return item ? item->virtualLength() : 0;
+}
+
+void OY_EffectPlayer::forward()
+{
+    if (!isPlay())
+        m_engine->seek(m_engine->position() + m_engine->frameDuration());
+}
+
+void OY_EffectPlayer::backwark()
+{
+    if (!isPlay())
+        m_engine->seek(std::max(0.0, m_engine->position() - m_engine->frameDuration()));
+}
+
+void OY_EffectPlayer::setVolume(int32_t volume)
+{
+    std::lock_guard lock(m_fades->mutex);
+    m_fades->gain = std::clamp(volume, 0, 200) / 100.0;
+}
+
+void OY_EffectPlayer::setRepeatPlayMode(bool repeat)
+{
+    m_engine->setRepeat(repeat);
+}
+
+void OY_EffectPlayer::setSilentMode(bool silent)
+{
+    std::lock_guard lock(m_fades->mutex);
+    m_fades->silent = silent;
+}
+
+void OY_EffectPlayer::setTrimsPlayMode(bool trims)
+{
+    m_engine->setTrimmed(trims);
+    if (m_sourceEngine)
+        m_sourceEngine->setTrimmed(trims);
+    std::lock_guard lock(m_fades->mutex);
+    m_fades->trimmed = trims;
+}
+
+bool OY_EffectPlayer::trimsPlayMode() const
+{
+    return m_engine->trimmed();
+}
+
+void OY_EffectPlayer::setRepeatPlayInStartTime(double start, double length)
+{
+    m_engine->setRange(std::max(0.0, start), length);
+    m_engine->setRepeat(true);
+}
+
+void OY_EffectPlayer::setFadeInStartTime(double fadeInStart, double fadeInLength, double fadeOutStart,
+                                         double fadeOutLength)
+{
+    const auto item = m_engine->item();
+    const double file = item && item->length() > 0 ? item->length() : 0;
+    // Clamped to the file: a fade never reaches before its start or past its end.
+    const auto clampToFile = [file](double& start, double& length) {
+        if (!(length > 0)) {
+            length = 0;
+            return;
+        }
+        start = std::max(0.0, start);
+        if (file > 0) {
+            start = std::min(start, file);
+            length = std::min(length, file - start);
+        }
+    };
+    clampToFile(fadeInStart, fadeInLength);
+    clampToFile(fadeOutStart, fadeOutLength);
+    std::lock_guard lock(m_fades->mutex);
+    m_fades->inStart = fadeInStart;
+    m_fades->inLength = fadeInLength;
+    m_fades->outStart = fadeOutStart;
+    m_fades->outLength = fadeOutLength;
+}
+
+QWidget* OY_EffectPlayer::effectPlayerView() const
+{
+    return m_surface;
+}
+
+Host::tagRECT OY_EffectPlayer::getImageDisplayRegion(int which) const
+{
+    const Vornack::PlayerSurface* surface = which == 1 ? m_sourceSurface.data() : m_surface.data();
+    if (!surface)
+        return {};
+    const QRect r = surface->displayRect();
+    if (r.isEmpty())
+        return {};
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void OY_EffectPlayer::setEffectPlayerCoverView(OY_PlayerCoverView* cover)
+{
+    m_cover = cover;
+    updateCover();
+}
+
+void OY_EffectPlayer::updateCover()
+{
+    if (!m_cover)
+        return;
+    const auto item = m_engine->item();
+    const bool show = item && (!item->hasVideo() || item->encodeParam()->bVideoDisable);
+    m_cover->bShouldDisplay_ = show;
+    m_cover->mediaItem_ = item;
+    if (show && m_surface && m_surface->parentWidget()) {
+        m_cover->setParent(m_surface->parentWidget());
+        m_cover->setGeometry(m_surface->geometry());
+        m_cover->raise();
+    }
+    m_cover->setVisible(show);
+}
+
+bool OY_EffectPlayer::snapToFile(const QString& path, int format)
+{
+    const auto item = m_engine->item();
+    if (!item || !item->hasVideo())
+        return false;
+    // Rendered now at the position, whatever the screen shows yet.
+    PreviewPipeline::Options options;
+    options.trimmed = m_engine->trimmed();
+    options.startSeconds = m_engine->position();
+    options.audio = false;
+    auto opened = PreviewPipeline::open(*item, options);
+    if (!opened)
+        return false;
+    QImage picture;
+    Tessarine::ConvertControl control;
+    // The run ends by the cancel below once the first picture is in.
+    (void)opened.value()->run(control, [&](AVFrame* frame, bool isVideo, double) -> Host::Result<void> {
+        if (isVideo && picture.isNull()) {
+            picture = QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_RGB32)
+                          .copy();
+            control.cancel();
+        }
+        return {};
+    });
+    if (picture.isNull())
+        return false;
+    return picture.save(path, format == 0 ? "PNG" : "JPG");
+}
+
+void OY_EffectPlayer::followSource()
+{
+    if (m_sourceEngine && m_engine->item())
+        m_sourceEngine->seek(m_engine->position());
+}
+
+void OY_EffectPlayer::reFresh()
+{
+    m_engine->refresh();
+}
+
+OY_PlayerCoverView::OY_PlayerCoverView(QWidget* parent)
+    : QWidget(parent)
+{
+    hide();
+}
+
+HighLevelSubWindow& HighLevelSubWindow::window()
+{
+    static HighLevelSubWindow window;
+    return window;
+}
+
+void HighLevelSubWindow::reFresh()
+{
+    for (const QPointer<OY_EffectPlayer>& player : livePlayers())
+        if (player)
+            player->reFresh();
+}

@@ -1,0 +1,387 @@
+#include "PlaybackEngine.h"
+
+#include "Tessarine/ConvertControl.h"
+#include "Tessarine/PreviewPipeline.h"
+
+#include "Pelliform/OpenLimits.h"
+
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace Vornack {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlayer, "brennow.player")
+
+constexpr int kTickMs = 10;
+constexpr int kProgressMs = 100;
+constexpr double kDefaultFrame = 1.0 / 25;
+
+// Every file the item plays can be read now.
+bool readable(const Pelliform::OY_MediaItem& item)
+{
+    if (item.isGroup()) {
+        const auto children = item.children();
+        return !children.isEmpty() && std::all_of(children.begin(), children.end(), [](const auto& child) {
+            return child && readable(*child);
+        });
+    }
+    const QFileInfo file(item.mediaPath());
+    return !item.mediaPath().isEmpty() && file.isFile() && file.isReadable();
+}
+
+} // namespace
+
+// One decoding run: its thread and what it hands over.
+struct PlaybackEngine::Run
+{
+    std::shared_ptr<FrameExchange> exchange = std::make_shared<FrameExchange>();
+    std::shared_ptr<Tessarine::ConvertControl> control = std::make_shared<Tessarine::ConvertControl>();
+    std::thread thread;
+    double start = 0;
+
+    ~Run()
+    {
+        exchange->cancel();
+        control->cancel();
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+PlaybackEngine::PlaybackEngine(QObject* parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &PlaybackEngine::tick);
+}
+
+PlaybackEngine::~PlaybackEngine()
+{
+    endRun();
+}
+
+void PlaybackEngine::setItem(Pelliform::OY_MediaItemRef item)
+{
+    endRun();
+    m_state = State::Stopped;
+    m_position = 0;
+    m_picture = QImage();
+    m_item = std::move(item);
+}
+
+void PlaybackEngine::setTrimmed(bool trimmed)
+{
+    if (trimmed == m_trimmed)
+        return;
+    // The same moment of the media on the other time line.
+    const double at = position();
+    m_trimmed = trimmed;
+    if (m_item)
+        m_position = trimmed ? Tessarine::PreviewPipeline::virtualSecondsAt(*m_item, at)
+                             : Tessarine::PreviewPipeline::mediaSecondsAt(*m_item, at);
+    if (m_run)
+        m_state == State::Playing ? startRun(m_position) : refresh();
+}
+
+void PlaybackEngine::setDecode(bool video, bool audio)
+{
+    m_video = video;
+    m_audio = audio;
+}
+
+void PlaybackEngine::setBox(QSize box)
+{
+    m_box = box;
+}
+
+void PlaybackEngine::setRange(double start, double length)
+{
+    m_rangeStart = start;
+    m_rangeLength = length;
+}
+
+double PlaybackEngine::rangeStart() const
+{
+    return m_rangeStart >= 0 ? std::min(m_rangeStart, length()) : 0;
+}
+
+double PlaybackEngine::rangeEnd() const
+{
+    if (m_rangeStart >= 0 && m_rangeLength > 0)
+        return std::min(length(), m_rangeStart + m_rangeLength);
+    return length();
+}
+
+double PlaybackEngine::length() const
+{
+    if (!m_item)
+        return 0;
+    return m_trimmed ? m_item->virtualLength() : m_item->length();
+}
+
+double PlaybackEngine::frameDuration() const
+{
+    const double known = m_run ? m_run->exchange->frameDuration() : 0;
+    return known > 0 ? known : kDefaultFrame;
+}
+
+double PlaybackEngine::position() const
+{
+    return m_state == State::Playing ? clock() : m_position;
+}
+
+double PlaybackEngine::clock() const
+{
+    if (!m_run || !m_run->exchange->isOpened())
+        return m_position;
+    if (m_sound && m_soundStarted)
+        return m_sound->clock();
+    if (m_clockRunning.isValid())
+        return m_clockBase + m_clockRunning.elapsed() / 1000.0;
+    return m_position;
+}
+
+void PlaybackEngine::startRun(double seconds)
+{
+    endRun();
+    if (!m_item)
+        return;
+    m_run = std::make_unique<Run>();
+    m_run->start = seconds;
+    m_position = seconds;
+
+    Tessarine::PreviewPipeline::Options options;
+    options.trimmed = m_trimmed;
+    options.startSeconds = seconds;
+    options.edited = m_edited;
+    options.video = m_video;
+    options.audio = m_audio;
+    options.boxWidth = m_box.width();
+    options.boxHeight = m_box.height();
+    // The decoder reads a copy: edits on the main thread go to the next run.
+    std::shared_ptr<const Pelliform::OY_MediaItem> item = m_item->clone();
+    const double end = rangeEnd();
+    LoadReport report = std::exchange(m_loadReport, LoadReport());
+    std::shared_ptr<FrameExchange> exchange = m_run->exchange;
+    std::shared_ptr<Tessarine::ConvertControl> control = m_run->control;
+    m_run->thread = std::thread([exchange, control, item, options, end, report] {
+        Pelliform::OpenLimits limits;
+        limits.isCancelled = [control] { return control->isCancelled(); };
+        auto opened = Tessarine::PreviewPipeline::open(*item, options, limits);
+        if (report)
+            report(bool(opened), opened ? QString() : opened.error().message);
+        if (!opened) {
+            exchange->finish(opened.error().message);
+            return;
+        }
+        Tessarine::PreviewPipeline& pipeline = *opened.value();
+        exchange->setFrameDuration(pipeline.frameRate() > 0 ? 1.0 / pipeline.frameRate() : 0);
+        exchange->setStreams(pipeline.hasVideo(), pipeline.hasAudio());
+        bool reachedEnd = false;
+        auto result = pipeline.run(*control, [&](AVFrame* frame, bool isVideo, double seconds) -> Host::Result<void> {
+            if (seconds >= end - 1e-6) {
+                reachedEnd = true;
+                control->cancel();
+                return {};
+            }
+            bool taken = false;
+            if (isVideo) {
+                QImage image(frame->data[0], frame->width, frame->height, frame->linesize[0],
+                             QImage::Format_RGB32);
+                taken = exchange->pushPicture({image.copy(), seconds});
+            } else {
+                Sound sound;
+                sound.channels = frame->ch_layout.nb_channels;
+                sound.sampleRate = frame->sample_rate;
+                sound.seconds = seconds;
+                const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
+                sound.samples.assign(samples, samples + size_t(frame->nb_samples) * sound.channels);
+                taken = exchange->pushSound(std::move(sound));
+            }
+            if (!taken)
+                control->cancel();
+            return {};
+        });
+        if (result || reachedEnd || exchange->isCancelled())
+            exchange->finish();
+        else
+            exchange->finish(result.error().message);
+    });
+    m_soundStarted = false;
+    m_clockRunning.invalidate();
+    m_timer.start();
+}
+
+void PlaybackEngine::endRun()
+{
+    m_timer.stop();
+    if (m_sound) {
+        m_sound->stop();
+        m_sound.reset();
+    }
+    m_soundStarted = false;
+    m_clockRunning.invalidate();
+    m_run.reset();
+    m_showPending = false;
+}
+
+bool PlaybackEngine::play()
+{
+    if (!m_item || !readable(*m_item))
+        return false;
+    if (m_state == State::Playing)
+        return true;
+    if (m_state == State::Paused && m_run) {
+        resume();
+        return true;
+    }
+    double from = m_position;
+    if (from < rangeStart() || from >= rangeEnd() - 1e-3)
+        from = rangeStart();
+    m_state = State::Playing;
+    startRun(from);
+    m_sinceProgress.start();
+    emit started();
+    return true;
+}
+
+void PlaybackEngine::pause()
+{
+    if (m_state != State::Playing)
+        return;
+    m_position = clock();
+    m_state = State::Paused;
+    if (m_sound)
+        m_sound->setPaused(true);
+    m_clockRunning.invalidate();
+}
+
+void PlaybackEngine::resume()
+{
+    if (m_state != State::Paused)
+        return;
+    m_state = State::Playing;
+    if (!m_run) {
+        startRun(m_position);
+    } else if (m_sound) {
+        m_sound->setPaused(false);
+    } else if (m_run->exchange->isOpened()) {
+        m_clockBase = m_position;
+        m_clockRunning.start();
+    }
+    m_timer.start();
+    m_sinceProgress.start();
+}
+
+void PlaybackEngine::stop()
+{
+    const bool wasActive = m_state != State::Stopped;
+    endRun();
+    m_state = State::Stopped;
+    m_position = 0;
+    if (wasActive)
+        emit stopped(QString());
+}
+
+void PlaybackEngine::seek(double seconds)
+{
+    if (!m_item)
+        return;
+    seconds = std::clamp(seconds, 0.0, std::max(0.0, length()));
+    const bool playing = m_state == State::Playing;
+    startRun(seconds);
+    m_showPending = !playing;
+    if (playing)
+        m_sinceProgress.start();
+    emit progressed();
+}
+
+void PlaybackEngine::refresh()
+{
+    if (!m_item)
+        return;
+    seek(position());
+}
+
+void PlaybackEngine::tick()
+{
+    if (!m_run)
+        return;
+    FrameExchange& exchange = *m_run->exchange;
+    if (!exchange.isOpened() && !exchange.isFinished())
+        return;
+
+    const bool playing = m_state == State::Playing;
+    if (exchange.isOpened() && !m_soundStarted && !m_clockRunning.isValid()) {
+        if (exchange.hasAudio()) {
+            m_sound = SoundOutput::create();
+            m_sound->start(m_run->exchange, m_run->start, m_shaper);
+            m_sound->setPaused(!playing);
+            m_soundStarted = true;
+        } else if (playing) {
+            m_clockBase = m_run->start;
+            m_clockRunning.start();
+        }
+    }
+
+    if (m_showPending) {
+        if (const std::optional<double> first = exchange.nextPictureSeconds()) {
+            if (std::optional<Picture> shown = exchange.takePicture(*first)) {
+                m_picture = std::move(shown->image);
+                emit pictureChanged();
+            }
+            m_showPending = false;
+        } else if (exchange.isFinished()) {
+            m_showPending = false;
+        }
+    }
+    if (!playing) {
+        if (!m_showPending)
+            m_timer.stop();
+        return;
+    }
+
+    const double now = clock();
+    if (std::optional<Picture> shown = exchange.takePicture(now + 0.002, &m_dropped)) {
+        m_picture = std::move(shown->image);
+        emit pictureChanged();
+    }
+    if (m_sinceProgress.elapsed() >= kProgressMs) {
+        m_sinceProgress.start();
+        emit progressed();
+    }
+    const bool soundDone = !m_soundStarted || m_sound->isDrained();
+    const bool picturesDone = !exchange.nextPictureSeconds();
+    if (exchange.isFinished() && picturesDone && soundDone) {
+        const QString error = exchange.error();
+        if (error.isEmpty() && m_repeat) {
+            startRun(rangeStart());
+            return;
+        }
+        finishPlaying(error);
+    }
+}
+
+void PlaybackEngine::finishPlaying(const QString& error)
+{
+    if (!error.isEmpty())
+        qCWarning(lcPlayer) << "playback stopped:" << error;
+    endRun();
+    m_state = State::Stopped;
+    m_position = 0;
+    emit stopped(error);
+}
+
+} // namespace Vornack

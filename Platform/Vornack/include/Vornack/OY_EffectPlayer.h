@@ -1,0 +1,145 @@
+#pragma once
+
+// The effect player: shows a media item with its stored edits live, the
+// edited picture in an output view and, when asked, the unedited one in a
+// source view, and plays its sound. Both time lines are offered: real time
+// (seconds of the media file) and virtual time (seconds of the kept trim
+// sections); in trims play mode only the kept sections play.
+//
+// Main thread only. Delegates are not owned; clear them before they die.
+// Start, progress and stop reports reach the delegates queued on the main
+// thread; the load report comes on a thread of the player's own and never
+// waits for the main thread.
+
+#include "Pelliform/OY_MediaItem.h"
+
+#include "Host/Geometry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace Vornack {
+class PlaybackEngine;
+class PlayerSurface;
+} // namespace Vornack
+
+class OY_EffectPlayer;
+class OY_PlayerCoverView;
+
+class OY_PlayerDelegate
+{
+public:
+    virtual ~OY_PlayerDelegate() = default;
+    virtual void playerDidStartPlay(OY_EffectPlayer* player) {}
+    // About every 100 ms while playing, and after seeks.
+    virtual void playerDidChangedProgress(OY_EffectPlayer* player) {}
+    // The end of the media, stop, or a failure to decode.
+    virtual void playerDidStop(OY_EffectPlayer* player) {}
+};
+
+class OY_PlayerLoadDelegate
+{
+public:
+    virtual ~OY_PlayerLoadDelegate() = default;
+    // Any thread. `loadError` is empty when the media opened.
+    virtual void playerDidLoadFile(OY_EffectPlayer* player, const QString& loadError) {}
+};
+
+class OY_EffectPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // initWithEffectPlayerRect:inView:sourcePlayerRect:inView: — rectangles in
+    // their views' coordinates (y up); a null view: no such picture.
+    OY_EffectPlayer(const QRectF& effectRect, QWidget* effectView, const QRectF& sourceRect, QWidget* sourceView,
+                    QObject* parent = nullptr);
+    // initWithEffectPlayerRect:inView:forPlay: — a null view: sound only.
+    OY_EffectPlayer(const QRectF& effectRect, QWidget* effectView, bool forPlay, QObject* parent = nullptr);
+    ~OY_EffectPlayer() override;
+
+    // Media. A null item detaches.
+    void setMediaItem(const Pelliform::OY_MediaItemRef& item);
+    void setMediaItem(const Pelliform::OY_MediaItemRef& item, bool isInternalLoad);
+    Pelliform::OY_MediaItemRef mediaItem() const;
+    // Opens the file at once; mediaItem() is then its item, null when unreadable.
+    void setPlayFilePath(const QString& path);
+    void prepareForSetPlayFile();
+    void setDecodeVideo(bool video, bool audio);
+    // The item's trims changed: the picture at the position shows again.
+    void updateTrimsInfo();
+
+    void setDelegate(OY_PlayerDelegate* delegate) { m_delegate = delegate; }
+    void setEffectDelegate(OY_PlayerDelegate* delegate) { m_effectDelegate = delegate; }
+    void setLoadDelegate(OY_PlayerLoadDelegate* delegate);
+
+    // Control. Without a readable file play does nothing and reports nothing.
+    void play();
+    void pause();
+    void resume();
+    void stop();
+    bool isPlay() const;
+    bool isPause() const;
+    bool isStop() const;
+    // While seeking (a dragged bar) the sound is held; the latest seek wins.
+    void setSeeking(bool seeking);
+    void seekRealPlayTime(double seconds);
+    double realProgressTime() const;
+    void seekVirtualPlayTime(double seconds);
+    double virtualProgressTime() const;
+    double length() const;
+    double virtualLength() const;
+    // One picture on or back (while paused).
+    void forward();
+    void backwark();
+    // 0 to 200 percent of the sound, 100 unchanged.
+    void setVolume(int32_t volume);
+
+    // Modes.
+    void setRepeatPlayMode(bool repeat);
+    void setSilentMode(bool silent);
+    void setBDisplay3DEffect(bool display) { m_display3D = display; }
+    void setTrimsPlayMode(bool trims);
+    bool trimsPlayMode() const;
+    // Loops over a section of the time line; length <= 0: to the end.
+    void setRepeatPlayInStartTime(double start, double length);
+    // Fades in seconds of the media file, clamped to it; a length <= 0: none.
+    void setFadeInStartTime(double fadeInStart, double fadeInLength, double fadeOutStart, double fadeOutLength);
+
+    // Views and pictures.
+    QWidget* effectPlayerView() const;
+    // The shown picture's rectangle in its view, top-down: 0 output, 1 source.
+    Host::tagRECT getImageDisplayRegion(int which) const;
+    void setEffectPlayerCoverView(OY_PlayerCoverView* cover);
+    // Writes the output picture at the position (format 0: PNG).
+    bool snapToFile(const QString& path, int format);
+
+    // Shows the picture at the position again (an edit or an overlay changed).
+    void reFresh();
+
+private:
+    struct Fades;
+    void init(const QRectF& effectRect, QWidget* effectView, const QRectF& sourceRect, QWidget* sourceView);
+    void report(void (OY_PlayerDelegate::*call)(OY_EffectPlayer*));
+    void followSource();
+    void updateCover();
+
+    std::unique_ptr<Vornack::PlaybackEngine> m_engine;
+    std::unique_ptr<Vornack::PlaybackEngine> m_sourceEngine;
+    QPointer<Vornack::PlayerSurface> m_surface;
+    QPointer<Vornack::PlayerSurface> m_sourceSurface;
+    QPointer<OY_PlayerCoverView> m_cover;
+    OY_PlayerDelegate* m_delegate = nullptr;
+    OY_PlayerDelegate* m_effectDelegate = nullptr;
+    OY_PlayerLoadDelegate* m_loadDelegate = nullptr;
+    std::shared_ptr<Fades> m_fades; // read by the sound thread
+    bool m_display3D = false;
+    bool m_seeking = false;
+    bool m_resumeAfterSeeking = false;
+};
