@@ -24,28 +24,6 @@ namespace Gallery {
 
 namespace {
 
-const QColor panel(46, 46, 50);
-
-std::unique_ptr<QWidget> onPanel(QWidget* control, const QSize& size)
-{
-    auto ground = std::make_unique<QWidget>();
-    ground->resize(size + QSize(16, 16));
-    ground->setAutoFillBackground(true);
-    QPalette palette = ground->palette();
-    palette.setColor(QPalette::Window, panel);
-    ground->setPalette(palette);
-    control->setParent(ground.get());
-    control->setGeometry(8, 8, size.width(), size.height());
-    return ground;
-}
-
-struct Sample
-{
-    QString caption;
-    std::function<QWidget*()> make;
-    QSize size;
-};
-
 QWidget* indicator(double value, const std::function<void(MGProgressIndicator&)>& tweak = {})
 {
     auto* bar = new MGProgressIndicator;
@@ -104,10 +82,14 @@ QWidget* thin(double progress)
     return view;
 }
 
-QWidget* hud(bool roundRect)
+// Busy: the title and spinner are placed for the size the view has then.
+QWidget* hud(const QSize& size)
 {
     auto* view = new SimpleHUDView;
-    view->setDrawRoundRect(roundRect);
+    view->resize(size);
+    view->setDrawRoundRect(true);
+    view->setTitle(QStringLiteral("Loading..."));
+    view->startAnimation();
     return view;
 }
 
@@ -124,7 +106,7 @@ QWidget* circle(int steps)
 QImage progressSheet()
 {
     const QSize bar(240, 12);
-    const QList<Sample> samples = {
+    const QList<WidgetSample> samples = {
         {QStringLiteral("progress bar at 0"), [] { return indicator(0); }, bar},
         {QStringLiteral("progress bar, fill of 4 points"), [] { return indicator(100.0 * 4 / 240); }, bar},
         {QStringLiteral("progress bar at 45"), [] { return indicator(45); }, bar},
@@ -166,8 +148,8 @@ QImage progressSheet()
         {QStringLiteral("capacity 0 of 0"), [] { return capacity(0, 0); }, QSize(300, 16)},
         {QStringLiteral("thin strip at 0"), [] { return thin(0); }, QSize(240, 3)},
         {QStringLiteral("thin strip at 0.4"), [] { return thin(0.4); }, QSize(240, 3)},
-        {QStringLiteral("busy overlay with square"), [] { return hud(true); }, QSize(300, 180)},
-        {QStringLiteral("busy overlay, narrow (no square)"), [] { return hud(true); }, QSize(200, 120)},
+        {QStringLiteral("busy overlay with square"), [] { return hud(QSize(300, 180)); }, QSize(300, 180)},
+        {QStringLiteral("busy overlay, narrow (no square)"), [] { return hud(QSize(200, 120)); }, QSize(200, 120)},
         {QStringLiteral("spinner, light"),
          [] {
              auto* spinner = new BusyIndicator;
@@ -197,19 +179,7 @@ QImage progressSheet()
          },
          QSize(32, 32)},
     };
-    QList<std::pair<QString, QImage>> rows;
-    for (const Sample& sample : samples) {
-        for (int scale : {1, 2}) {
-            QWidget* control = sample.make();
-            auto ground = onPanel(control, sample.size);
-            if (auto* overlay = qobject_cast<SimpleHUDView*>(control)) {
-                overlay->setTitle(QStringLiteral("Loading..."));
-                overlay->startAnimation();
-            }
-            rows.append({QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
-        }
-    }
-    return column(QStringLiteral("Progress, waiting and busy views"), rows);
+    return sampleColumn(QStringLiteral("Progress, waiting and busy views"), samples);
 }
 
 } // namespace
