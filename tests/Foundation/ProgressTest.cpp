@@ -93,8 +93,8 @@ TEST(FrameSequencePlayer, PassesEndAfterTheRepeatCountHoldingTheLastStep)
         std::uint32_t repeatCount;
         int stepsUntilFinished; // -1: never within the cases' 3000 steps
     };
-    const Case cases[] = {{0, 3}, {1, 3}, {2, 6}, {FrameSequencePlayer::endless, -1},
-                          {std::uint32_t(-1), -1}};
+    const Case cases[] = {
+        {0, 3}, {1, 3}, {2, 6}, {FrameSequencePlayer::endless, -1}, {std::uint32_t(-1), -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repeatCount);
         FrameSequencePlayer player;
@@ -181,8 +181,8 @@ TEST(MGProgressIndicator, FillWidthsInPixels)
         const char* name;
         double min, max, value;
         QRectF margins;
-        float width;   // the fill width
-        bool full;     // drawn to the last column
+        float width; // the fill width
+        bool full;   // drawn to the last column
     };
     const Case cases[] = {
         {"empty", 0, 100, 0, {}, 0, false},
@@ -249,7 +249,7 @@ TEST(MGProgressIndicator, PlainDrawingWithoutTheTrackSlice)
     EXPECT_EQ(half.pixelColor(99, 10), coral);
     EXPECT_EQ(half.pixelColor(100, 10), grey);
     EXPECT_EQ(half.pixelColor(9, 10), grey);
-    EXPECT_EQ(half.pixelColor(50, 2), grey);  // the top margin, rows 0 to 2
+    EXPECT_EQ(half.pixelColor(50, 2), grey); // the top margin, rows 0 to 2
     EXPECT_EQ(half.pixelColor(50, 3), coral);
     EXPECT_EQ(half.pixelColor(50, 17), coral);
     EXPECT_EQ(half.pixelColor(50, 18), grey); // the bottom margin, rows 18 and 19

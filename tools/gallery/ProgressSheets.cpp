@@ -149,7 +149,8 @@ QImage progressSheet()
         {QStringLiteral("thin strip at 0"), [] { return thin(0); }, QSize(240, 3)},
         {QStringLiteral("thin strip at 0.4"), [] { return thin(0.4); }, QSize(240, 3)},
         {QStringLiteral("busy overlay with square"), [] { return hud(QSize(300, 180)); }, QSize(300, 180)},
-        {QStringLiteral("busy overlay, narrow (no square)"), [] { return hud(QSize(200, 120)); }, QSize(200, 120)},
+        {QStringLiteral("busy overlay, narrow (no square)"), [] { return hud(QSize(200, 120)); },
+         QSize(200, 120)},
         {QStringLiteral("spinner, light"),
          [] {
              auto* spinner = new BusyIndicator;

@@ -82,7 +82,8 @@ QImage sampleColumn(const QString& title, const QList<WidgetSample>& samples)
         for (int scale : {1, 2}) {
             QWidget* control = sample.make();
             auto ground = onPanel(control, sample.size);
-            rows.append({QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
+            rows.append(
+                {QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
         }
     }
     return column(title, rows);

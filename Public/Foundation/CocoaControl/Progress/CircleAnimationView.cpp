@@ -28,15 +28,17 @@ private:
     QRectF fittedRect() const
     {
         const QSizeF own = image.deviceIndependentSize();
-        const QSizeF fitted = own.boundedTo(size()).isEmpty() ? QSizeF() : own.scaled(
-            own.boundedTo(QSizeF(size())), Qt::KeepAspectRatio);
+        const QSizeF fitted = own.boundedTo(size()).isEmpty()
+                                  ? QSizeF()
+                                  : own.scaled(own.boundedTo(QSizeF(size())), Qt::KeepAspectRatio);
         return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     }
 
     CircleAnimationView* m_owner;
 };
 
-CircleAnimationView::CircleAnimationView(QWidget* parent) : CircleAnimationView(QPixmap(), QPixmap(), parent) {}
+CircleAnimationView::CircleAnimationView(QWidget* parent) : CircleAnimationView(QPixmap(), QPixmap(), parent)
+{}
 
 CircleAnimationView::CircleAnimationView(const QPixmap& bgImage, const QPixmap& circleImage, QWidget* parent)
     : QWidget(parent), m_bgImage(bgImage), m_circleImage(circleImage)

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-CustomerProgressView::CustomerProgressView(QWidget* parent) : QWidget(parent) {}
+CustomerProgressView::CustomerProgressView(QWidget* parent) : QWidget(parent)
+{}
 
 void CustomerProgressView::setBgImage(const QPixmap& image)
 {

@@ -27,8 +27,7 @@ float gigabytes(float bytes)
 
 DVDCapacityBar::DVDCapacityBar(QWidget* parent)
     : QWidget(parent), m_capacityColor(175, 82, 222), m_overColor(255, 59, 48)
-{
-}
+{}
 
 void DVDCapacityBar::setValue(float bytes)
 {

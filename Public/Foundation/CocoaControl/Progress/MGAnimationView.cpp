@@ -6,8 +6,10 @@
 
 #include <QPainter>
 
-void MGAnimationViewDelegate::animationDidStart(MGAnimationView*) {}
-void MGAnimationViewDelegate::animationDidStop(MGAnimationView*, bool) {}
+void MGAnimationViewDelegate::animationDidStart(MGAnimationView*)
+{}
+void MGAnimationViewDelegate::animationDidStop(MGAnimationView*, bool)
+{}
 
 MGAnimationView::MGAnimationView(QWidget* parent) : QWidget(parent)
 {

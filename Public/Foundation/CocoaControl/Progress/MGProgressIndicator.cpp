@@ -80,7 +80,8 @@ void MGProgressIndicator::setShowProgressText(bool show)
     update();
 }
 
-void MGProgressIndicator::setAnimationImages(const QList<QImage>&) {}
+void MGProgressIndicator::setAnimationImages(const QList<QImage>&)
+{}
 
 void MGProgressIndicator::startAnimation(QObject*)
 {

@@ -76,7 +76,8 @@ void SimpleHUDView::setTitle(const QString& title)
 
 void SimpleHUDView::setTitleColor(const QColor& color)
 {
-    lable()->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    lable()->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
 }
 
 void SimpleHUDView::setDrawRoundRect(bool draw)

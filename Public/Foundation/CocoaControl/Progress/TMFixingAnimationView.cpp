@@ -52,7 +52,8 @@ QList<QImage> TMFixingAnimationView::animationFrames()
         QList<QImage> frames;
         if (m_type == 4) {
             for (int n = 1; n <= 30; ++n) {
-                const QPixmap slice = UIManager::sliceNamed(QStringLiteral("id2-%1_").arg(n), QStringLiteral("brennow"));
+                const QPixmap slice =
+                    UIManager::sliceNamed(QStringLiteral("id2-%1_").arg(n), QStringLiteral("brennow"));
                 if (!slice.isNull())
                     frames.append(slice.toImage());
             }

@@ -1,9 +1,10 @@
 #include "Foundation/ThinProgressView.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
-ThinProgressView::ThinProgressView(QWidget* parent) : QWidget(parent) {}
+ThinProgressView::ThinProgressView(QWidget* parent) : QWidget(parent)
+{}
 
 void ThinProgressView::setProgress(double progress)
 {
