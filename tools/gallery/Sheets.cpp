@@ -2,6 +2,7 @@
 
 #include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
+#include "ProgressSheets.h"
 #include "BackgroundSheets.h"
 #include "SliderSheets.h"
 #include "ToolBarSheets.h"
@@ -218,6 +219,7 @@ QList<Sheet> sheets()
     list.append(backgroundSheets());
     list.append(sliderSheets());
     list.append(buttonSheets());
+    list.append(progressSheets());
     return list;
 }
 

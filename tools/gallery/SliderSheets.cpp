@@ -15,29 +15,6 @@ namespace Gallery {
 
 namespace {
 
-const QColor panel(46, 46, 50);
-
-// A slider on a panel, so that light art shows.
-std::unique_ptr<QWidget> onPanel(QWidget* control, const QSize& size)
-{
-    auto ground = std::make_unique<QWidget>();
-    ground->resize(size + QSize(16, 16));
-    ground->setAutoFillBackground(true);
-    QPalette palette = ground->palette();
-    palette.setColor(QPalette::Window, panel);
-    ground->setPalette(palette);
-    control->setParent(ground.get());
-    control->setGeometry(8, 8, size.width(), size.height());
-    return ground;
-}
-
-struct Sample
-{
-    QString caption;
-    std::function<QWidget*()> make;
-    QSize size;
-};
-
 CellSlider* skinned(int style, int value, const std::function<void(CellSlider&, HXCustomSliderCell&)>& tweak = {})
 {
     auto cell = std::make_unique<HXCustomSliderCell>();
@@ -63,7 +40,7 @@ CustomSliderBar* positionBar(qint64 pos)
 QImage slidersSheet()
 {
     const QSize wide(240, 21);
-    const QList<Sample> samples = {
+    const QList<WidgetSample> samples = {
         {QStringLiteral("skinned, default slices, 40"), [] { return skinned(-1, 40); }, wide},
         {QStringLiteral("style 0, 60"), [] { return skinned(0, 60); }, wide},
         {QStringLiteral("style 1, 25"), [] { return skinned(1, 25); }, wide},
@@ -92,15 +69,7 @@ QImage slidersSheet()
         {QStringLiteral("position bar at 400"), [] { return positionBar(400); }, QSize(300, 20)},
         {QStringLiteral("position bar at the end"), [] { return positionBar(1000); }, QSize(300, 20)},
     };
-    QList<std::pair<QString, QImage>> rows;
-    for (const Sample& sample : samples) {
-        for (int scale : {1, 2}) {
-            QWidget* control = sample.make();
-            auto ground = onPanel(control, sample.size);
-            rows.append({QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
-        }
-    }
-    return column(QStringLiteral("Sliders"), rows);
+    return sampleColumn(QStringLiteral("Sliders"), samples);
 }
 
 } // namespace

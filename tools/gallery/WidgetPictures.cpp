@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace Gallery {
 
@@ -12,6 +13,7 @@ namespace {
 
 const QColor sheetGround(36, 36, 39);
 const QColor captionColour(218, 218, 218);
+const QColor panel(46, 46, 50);
 constexpr int gap = 12;
 constexpr int captionHeight = 18;
 
@@ -21,6 +23,19 @@ QFont captionFont(bool bold = false)
     font.setPixelSize(bold ? 13 : 11);
     font.setBold(bold);
     return font;
+}
+
+std::unique_ptr<QWidget> onPanel(QWidget* control, const QSize& size)
+{
+    auto ground = std::make_unique<QWidget>();
+    ground->resize(size + QSize(16, 16));
+    ground->setAutoFillBackground(true);
+    QPalette palette = ground->palette();
+    palette.setColor(QPalette::Window, panel);
+    ground->setPalette(palette);
+    control->setParent(ground.get());
+    control->setGeometry(8, 8, size.width(), size.height());
+    return ground;
 }
 
 } // namespace
@@ -58,6 +73,20 @@ QImage column(const QString& title, const QList<std::pair<QString, QImage>>& row
         y += picture.height() + gap;
     }
     return sheet;
+}
+
+QImage sampleColumn(const QString& title, const QList<WidgetSample>& samples)
+{
+    QList<std::pair<QString, QImage>> rows;
+    for (const WidgetSample& sample : samples) {
+        for (int scale : {1, 2}) {
+            QWidget* control = sample.make();
+            auto ground = onPanel(control, sample.size);
+            rows.append(
+                {QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
+        }
+    }
+    return column(title, rows);
 }
 
 } // namespace Gallery

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 class QWidget;
@@ -16,5 +18,16 @@ namespace Gallery {
 QImage rendered(QWidget& widget, int scale);
 // Captioned pictures one under the other, below a title.
 QImage column(const QString& title, const QList<std::pair<QString, QImage>>& rows);
+
+// A control made fresh for each picture and the size it is shown at.
+struct WidgetSample
+{
+    QString caption;
+    std::function<QWidget*()> make;
+    QSize size;
+};
+// Each sample on a panel (so that light art shows), at 1x and at 2x, in a
+// column under the title.
+QImage sampleColumn(const QString& title, const QList<WidgetSample>& samples);
 
 } // namespace Gallery
