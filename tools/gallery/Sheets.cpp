@@ -4,6 +4,7 @@
 #include "CheckBoxSheets.h"
 #include "BackgroundSheets.h"
 #include "SliderSheets.h"
+#include "TableSheets.h"
 #include "ToolBarSheets.h"
 
 #include "Catalogue.h"
@@ -218,6 +219,7 @@ QList<Sheet> sheets()
     list.append(backgroundSheets());
     list.append(sliderSheets());
     list.append(buttonSheets());
+    list.append(tableSheets());
     return list;
 }
 
