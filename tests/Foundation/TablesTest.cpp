@@ -57,9 +57,9 @@ TEST(HXTableViewHeaderCell, DividerAndLineStylesPaintTheirParts)
         bool highlighted;
         bool top;
         bool bottom;
-        QColor middle;    // at (40, 16)
-        QColor divideAt;  // at (79, 16)
-        QColor topEdge;   // at (40, 0)
+        QColor middle;     // at (40, 16)
+        QColor divideAt;   // at (79, 16)
+        QColor topEdge;    // at (40, 0)
         QColor bottomEdge; // at (40, 31)
     };
     const QColor grey(245, 245, 245), dark(53, 50, 50), pressed(221, 221, 221);
@@ -80,11 +80,12 @@ TEST(HXTableViewHeaderCell, DividerAndLineStylesPaintTheirParts)
         cell.drawWithFrame(frame, painter, c.highlighted);
         painter.end();
         const auto near = [](QColor a, QColor b) {
-            return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1
-                && std::abs(a.blue() - b.blue()) <= 1 && a.alpha() == b.alpha();
+            return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+                   std::abs(a.blue() - b.blue()) <= 1 && a.alpha() == b.alpha();
         };
         SCOPED_TRACE(testing::Message() << "divider " << c.divider << " highlighted " << c.highlighted);
-        EXPECT_TRUE(near(image.pixelColor(40, 16), c.middle)) << image.pixelColor(40, 16).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(40, 16), c.middle))
+            << image.pixelColor(40, 16).name().toStdString();
         EXPECT_TRUE(near(image.pixelColor(79, 16), c.divideAt));
         EXPECT_TRUE(near(image.pixelColor(40, 0), c.topEdge));
         EXPECT_TRUE(near(image.pixelColor(40, 31), c.bottomEdge));
@@ -292,7 +293,10 @@ struct Reports : CustomTableViewDelegate
 
     void didClickedRow(HXCustomTableView*, qint64 row) override { clicked.append(row); }
     void doubleClickRow(HXCustomTableView*, qint64 row) override { doubleClicked.append(row); }
-    void willDeleteRowsAtIndexes(HXCustomTableView*, const QList<int>& rows) override { deleted.append(rows); }
+    void willDeleteRowsAtIndexes(HXCustomTableView*, const QList<int>& rows) override
+    {
+        deleted.append(rows);
+    }
     void scrollWheel(HXCustomTableView*, QWheelEvent*) override { ++wheels; }
     QWidget* itemViewAtIndex(HXCustomTableView*, int) override { return rowView.get(); }
     QPixmap dragImageForRowsWithIndexes(HXCustomTableView*, const QList<int>&) override { return several; }
@@ -319,7 +323,8 @@ struct TableFixture
             model.appendRow({check, new QStandardItem(QStringLiteral("Row %1").arg(row)), button});
         }
         table.setModel(&model);
-        table.setItemDelegateForColumn(0, new CheckCellDelegate(std::make_unique<TableViewCheckCell>(), &table));
+        table.setItemDelegateForColumn(0,
+                                       new CheckCellDelegate(std::make_unique<TableViewCheckCell>(), &table));
         table.setItemDelegateForColumn(2, new OperationCellDelegate({}, &table));
         table.setExtenalDelegate(&reports);
         table.resize(300, 200);
@@ -338,7 +343,8 @@ struct TableFixture
     void send(QEvent::Type type, const QPoint& at, Qt::MouseButton button = Qt::NoButton)
     {
         QMouseEvent event(type, at, table.viewport()->mapToGlobal(at), button,
-                          type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton : button,
+                          type == QEvent::MouseButtonRelease || button == Qt::NoButton ? Qt::NoButton
+                                                                                       : button,
                           Qt::NoModifier);
         QApplication::sendEvent(table.viewport(), &event);
     }
@@ -372,7 +378,8 @@ TEST(HXCustomTableView, PlayingMarkerOnlyForRowsThatExist)
         const QImage image = viewportPicture(fixture.table);
         for (int row = 0; row < 3; ++row) {
             const QPoint at(4, fixture.table.visualRect(fixture.model.index(row, 0)).top() + 1);
-            EXPECT_EQ(image.pixelColor(at) == marker, row == playIndex) << "play " << playIndex << " row " << row;
+            EXPECT_EQ(image.pixelColor(at) == marker, row == playIndex)
+                << "play " << playIndex << " row " << row;
             EXPECT_NE(image.pixelColor(QPoint(12, at.y())), marker);
         }
     }
@@ -394,11 +401,10 @@ TEST(HXCustomTableView, RightClickSelectsTheClickedRowFirst)
         bool notified;
     };
     const Case cases[] = {
-        {{1}, 1, {1}, true},              // the one selected row: unchanged, but told
-        {{0, 1, 2}, 3, {3}, true},        // outside a multiple selection: only it
-        {{0, 2}, 2, {0, 2}, false},       // inside a multiple selection: nothing changes
-        {{}, 0, {0}, true},
-        {{1, 2}, -1, {1, 2}, false},      // outside every row: left alone
+        {{1}, 1, {1}, true},        // the one selected row: unchanged, but told
+        {{0, 1, 2}, 3, {3}, true},  // outside a multiple selection: only it
+        {{0, 2}, 2, {0, 2}, false}, // inside a multiple selection: nothing changes
+        {{}, 0, {0}, true},         {{1, 2}, -1, {1, 2}, false}, // outside every row: left alone
     };
     for (const Case& c : cases) {
         TableFixture fixture(5);
@@ -504,7 +510,8 @@ TEST(HXCustomTableView, HoverIsTrackedOnlyWhileSomeoneListens)
     EXPECT_EQ(fixture.table.mouseOverRow(), -1);
 
     QList<int> entered;
-    QObject::connect(&fixture.table, &HXCustomTableView::mouseEnterAtRow, [&](int row) { entered.append(row); });
+    QObject::connect(&fixture.table, &HXCustomTableView::mouseEnterAtRow,
+                     [&](int row) { entered.append(row); });
     QSignalSpy exits(&fixture.table, &HXCustomTableView::mouseExist);
     fixture.send(QEvent::MouseMove, fixture.centreOf(1, 1));
     fixture.send(QEvent::MouseMove, fixture.centreOf(1, 0));

@@ -17,7 +17,8 @@ namespace Gallery {
 
 namespace {
 
-QImage headerPicture(const std::function<void(HXTableViewHeaderCell&)>& tweak, bool pressed, int sort, int scale)
+QImage headerPicture(const std::function<void(HXTableViewHeaderCell&)>& tweak, bool pressed, int sort,
+                     int scale)
 {
     const QSize size(160, 32);
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
@@ -76,7 +77,8 @@ template <class Table> std::unique_ptr<Table> sampleTable(QStandardItemModel* mo
 {
     auto table = std::make_unique<Table>();
     table->setModel(model);
-    table->setItemDelegateForColumn(0, new CheckCellDelegate(std::make_unique<TableViewCheckCell>(), table.get()));
+    table->setItemDelegateForColumn(
+        0, new CheckCellDelegate(std::make_unique<TableViewCheckCell>(), table.get()));
     table->setItemDelegateForColumn(1, new ImageAndTextCellDelegate(table.get()));
     table->setItemDelegateForColumn(2, new TokenCellDelegate(table.get()));
     table->setItemDelegateForColumn(3, new OperationCellDelegate({}, table.get()));

@@ -16,10 +16,14 @@
 
 #include <algorithm>
 
-void CustomTableViewDelegate::didClickedRow(HXCustomTableView*, qint64) {}
-void CustomTableViewDelegate::doubleClickRow(HXCustomTableView*, qint64) {}
-void CustomTableViewDelegate::willDeleteRowsAtIndexes(HXCustomTableView*, const QList<int>&) {}
-void CustomTableViewDelegate::scrollWheel(HXCustomTableView*, QWheelEvent*) {}
+void CustomTableViewDelegate::didClickedRow(HXCustomTableView*, qint64)
+{}
+void CustomTableViewDelegate::doubleClickRow(HXCustomTableView*, qint64)
+{}
+void CustomTableViewDelegate::willDeleteRowsAtIndexes(HXCustomTableView*, const QList<int>&)
+{}
+void CustomTableViewDelegate::scrollWheel(HXCustomTableView*, QWheelEvent*)
+{}
 QWidget* CustomTableViewDelegate::itemViewAtIndex(HXCustomTableView*, int)
 {
     return nullptr;
@@ -99,8 +103,8 @@ void HXCustomTableView::setModel(QAbstractItemModel* model)
     if (!model)
         return;
     for (int section = 0; section < model->columnCount(); ++section) {
-        if (model->headerData(section, Qt::Horizontal, TableRoles::ColumnIdentifierRole).toString()
-            == QLatin1String("cloud"))
+        if (model->headerData(section, Qt::Horizontal, TableRoles::ColumnIdentifierRole).toString() ==
+            QLatin1String("cloud"))
             m_header->cellAt(section).setHeadImage(UIManager::sliceNamedInMain(QStringLiteral("slice-758_")));
     }
 }
@@ -146,7 +150,8 @@ void HXCustomTableView::setHeaderNeedDrawBottomLine(bool draw)
 
 void HXCustomTableView::setHeaderTextAlignment(Qt::Alignment alignment)
 {
-    m_header->updateAllCells([alignment](HXTableViewHeaderCell& cell) { cell.setHeadTextAlignment(alignment); });
+    m_header->updateAllCells(
+        [alignment](HXTableViewHeaderCell& cell) { cell.setHeadTextAlignment(alignment); });
 }
 
 void HXCustomTableView::setHeaderTextColor(const QColor& color)
@@ -156,7 +161,8 @@ void HXCustomTableView::setHeaderTextColor(const QColor& color)
 
 void HXCustomTableView::setHeaderBackgroundGradient(const NSGradient& gradient)
 {
-    m_header->updateAllCells([gradient](HXTableViewHeaderCell& cell) { cell.setBackgroundGradient(gradient); });
+    m_header->updateAllCells(
+        [gradient](HXTableViewHeaderCell& cell) { cell.setBackgroundGradient(gradient); });
 }
 
 void HXCustomTableView::setHeaderTextMarginLeft(quint64 margin, const QString& identifier)
@@ -164,7 +170,8 @@ void HXCustomTableView::setHeaderTextMarginLeft(quint64 margin, const QString& i
     if (!model())
         return;
     for (int section = 0; section < model()->columnCount(); ++section) {
-        if (model()->headerData(section, Qt::Horizontal, TableRoles::ColumnIdentifierRole).toString() == identifier)
+        if (model()->headerData(section, Qt::Horizontal, TableRoles::ColumnIdentifierRole).toString() ==
+            identifier)
             m_header->cellAt(section).setHeadTextMarginLeft(margin);
     }
     m_header->viewport()->update();
@@ -224,10 +231,13 @@ bool HXCustomTableView::rowHasContent(int row) const
     return false;
 }
 
-void HXCustomTableView::drawRowBackground(QPainter&, int, const QRect&) const {}
-void HXCustomTableView::drawRowDecoration(QPainter&, int, const QRect&) const {}
+void HXCustomTableView::drawRowBackground(QPainter&, int, const QRect&) const
+{}
+void HXCustomTableView::drawRowDecoration(QPainter&, int, const QRect&) const
+{}
 
-void HXCustomTableView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void HXCustomTableView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
 {
     const int row = index.row();
     const QRect rect = option.rect;
@@ -247,7 +257,8 @@ void HXCustomTableView::drawDropHighlightOnRow(QPainter& painter, int row, const
                                         -intercellSpacing.width(), -intercellSpacing.height() / 2);
     if (target.isEmpty())
         return;
-    SliceAssistant::draw9PartImage(&painter, target, QStringLiteral("toolbox-160_"), QStringLiteral("Slice1"));
+    SliceAssistant::draw9PartImage(&painter, target, QStringLiteral("toolbox-160_"),
+                                   QStringLiteral("Slice1"));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -307,8 +318,8 @@ void HXCustomTableView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && index.isValid()) {
         QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
         const QRectF frame = visualRect(index);
-        const bool multiple = selectionMode() == QAbstractItemView::MultiSelection
-            || selectionMode() == QAbstractItemView::ExtendedSelection;
+        const bool multiple = selectionMode() == QAbstractItemView::MultiSelection ||
+                              selectionMode() == QAbstractItemView::ExtendedSelection;
         if (auto* check = qobject_cast<CheckCellDelegate*>(delegate);
             check && multiple && (check->hitTest(index, frame, point) & TableCellHit::CheckArea)) {
             // The box toggles its row in the selection and keeps the others.
@@ -345,7 +356,8 @@ void HXCustomTableView::mouseMoveEvent(QMouseEvent* event)
     }
     if (!m_pressConsumed)
         QTreeView::mouseMoveEvent(event);
-    const bool tracksHover = isEnabled() && isSignalConnected(QMetaMethod::fromSignal(&HXCustomTableView::mouseEnterAtRow));
+    const bool tracksHover =
+        isEnabled() && isSignalConnected(QMetaMethod::fromSignal(&HXCustomTableView::mouseEnterAtRow));
     if (!tracksHover)
         return;
     m_mouseOverView = true;
@@ -457,7 +469,8 @@ QPixmap HXCustomTableView::dragImageForRows(const QList<int>& rows) const
         return {};
     if (rows.size() == 1)
         return imageForRow(rows.first());
-    const QPixmap base = m_extenalDelegate->dragImageForRowsWithIndexes(const_cast<HXCustomTableView*>(this), rows);
+    const QPixmap base =
+        m_extenalDelegate->dragImageForRowsWithIndexes(const_cast<HXCustomTableView*>(this), rows);
     if (base.isNull())
         return {};
     QPixmap image(base.size());
@@ -531,7 +544,8 @@ void HXCustomTableLineView::setDrawLine(bool draw)
 void HXCustomTableLineView::drawRowDecoration(QPainter& painter, int row, const QRect& rowRect) const
 {
     if (m_drawLine && row % 2 == 1 && rowHasContent(row))
-        painter.fillRect(QRect(rowRect.x(), rowRect.y() + rowRect.height() - 1, rowRect.width(), 1), Qt::darkGray);
+        painter.fillRect(QRect(rowRect.x(), rowRect.y() + rowRect.height() - 1, rowRect.width(), 1),
+                         Qt::darkGray);
 }
 
 void HXCustomTableSingleLineView::drawRowBackground(QPainter& painter, int row, const QRect& rowRect) const

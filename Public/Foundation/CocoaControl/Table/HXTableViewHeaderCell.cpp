@@ -36,8 +36,9 @@ void NSGradient::drawInRect(QPainter& painter, const QRectF& rect, qreal angle) 
 }
 
 HXTableViewHeaderCell::HXTableViewHeaderCell(const QString& title)
-    : m_title(title), m_headTextColor(59, 59, 59), m_headTextFont(systemFont()),
-      m_backgroundGradient{headerGrey, headerGrey}, m_backgroundColor(headerGrey)
+    : m_title(title), m_headTextColor(59, 59, 59),
+      m_headTextFont(systemFont()), m_backgroundGradient{headerGrey, headerGrey},
+      m_backgroundColor(headerGrey)
 {}
 
 HXTableViewHeaderCell HXTableViewHeaderCell::initImageCell(const QPixmap& image)
@@ -104,13 +105,16 @@ QString HXTableViewHeaderCell::sortIndicatorSliceName(bool ascending)
 QRectF HXTableViewHeaderCell::sortIndicatorRectForBounds(const QRectF& frame)
 {
     const QSizeF arrow(9, 6);
-    return QRectF(QPointF(frame.right() - 5 - arrow.width(), frame.top() + (frame.height() - arrow.height()) / 2),
-                  arrow);
+    return QRectF(
+        QPointF(frame.right() - 5 - arrow.width(), frame.top() + (frame.height() - arrow.height()) / 2),
+        arrow);
 }
 
-void HXTableViewHeaderCell::drawSortIndicatorWithFrame(const QRectF& frame, QPainter& painter, bool ascending) const
+void HXTableViewHeaderCell::drawSortIndicatorWithFrame(const QRectF& frame, QPainter& painter,
+                                                       bool ascending) const
 {
-    const QPixmap arrow = CellDrawing::sliceNamed(painter, sortIndicatorSliceName(ascending), QStringLiteral("MainSlice"));
+    const QPixmap arrow =
+        CellDrawing::sliceNamed(painter, sortIndicatorSliceName(ascending), QStringLiteral("MainSlice"));
     if (!arrow.isNull())
         painter.drawPixmap(sortIndicatorRectForBounds(frame).topLeft(), arrow);
 }

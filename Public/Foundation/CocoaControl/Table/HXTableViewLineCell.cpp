@@ -54,6 +54,7 @@ void HXTableViewTokenCell::drawWithFrame(const QRectF& frame, QPainter& painter,
     painter.fillPath(token, QColor(47, 43, 44));
     painter.setFont(m_font);
     painter.setPen(m_textColor);
-    painter.drawText(textRect(title, textSize, m_alignment & Qt::AlignHCenter), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.drawText(textRect(title, textSize, m_alignment & Qt::AlignHCenter), Qt::AlignLeft | Qt::AlignTop,
+                     text);
     painter.restore();
 }

@@ -25,8 +25,8 @@ std::unique_ptr<TableViewCheckCell> CheckCellDelegate::cellFor(const QModelIndex
     const auto check = index.data(Qt::CheckStateRole);
     cell->setState(!check.isValid() || check.value<Qt::CheckState>() == Qt::Unchecked
                        ? TableViewCheckCell::NSOffState
-                       : check.value<Qt::CheckState>() == Qt::Checked ? TableViewCheckCell::NSOnState
-                                                                      : TableViewCheckCell::NSMixedState);
+                   : check.value<Qt::CheckState>() == Qt::Checked ? TableViewCheckCell::NSOnState
+                                                                  : TableViewCheckCell::NSMixedState);
     cell->setEnabled(isEnabled(index));
     return cell;
 }
@@ -44,7 +44,8 @@ bool CheckCellDelegate::toggle(QAbstractItemModel* model, const QModelIndex& ind
     return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
-void CheckCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void CheckCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     cellFor(index)->drawWithFrame(option.rect, *painter);
 }
@@ -54,15 +55,15 @@ QSize CheckCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     return QSize(24, 20);
 }
 
-bool CheckCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index)
+bool CheckCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     // A button cell changes its value when the press is let go over it.
     if (event->type() != QEvent::MouseButtonRelease)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton
-        || !(hitTest(index, option.rect, mouse->position()) & TableCellHit::CheckArea))
+    if (mouse->button() != Qt::LeftButton ||
+        !(hitTest(index, option.rect, mouse->position()) & TableCellHit::CheckArea))
         return false;
     return toggle(model, index);
 }
@@ -87,8 +88,7 @@ TGOperationCell OperationCellDelegate::cellFor(const QModelIndex& index) const
 bool OperationCellDelegate::beginTracking(const QModelIndex& index, const QRectF& frame, const QPointF& point)
 {
     TGOperationCell cell = cellFor(index);
-    if (cell.isHidden() || !cell.isEnabled()
-        || !(cell.hitTest(point, frame) & TableCellHit::TrackableArea))
+    if (cell.isHidden() || !cell.isEnabled() || !(cell.hitTest(point, frame) & TableCellHit::TrackableArea))
         return false;
     m_trackingCell = cell;
     m_trackingCell.setMouseOver(false);
@@ -113,12 +113,14 @@ void OperationCellDelegate::endTracking()
         emit actionTriggered(index);
 }
 
-void OperationCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void OperationCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
 {
     cellFor(index).drawWithFrame(option.rect, *painter);
 }
 
-ImageAndTextCellDelegate::ImageAndTextCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+ImageAndTextCellDelegate::ImageAndTextCellDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{}
 
 void ImageAndTextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const
@@ -128,7 +130,8 @@ void ImageAndTextCellDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     if (decoration.canConvert<QPixmap>() && decoration.typeId() != QMetaType::QIcon)
         cell.setImage(decoration.value<QPixmap>());
     else if (decoration.canConvert<QIcon>())
-        cell.setImage(decoration.value<QIcon>().pixmap(option.decorationSize, painter->device()->devicePixelRatioF()));
+        cell.setImage(
+            decoration.value<QIcon>().pixmap(option.decorationSize, painter->device()->devicePixelRatioF()));
     cell.setIsCategory(index.data(TableRoles::IsCategoryRole).toBool());
     const QVariant foreground = index.data(Qt::ForegroundRole);
     if (foreground.canConvert<QColor>())
@@ -139,7 +142,8 @@ void ImageAndTextCellDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     cell.drawInteriorWithFrame(option.rect, *painter, index.data(Qt::DisplayRole).toString(), view);
 }
 
-void LineCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void LineCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
 {
     HXTableViewLineCell cell = m_cell;
     const QVariant background = index.data(Qt::BackgroundRole);
@@ -148,7 +152,8 @@ void LineCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     cell.drawWithFrame(option.rect, *painter);
 }
 
-void TokenCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void TokenCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     HXTableViewTokenCell cell = m_cell;
     const QVariant alignment = index.data(Qt::TextAlignmentRole);

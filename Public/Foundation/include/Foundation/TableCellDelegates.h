@@ -31,8 +31,9 @@ class CheckCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit CheckCellDelegate(std::unique_ptr<TableViewCheckCell> cell = std::make_unique<TableViewCheckCell>(),
-                               QObject* parent = nullptr);
+    explicit CheckCellDelegate(
+        std::unique_ptr<TableViewCheckCell> cell = std::make_unique<TableViewCheckCell>(),
+        QObject* parent = nullptr);
 
     // The cell as it shows the row.
     std::unique_ptr<TableViewCheckCell> cellFor(const QModelIndex& index) const;
@@ -40,7 +41,8 @@ public:
     // Turns the item's check state over; false when it is not user-checkable.
     static bool toggle(QAbstractItemModel* model, const QModelIndex& index);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
@@ -69,7 +71,8 @@ public:
     void endTracking();
     bool isTracking() const { return m_tracking.isValid(); }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 signals:
     void actionTriggered(const QModelIndex& index);
@@ -89,7 +92,8 @@ public:
 
     ImageAndTextCell& cell() { return m_cell; }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     ImageAndTextCell m_cell;
@@ -102,7 +106,8 @@ class LineCellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     HXTableViewLineCell& cell() { return m_cell; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     HXTableViewLineCell m_cell;
@@ -115,7 +120,8 @@ class TokenCellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     HXTableViewTokenCell& cell() { return m_cell; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     HXTableViewTokenCell m_cell;
