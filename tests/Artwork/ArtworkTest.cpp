@@ -148,6 +148,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("checkboxes") << QStringLiteral("links") << QStringLiteral("messagebox");
     sheets << QStringLiteral("hoverbuttons") << QStringLiteral("popupbuttons") << QStringLiteral("picturebuttons");
     sheets << QStringLiteral("progress");
+    sheets << QStringLiteral("tables");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

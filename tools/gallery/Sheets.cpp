@@ -5,6 +5,7 @@
 #include "ProgressSheets.h"
 #include "BackgroundSheets.h"
 #include "SliderSheets.h"
+#include "TableSheets.h"
 #include "ToolBarSheets.h"
 
 #include "Catalogue.h"
@@ -220,6 +221,7 @@ QList<Sheet> sheets()
     list.append(sliderSheets());
     list.append(buttonSheets());
     list.append(progressSheets());
+    list.append(tableSheets());
     return list;
 }
 
