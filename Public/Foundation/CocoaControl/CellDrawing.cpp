@@ -39,6 +39,29 @@ QPixmap sliceNamed(const QPainter& painter, const QString& sliceName, const QStr
     return SlicesManager::defaultManager().sliceNamed(sliceName, imageName, ratio);
 }
 
+void drawThreePartImage(QPainter& painter, const QRectF& rect, const QPixmap& start, const QPixmap& middle,
+                        const QPixmap& end, bool vertical)
+{
+    if (start.isNull() || middle.isNull() || end.isNull())
+        return;
+    auto draw = [&](const QPixmap& part, const QRectF& target) {
+        painter.drawPixmap(target, part, QRectF(part.rect()));
+    };
+    if (vertical) {
+        const double head = start.deviceIndependentSize().height();
+        const double tail = end.deviceIndependentSize().height();
+        draw(start, QRectF(rect.x(), rect.y(), rect.width(), head));
+        draw(middle, QRectF(rect.x(), rect.y() + head, rect.width(), rect.height() - head - tail));
+        draw(end, QRectF(rect.x(), rect.bottom() - tail, rect.width(), tail));
+        return;
+    }
+    const double head = start.deviceIndependentSize().width();
+    const double tail = end.deviceIndependentSize().width();
+    draw(start, QRectF(rect.x(), rect.y(), head, rect.height()));
+    draw(middle, QRectF(rect.x() + head, rect.y(), rect.width() - head - tail, rect.height()));
+    draw(end, QRectF(rect.right() - tail, rect.y(), tail, rect.height()));
+}
+
 bool showsFocusRing(const QWidget& widget)
 {
     return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);

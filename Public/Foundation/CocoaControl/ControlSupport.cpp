@@ -2,6 +2,7 @@
 
 #include "Foundation/HXUrlLabel.h"
 #include "Foundation/MGCheckButton.h"
+#include "Foundation/MTArrowPopView.h"
 
 #include <QAccessibleWidget>
 #include <QRegularExpression>
@@ -56,12 +57,33 @@ public:
     }
 };
 
+// A list whose value is the highlighted row's text.
+class ArrowPopViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit ArrowPopViewAccessible(MTArrowPopView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto* view = static_cast<MTArrowPopView*>(widget());
+        if (t == QAccessible::Name)
+            return nameOf(view, QString());
+        if (t == QAccessible::Value) {
+            const std::optional<qint64> row = view->highlightedRow();
+            return row ? view->rowStrings().at(*row) : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* controlAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("MGCheckButton"))
         return new CheckButtonAccessible(static_cast<MGCheckButton*>(object));
     if (className == QLatin1String("HXUrlLabel"))
         return new UrlLabelAccessible(static_cast<HXUrlLabel*>(object));
+    if (className == QLatin1String("MTArrowPopView"))
+        return new ArrowPopViewAccessible(static_cast<MTArrowPopView*>(object));
     return nullptr;
 }
 

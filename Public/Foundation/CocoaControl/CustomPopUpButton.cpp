@@ -1,43 +1,49 @@
 #include "Foundation/CustomPopUpButton.h"
 
-#include "Foundation/ImageFunctions.h"
+#include "Foundation/CellDrawing.h"
 
+#include <QIcon>
 #include <QPainter>
 
-void CustomPopUpButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, const QString& title,
-                                          const QFont& font) const
+CustomPopUpButtonCell::CustomPopUpButtonCell()
+    : PopUpPictureCell({QStringLiteral("Big_PopUpLeft"), QStringLiteral("Big_PopUpMiddle"),
+                        QStringLiteral("Big_PopUpRight")})
+{}
+
+QRectF CustomPopUpButtonCell::titleRectForBounds(const QRectF& bounds) const
 {
-    const bool own = !m_leftImage.isNull() && !m_middleImage.isNull() && !m_rightImage.isNull();
-    const QPixmap left = own ? m_leftImage : imageNamed(QStringLiteral("Big_PopUpLeft"));
-    const QPixmap middle = own ? m_middleImage : imageNamed(QStringLiteral("Big_PopUpMiddle"));
-    const QPixmap right = own ? m_rightImage : imageNamed(QStringLiteral("Big_PopUpRight"));
-    if (!left.isNull() && !middle.isNull() && !right.isNull()) {
-        const QSizeF leftSize = left.deviceIndependentSize();
-        const double rightWidth = right.deviceIndependentSize().width();
-        const double height = leftSize.height();
-        painter.drawPixmap(QRectF(frame.x(), frame.y(), leftSize.width(), height), left, QRectF(left.rect()));
-        painter.drawPixmap(QRectF(frame.x() + leftSize.width(), frame.y(),
-                                  frame.width() - leftSize.width() - rightWidth, height),
-                           middle, QRectF(middle.rect()));
-        painter.drawPixmap(QRectF(frame.right() - rightWidth, frame.y(), rightWidth, height), right,
-                           QRectF(right.rect()));
-    }
-    double titleX = frame.x() + 8;
-    if (!m_titleImage.isNull()) {
-        const QSizeF size = m_titleImage.deviceIndependentSize();
-        painter.drawPixmap(QRectF(frame.topLeft() + QPointF(5, 0), size), m_titleImage, QRectF(m_titleImage.rect()));
-        titleX = frame.x() + 5 + size.width() + 3;
-    }
-    painter.setFont(font);
-    painter.setPen(CellDrawing::controlTextColor());
-    painter.drawText(QRectF(titleX, frame.y(), frame.right() - titleX - 20, frame.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QRectF system = systemTitleRect(bounds);
+    if (m_useSystemDraw)
+        return system;
+    if (m_titleImage.isNull())
+        return system.translated(0, 1);
+    const double x = bounds.x() + m_titleImage.deviceIndependentSize().width() + 7;
+    return QRectF(x, system.y(), system.width() - 10, system.height());
 }
 
-CustomPopUpButton::CustomPopUpButton(QWidget* parent)
-    : QComboBox(parent)
+void CustomPopUpButtonCell::drawImageWithFrame(QPainter& painter, const QRectF& frame,
+                                               const QPixmap& entryImage) const
 {
+    const QPixmap& image = m_titleImage.isNull() ? entryImage : m_titleImage;
+    if (image.isNull())
+        return;
+    const QPointF at = !m_titleImage.isNull() ? QPointF(5, 0) : QPointF(10, frame.height() > 24 ? 3 : 2);
+    painter.drawPixmap(QRectF(frame.topLeft() + at, image.deviceIndependentSize()), image,
+                       QRectF(image.rect()));
 }
+
+void CustomPopUpButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, const QString& title,
+                                          const QPixmap& entryImage, const QFont& font) const
+{
+    drawBezelWithFrame(painter, frame);
+    drawImageWithFrame(painter, frame, entryImage);
+    NSAttributedString text(title);
+    text.addAttributes(m_titleAttribute);
+    drawTitle(painter, text, titleRectForBounds(frame), font);
+}
+
+CustomPopUpButton::CustomPopUpButton(QWidget* parent) : QComboBox(parent)
+{}
 
 void CustomPopUpButton::setLeftImage(const QPixmap& image)
 {
@@ -77,7 +83,9 @@ void CustomPopUpButton::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
-    m_cell.drawWithFrame(painter, QRectF(rect()), currentText(), font());
+    const QIcon icon = itemIcon(currentIndex());
+    const QPixmap entryImage = icon.isNull() ? QPixmap() : icon.pixmap(iconSize(), devicePixelRatioF());
+    m_cell.drawWithFrame(painter, QRectF(rect()), currentText(), entryImage, font());
     if (CellDrawing::showsFocusRing(*this))
         CellDrawing::drawFocusRing(painter, QRectF(rect()));
 }

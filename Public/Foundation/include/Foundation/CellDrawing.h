@@ -35,6 +35,13 @@ QColor accentColor();
 // The slice at the painter's device pixel ratio; a null pixmap when unknown.
 QPixmap sliceNamed(const QPainter& painter, const QString& sliceName, const QString& imageName);
 
+// Draws three pictures as one: the end caps at their own length along the
+// run (width when horizontal, height when vertical, the start cap at the
+// left or top), the middle stretched between them, all three as thick as the
+// rectangle across the run (painter coordinates). Nothing when one is null.
+void drawThreePartImage(QPainter& painter, const QRectF& rect, const QPixmap& start, const QPixmap& middle,
+                        const QPixmap& end, bool vertical = false);
+
 // A control shows its focus ring while it has focus that came from the
 // keyboard (as Qt's own styles decide it).
 bool showsFocusRing(const QWidget& widget);
