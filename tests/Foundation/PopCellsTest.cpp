@@ -1,15 +1,21 @@
 #include "ButtonsSupport.h"
 
+#include "Brindle/Brindle.h"
 #include "Foundation/CellDrawing.h"
 #include "Foundation/CustomPopUpButton.h"
 #include "Foundation/ImageFunctions.h"
+#include "Foundation/MGComboBoxCell.h"
+#include "Foundation/MGTokenTextFieldCell.h"
 #include "Foundation/MTArrowPopView.h"
 #include "Foundation/MTPopUpButtonCell.h"
 #include "Foundation/MTThreePartButton.h"
+#include "Foundation/UIManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 
@@ -25,6 +31,18 @@ QPixmap filled(int width, int height, const QColor& color)
     QPixmap picture(width, height);
     picture.fill(color);
     return picture;
+}
+
+// Shown with keyboard focus, as after a Tab.
+bool focusFromKeyboard(QWidget& widget)
+{
+    widget.show();
+    widget.activateWindow();
+    if (!QTest::qWaitForWindowActive(&widget))
+        return false;
+    widget.setAttribute(Qt::WA_KeyboardFocusChange);
+    widget.setFocus(Qt::TabFocusReason);
+    return widget.hasFocus();
 }
 
 struct Report
@@ -374,4 +392,136 @@ TEST(MTThreePartButton, RendersPartsAtItsSizeAndShowsTheAlternateWhilePressed)
     QImage pressed = button.grab().toImage();
     EXPECT_TRUE(near(pressed.pixelColor(2, 12), Qt::yellow));
     EXPECT_TRUE(near(pressed.pixelColor(87, 12), Qt::magenta));
+}
+
+TEST(MGComboBoxCell, ArrowAndInteriorRectangles)
+{
+    UIManager::initialize();
+    const QRectF frame(0, 0, 150, 26);
+    MGComboBoxCell cell;
+    for (auto state :
+         {MGComboBoxCell::State::Normal, MGComboBoxCell::State::Pressed, MGComboBoxCell::State::Disabled}) {
+        const QSizeF arrow = SlicesManager::defaultManager()
+                                 .sliceNamed(MGComboBoxCell::arrowSliceName(state), "MainSlice", 1.0)
+                                 .deviceIndependentSize();
+        ASSERT_FALSE(arrow.isEmpty());
+        const QRectF expected(150 - 5 - arrow.width(), (26 - arrow.height()) / 2, arrow.width(),
+                              arrow.height());
+        EXPECT_EQ(cell.arrowRect(frame, state), expected);
+        EXPECT_EQ(cell.interiorRect(frame, state), QRectF(0, 2, expected.x(), 26));
+    }
+}
+
+TEST(MGComboBox, DrawsTheStateSlicesShowsNoFocusRingAndHasADarkList)
+{
+    MGComboBox combo;
+    combo.addItems({QStringLiteral("720 x 480"), QStringLiteral("720 x 576")});
+    combo.resize(150, 26);
+    // The arrow's region matches the state's slices composed by hand: the
+    // background three-part over the frame, the arrow 5 points in from the right.
+    struct Case
+    {
+        bool enabled;
+        const char* background;
+        const char* arrow;
+    };
+    for (const Case& c : {Case{true, "Slice-picture-613_", "Slice-picture-296_"},
+                          Case{false, "Slice-picture-613_", "Slice-PullDownArrow03"}}) {
+        combo.setEnabled(c.enabled);
+        const QSizeF arrow =
+            SlicesManager::defaultManager().sliceNamed(c.arrow, "MainSlice", 1.0).deviceIndependentSize();
+        const QRectF arrowRect(150 - 5 - arrow.width(), (26 - arrow.height()) / 2, arrow.width(),
+                               arrow.height());
+        QImage expected = canvas(150, 26);
+        QPainter painter(&expected);
+        CellDrawing::drawSlice(painter, QRectF(0, 0, 150, 26), c.background, "MainSlice", 1);
+        CellDrawing::drawSlice(painter, arrowRect, c.arrow, "MainSlice", 0);
+        painter.end();
+        const QImage picture = combo.grab().toImage();
+        const QRect region = arrowRect.toRect();
+        int differing = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                differing += !near(picture.pixelColor(x, y), expected.pixelColor(x, y), 4);
+        EXPECT_EQ(differing, 0) << c.arrow;
+    }
+    combo.setEnabled(true);
+    EXPECT_EQ(combo.lineEdit()->geometry(),
+              combo.cell().interiorRect(QRectF(combo.rect()), combo.state()).toRect());
+
+    {
+        // Placed on a panel with its own palette, the editor stays clear
+        // over the skin and inside the interior.
+        QWidget ground;
+        QPalette panel = ground.palette();
+        panel.setColor(QPalette::Window, Qt::darkGray);
+        ground.setPalette(panel);
+        ground.resize(180, 40);
+        auto* placed = new MGComboBox;
+        placed->addItem(QStringLiteral("abc"));
+        placed->setParent(&ground);
+        placed->setGeometry(8, 8, 150, 26);
+        QImage image = canvas(180, 40);
+        ground.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(placed->lineEdit()->geometry(),
+                  placed->cell().interiorRect(QRectF(0, 0, 150, 26), placed->state()).toRect());
+        QImage skin = canvas(150, 26);
+        QPainter painter(&skin);
+        placed->cell().drawWithFrame(painter, QRectF(0, 0, 150, 26), placed->state());
+        painter.end();
+        EXPECT_TRUE(near(image.pixelColor(8 + 100, 8 + 13), skin.pixelColor(100, 13)));
+    }
+    const QImage unfocused = combo.grab().toImage();
+    ASSERT_TRUE(focusFromKeyboard(combo));
+    const QImage focused = combo.grab().toImage();
+    for (const QPoint& edge : {QPoint(1, 13), QPoint(75, 1), QPoint(148, 24)})
+        EXPECT_EQ(focused.pixelColor(edge), unfocused.pixelColor(edge));
+
+    EXPECT_EQ(combo.dropDownMenuBGColor(), QColor(70, 66, 67));
+    combo.showPopup();
+    QWidget* list = combo.view()->viewport();
+    const QPoint clear(list->width() - 3, list->height() - 3); // the last row's end, unselected
+    EXPECT_TRUE(near(list->grab().toImage().pixelColor(clear), QColor(70, 66, 67)));
+    combo.setDropDownMenuBGColor(Qt::darkBlue);
+    EXPECT_TRUE(near(list->grab().toImage().pixelColor(clear), QColor(Qt::darkBlue)));
+    combo.hidePopup();
+}
+
+TEST(MGTokenTextField, BackgroundOnlyWithBothNamesAndNoFocusRingInStyleOne)
+{
+    MGTokenTextField field;
+    EXPECT_EQ(field.cell().drawMode(), 2);
+    EXPECT_EQ(field.cell().style(), 1u);
+    EXPECT_FALSE(field.cell().drawsBackground());
+    field.setText(QStringLiteral("MMMM; WWWW"));
+    field.resize(160, 24);
+    auto textPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y).alpha() > 200 && image.pixelColor(x, y).red() < 120;
+        return n;
+    };
+    auto render = [&] {
+        QImage image = canvas(160, 24);
+        field.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    field.cell().setNormalBGImageSliceName(QStringLiteral("normal"));
+    QImage bare = render(); // no image name
+    EXPECT_EQ(bare.pixelColor(150, 2).alpha(), 0);
+    EXPECT_GT(textPixels(bare), 20);
+
+    field.cell().setImageName(testImageName());
+    field.cell().setDrawMode(0);
+    QImage skinned = render();
+    EXPECT_TRUE(near(skinned.pixelColor(150, 2), normalColor()));
+
+    ASSERT_TRUE(focusFromKeyboard(field));
+    for (quint64 style : {1u, 0u}) {
+        field.cell().setStyleLink(style);
+        EXPECT_EQ(field.cell().style(), style);
+        const bool ring = near(field.grab().toImage().pixelColor(80, 0), CellDrawing::accentColor(), 40);
+        EXPECT_EQ(ring, style != 1) << style;
+    }
 }

@@ -5,11 +5,14 @@
 #include "Brindle/Brindle.h"
 #include "Foundation/CustomPopUpButton.h"
 #include "Foundation/ImageFunctions.h"
+#include "Foundation/MGComboBoxCell.h"
+#include "Foundation/MGTokenTextFieldCell.h"
 #include "Foundation/MTArrowPopView.h"
 #include "Foundation/MTPopUpButtonCell.h"
 #include "Foundation/MTThreePartButton.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,27 +25,12 @@ namespace Gallery {
 
 namespace {
 
-const QColor panel(46, 46, 50);
-
 struct Sample
 {
     QString caption;
     std::function<QWidget*()> make;
     QSize size;
 };
-
-std::unique_ptr<QWidget> onPanel(QWidget* control, const QSize& size)
-{
-    auto ground = std::make_unique<QWidget>();
-    ground->resize(size + QSize(16, 16));
-    ground->setAutoFillBackground(true);
-    QPalette palette = ground->palette();
-    palette.setColor(QPalette::Window, panel);
-    ground->setPalette(palette);
-    control->setParent(ground.get());
-    control->setGeometry(8, 8, size.width(), size.height());
-    return ground;
-}
 
 QPixmap slice(const char* name)
 {
@@ -164,9 +152,33 @@ MTThreePartButton* threePart(bool pressed, bool enabled)
     return button;
 }
 
+MGComboBox* combo(bool enabled, bool hovered)
+{
+    auto* box = new MGComboBox;
+    box->addItems({QStringLiteral("720 x 480"), QStringLiteral("720 x 576")});
+    if (hovered) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(box, &enter);
+    }
+    box->setEnabled(enabled);
+    return box;
+}
+
+MGTokenTextField* tokenField(bool skinned, const QString& text)
+{
+    auto* field = new MGTokenTextField;
+    if (skinned) {
+        field->cell().setImageName(QStringLiteral("MainSlice"));
+        field->cell().setNormalBGImageSliceName(QStringLiteral("id2-337_"));
+    }
+    field->setPlaceholderText(QStringLiteral("Keywords"));
+    field->setText(text);
+    return field;
+}
+
 QImage popCellsSheet()
 {
-    const QSize big(180, 28), small(180, 22), list(180, 100), button(110, 26);
+    const QSize big(180, 28), small(180, 22), list(180, 100), button(110, 26), field(180, 24);
     const QList<Sample> samples = {
         {QStringLiteral("custom pop-up, default pictures"),
          [] { return custom(false, false, false, false, true); }, big},
@@ -188,6 +200,14 @@ QImage popCellsSheet()
         {QStringLiteral("three-part button"), [] { return threePart(false, true); }, button},
         {QStringLiteral("three-part button, pressed"), [] { return threePart(true, true); }, button},
         {QStringLiteral("three-part button, disabled"), [] { return threePart(false, false); }, button},
+        {QStringLiteral("combo box"), [] { return combo(true, false); }, QSize(160, 24)},
+        {QStringLiteral("combo box, hovered"), [] { return combo(true, true); }, QSize(160, 24)},
+        {QStringLiteral("combo box, disabled"), [] { return combo(false, false); }, QSize(160, 24)},
+        {QStringLiteral("token field, path-field slice"),
+         [] { return tokenField(true, QStringLiteral("holiday, beach")); }, field},
+        {QStringLiteral("token field, placeholder"), [] { return tokenField(true, QString()); }, field},
+        {QStringLiteral("token field, no slice"), [] { return tokenField(false, QStringLiteral("holiday")); },
+         field},
     };
     QList<std::pair<QString, QImage>> rows;
     for (const Sample& sample : samples) {

@@ -39,6 +39,23 @@ QPixmap sliceNamed(const QPainter& painter, const QString& sliceName, const QStr
     return SlicesManager::defaultManager().sliceNamed(sliceName, imageName, ratio);
 }
 
+void drawSlice(QPainter& painter, const QRectF& rect, const QString& sliceName, const QString& imageName,
+               qint64 drawMode)
+{
+    if (sliceName.isEmpty() || imageName.isEmpty())
+        return;
+    UIManager::initialize(); // the application's slice files
+    if (drawMode == 1) {
+        SliceAssistant::draw3PartImage(&painter, rect, sliceName, imageName);
+    } else if (drawMode == 2) {
+        SliceAssistant::draw9PartImage(&painter, rect, sliceName, imageName);
+    } else {
+        const QPixmap slice = sliceNamed(painter, sliceName, imageName);
+        if (!slice.isNull())
+            painter.drawPixmap(rect, slice, QRectF(slice.rect()));
+    }
+}
+
 void drawThreePartImage(QPainter& painter, const QRectF& rect, const QPixmap& start, const QPixmap& middle,
                         const QPixmap& end, bool vertical)
 {

@@ -2,7 +2,6 @@
 
 #include "TitleText.h"
 
-#include "Brindle/Brindle.h"
 #include "Foundation/UIManager.h"
 
 #include <QPainter>
@@ -71,16 +70,7 @@ void MGHoverButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, co
     const QRectF target = view.toPainter(frame);
     if (m_bgColor)
         painter.fillRect(target, *m_bgColor);
-    // The art is drawn upright whatever the view's flipping.
-    if (m_drawMode == 1) {
-        SliceAssistant::draw3PartImage(&painter, target, sliceName, m_imageName);
-    } else if (m_drawMode == 2) {
-        SliceAssistant::draw9PartImage(&painter, target, sliceName, m_imageName);
-    } else {
-        const QPixmap slice = CellDrawing::sliceNamed(painter, sliceName, m_imageName);
-        if (!slice.isNull())
-            painter.drawPixmap(target, slice, QRectF(slice.rect()));
-    }
+    CellDrawing::drawSlice(painter, target, sliceName, m_imageName, m_drawMode);
     if (m_drawRedOval) {
         const double y = view.flipped ? frame.y() + 5 : frame.height() - 12;
         const QRectF dot = view.toPainter(QRectF(frame.width() - 12, y, 7, 7));

@@ -35,6 +35,12 @@ QColor accentColor();
 // The slice at the painter's device pixel ratio; a null pixmap when unknown.
 QPixmap sliceNamed(const QPainter& painter, const QString& sliceName, const QString& imageName);
 
+// Draws the slice over the rectangle (painter coordinates) in a draw mode:
+// 1 three-part, 2 nine-part, any other value the slice stretched; upright
+// whatever the view's flipping. Nothing for an empty or unknown name.
+void drawSlice(QPainter& painter, const QRectF& rect, const QString& sliceName, const QString& imageName,
+               qint64 drawMode);
+
 // Draws three pictures as one: the end caps at their own length along the
 // run (width when horizontal, height when vertical, the start cap at the
 // left or top), the middle stretched between them, all three as thick as the
