@@ -25,13 +25,6 @@ namespace Gallery {
 
 namespace {
 
-struct Sample
-{
-    QString caption;
-    std::function<QWidget*()> make;
-    QSize size;
-};
-
 QPixmap slice(const char* name)
 {
     return SlicesManager::defaultManager().sliceNamed(QLatin1String(name), QStringLiteral("MainSlice"), 2.0);
@@ -179,7 +172,7 @@ MGTokenTextField* tokenField(bool skinned, const QString& text)
 QImage popCellsSheet()
 {
     const QSize big(180, 28), small(180, 22), list(180, 100), button(110, 26), field(180, 24);
-    const QList<Sample> samples = {
+    const QList<WidgetSample> samples = {
         {QStringLiteral("custom pop-up, default pictures"),
          [] { return custom(false, false, false, false, true); }, big},
         {QStringLiteral("custom pop-up, title picture, coral title"),
@@ -209,15 +202,7 @@ QImage popCellsSheet()
         {QStringLiteral("token field, no slice"), [] { return tokenField(false, QStringLiteral("holiday")); },
          field},
     };
-    QList<std::pair<QString, QImage>> rows;
-    for (const Sample& sample : samples) {
-        for (int scale : {1, 2}) {
-            auto ground = onPanel(sample.make(), sample.size);
-            rows.append(
-                {QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
-        }
-    }
-    return column(QStringLiteral("Picture pop-ups"), rows);
+    return sampleColumn(QStringLiteral("Picture pop-ups"), samples);
 }
 
 } // namespace
