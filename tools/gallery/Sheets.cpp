@@ -7,6 +7,7 @@
 #include "PopCellSheets.h"
 #include "SliderSheets.h"
 #include "TableSheets.h"
+#include "TextSheets.h"
 #include "ToolBarSheets.h"
 
 #include "Catalogue.h"
@@ -224,6 +225,7 @@ QList<Sheet> sheets()
     list.append(progressSheets());
     list.append(tableSheets());
     list.append(popCellSheets());
+    list.append(textSheets());
     return list;
 }
 

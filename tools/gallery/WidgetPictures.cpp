@@ -25,13 +25,13 @@ QFont captionFont(bool bold = false)
     return font;
 }
 
-std::unique_ptr<QWidget> onPanel(QWidget* control, const QSize& size)
+std::unique_ptr<QWidget> onPanel(QWidget* control, const QSize& size, const QColor& colour)
 {
     auto ground = std::make_unique<QWidget>();
     ground->resize(size + QSize(16, 16));
     ground->setAutoFillBackground(true);
     QPalette palette = ground->palette();
-    palette.setColor(QPalette::Window, panel);
+    palette.setColor(QPalette::Window, colour);
     ground->setPalette(palette);
     control->setParent(ground.get());
     control->setGeometry(8, 8, size.width(), size.height());
@@ -81,7 +81,7 @@ QImage sampleColumn(const QString& title, const QList<WidgetSample>& samples)
     for (const WidgetSample& sample : samples) {
         for (int scale : {1, 2}) {
             QWidget* control = sample.make();
-            auto ground = onPanel(control, sample.size);
+            auto ground = onPanel(control, sample.size, sample.ground);
             rows.append(
                 {QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
         }

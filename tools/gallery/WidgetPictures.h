@@ -25,8 +25,9 @@ struct WidgetSample
     QString caption;
     std::function<QWidget*()> make;
     QSize size;
+    QColor ground = QColor(46, 46, 50); // light faces with dark text want a light one
 };
-// Each sample on a panel (so that light art shows), at 1x and at 2x, in a
+// Each sample on its ground (so that light art shows), at 1x and at 2x, in a
 // column under the title.
 QImage sampleColumn(const QString& title, const QList<WidgetSample>& samples);
 
