@@ -150,6 +150,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("progress");
     sheets << QStringLiteral("tables");
     sheets << QStringLiteral("popcells");
+    sheets << QStringLiteral("windows");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

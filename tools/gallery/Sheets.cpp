@@ -8,6 +8,7 @@
 #include "SliderSheets.h"
 #include "TableSheets.h"
 #include "ToolBarSheets.h"
+#include "WindowSheets.h"
 
 #include "Catalogue.h"
 
@@ -224,6 +225,7 @@ QList<Sheet> sheets()
     list.append(progressSheets());
     list.append(tableSheets());
     list.append(popCellSheets());
+    list.append(windowSheets());
     return list;
 }
 

@@ -1,5 +1,6 @@
 #include "ControlSupport.h"
 
+#include "Foundation/CustomSliderBar.h"
 #include "Foundation/HXUrlLabel.h"
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MTArrowPopView.h"
@@ -76,10 +77,29 @@ public:
     }
 };
 
+// Named after its tool tip, its value the position.
+class SliderBarAccessible : public QAccessibleWidget
+{
+public:
+    explicit SliderBarAccessible(CustomSliderBar* bar) : QAccessibleWidget(bar, QAccessible::Slider) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto* bar = static_cast<CustomSliderBar*>(widget());
+        if (t == QAccessible::Name)
+            return nameOf(bar, QString());
+        if (t == QAccessible::Value)
+            return QString::number(bar->pos());
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* controlAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("MGCheckButton"))
         return new CheckButtonAccessible(static_cast<MGCheckButton*>(object));
+    if (className == QLatin1String("CustomSliderBar"))
+        return new SliderBarAccessible(static_cast<CustomSliderBar*>(object));
     if (className == QLatin1String("HXUrlLabel"))
         return new UrlLabelAccessible(static_cast<HXUrlLabel*>(object));
     if (className == QLatin1String("MTArrowPopView"))
