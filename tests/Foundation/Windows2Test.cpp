@@ -11,11 +11,13 @@
 #include "Foundation/QMSimpleWindow.h"
 #include "Foundation/UrlLabel.h"
 
+#include "ButtonsSupport.h"
+#include "OpenedUrls.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -287,15 +289,13 @@ TEST(MenuItemView, HoverSelectionAndActionFollowTheEnabledState)
     item.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
 
-    QEvent leave(QEvent::Leave); // the pointer may rest where the item showed
-    QApplication::sendEvent(&item, &leave);
+    ButtonsSupport::sendLeave(item); // the pointer may rest where the item showed
     grabbed(item);
     EXPECT_EQ(item.bgColor(), QColor(68, 66, 67));
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(&item, &enter);
+    ButtonsSupport::sendEnter(item);
     EXPECT_TRUE(item.isHover());
     EXPECT_EQ(grabbed(item).pixelColor(3, 3), QColor(Qt::white));
-    QApplication::sendEvent(&item, &leave);
+    ButtonsSupport::sendLeave(item);
     EXPECT_FALSE(item.isHover());
 
     QTest::mouseClick(&item, Qt::LeftButton, {}, QPoint(20, 15));
@@ -307,7 +307,7 @@ TEST(MenuItemView, HoverSelectionAndActionFollowTheEnabledState)
     // Disabled: no hover and no action, but a press still selects.
     item.setIsSelected(false);
     item.setIsEnable(false);
-    QApplication::sendEvent(&item, &enter);
+    ButtonsSupport::sendEnter(item);
     EXPECT_FALSE(item.isHover());
     QTest::mouseClick(&item, Qt::LeftButton, {}, QPoint(20, 15));
     EXPECT_TRUE(item.isSelected());
@@ -330,31 +330,9 @@ TEST(MenuItemView, TitleStartsAfterTheIcon)
 
 // ---- UrlLabel ----
 
-namespace {
-
-class UrlLabelTest : public QObject, public ::testing::Test
+class UrlLabelTest : public OpenedUrlsTest
 {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-
-protected:
-    void SetUp() override
-    {
-        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    void TearDown() override
-    {
-        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
 };
-
-} // namespace
 
 TEST_F(UrlLabelTest, OpensItsAddressOrItsTextThroughTheWebOnlyOpener)
 {

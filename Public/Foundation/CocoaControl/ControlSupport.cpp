@@ -6,6 +6,7 @@
 #include "Foundation/MTArrowPopView.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -126,6 +127,12 @@ QString nameOf(const QWidget* widget, const QString& title)
     QString name = title;
     name.remove(kMnemonic);
     return name.isEmpty() ? widget->toolTip() : name;
+}
+
+bool isPressKey(const QKeyEvent& event)
+{
+    const int key = event.key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
 bool sendAction(QObject* target, const QByteArray& member, QObject* sender)

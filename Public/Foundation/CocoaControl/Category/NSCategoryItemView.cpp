@@ -36,7 +36,8 @@ NSCategoryItemView::NSCategoryItemView(const QString& label, QWidget* parent) : 
     m_rotation->setLoopCount(-1);
     connect(m_rotation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_rotationAngle = value.toDouble();
-        update(Host::flipRect(rotationFrame(), height()).toAlignedRect());
+        // The turned square reaches past its frame by up to a fifth.
+        update(Host::flipRect(rotationFrame(), height()).toAlignedRect().adjusted(-4, -4, 4, 4));
     });
 }
 

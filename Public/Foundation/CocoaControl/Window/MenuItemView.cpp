@@ -108,16 +108,12 @@ void MenuItemView::mousePressEvent(QMouseEvent* event)
 
 void MenuItemView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        event->accept();
-        mouseDown();
-        return;
-    default:
+    if (!ControlSupport::isPressKey(*event)) {
         QWidget::keyPressEvent(event);
+        return;
     }
+    event->accept();
+    mouseDown();
 }
 
 QRectF MenuItemView::titleRect(const QSizeF& textSize) const

@@ -4,6 +4,8 @@
 
 #include "Foundation/CellDrawing.h"
 
+#include "ControlSupport.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,16 +54,12 @@ void UrlLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void UrlLabel::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        event->accept();
-        openLink();
-        return;
-    default:
+    if (!ControlSupport::isPressKey(*event)) {
         QLabel::keyPressEvent(event);
+        return;
     }
+    event->accept();
+    openLink();
 }
 
 void UrlLabel::paintEvent(QPaintEvent*)
