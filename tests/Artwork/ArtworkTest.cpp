@@ -151,6 +151,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("tables");
     sheets << QStringLiteral("popcells");
     sheets << QStringLiteral("textfields") << QStringLiteral("editmenu");
+    sheets << QStringLiteral("windows");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -9,6 +9,8 @@
 #include "Foundation/PopupBackgroundView.h"
 #include "Foundation/UIManager.h"
 
+#include "OpenedUrls.h"
+
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
@@ -336,26 +338,8 @@ TEST(PopupBackgroundView, InsertedPictureSitsCentredAndRaised)
     EXPECT_FALSE(view.insertImageView()->acceptDrops());
 }
 
-class ClickImageViewTest : public QObject, public ::testing::Test
+class ClickImageViewTest : public OpenedUrlsTest
 {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-
-protected:
-    void SetUp() override
-    {
-        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    void TearDown() override
-    {
-        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
 };
 
 TEST_F(ClickImageViewTest, ReleaseOpensOnlyWebAndMailAddresses)

@@ -9,6 +9,7 @@
 #include "TableSheets.h"
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
+#include "WindowSheets.h"
 
 #include "Catalogue.h"
 
@@ -226,6 +227,7 @@ QList<Sheet> sheets()
     list.append(tableSheets());
     list.append(popCellSheets());
     list.append(textSheets());
+    list.append(windowSheets());
     return list;
 }
 

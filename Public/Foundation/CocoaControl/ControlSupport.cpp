@@ -1,10 +1,12 @@
 #include "ControlSupport.h"
 
+#include "Foundation/CustomSliderBar.h"
 #include "Foundation/HXUrlLabel.h"
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MTArrowPopView.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -76,10 +78,29 @@ public:
     }
 };
 
+// Named after its tool tip, its value the position.
+class SliderBarAccessible : public QAccessibleWidget
+{
+public:
+    explicit SliderBarAccessible(CustomSliderBar* bar) : QAccessibleWidget(bar, QAccessible::Slider) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto* bar = static_cast<CustomSliderBar*>(widget());
+        if (t == QAccessible::Name)
+            return nameOf(bar, QString());
+        if (t == QAccessible::Value)
+            return QString::number(bar->pos());
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* controlAccessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("MGCheckButton"))
         return new CheckButtonAccessible(static_cast<MGCheckButton*>(object));
+    if (className == QLatin1String("CustomSliderBar"))
+        return new SliderBarAccessible(static_cast<CustomSliderBar*>(object));
     if (className == QLatin1String("HXUrlLabel"))
         return new UrlLabelAccessible(static_cast<HXUrlLabel*>(object));
     if (className == QLatin1String("MTArrowPopView"))
@@ -106,6 +127,12 @@ QString nameOf(const QWidget* widget, const QString& title)
     QString name = title;
     name.remove(kMnemonic);
     return name.isEmpty() ? widget->toolTip() : name;
+}
+
+bool isPressKey(const QKeyEvent& event)
+{
+    const int key = event.key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
 bool sendAction(QObject* target, const QByteArray& member, QObject* sender)

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+class QKeyEvent;
 class QObject;
 class QWidget;
 
@@ -15,6 +16,9 @@ QString nameOf(const QWidget* widget, const QString& title);
 
 // Gives the toolkit's controls their roles, names and states (once).
 void installAccessibility();
+
+// Return, Enter or Space: the keys that press a control which is not a button.
+bool isPressKey(const QKeyEvent& event);
 
 // Calls the target's invokable member with the sender, or without arguments;
 // false when there is no target or it has no such member.

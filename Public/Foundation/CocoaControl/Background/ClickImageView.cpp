@@ -2,6 +2,8 @@
 
 #include "Foundation/CommonFunUI.h"
 
+#include "ControlSupport.h"
+
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,7 +30,7 @@ void ClickImageView::mouseReleaseEvent(QMouseEvent* event)
 
 void ClickImageView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    if (ControlSupport::isPressKey(*event)) {
         openLink();
         return;
     }

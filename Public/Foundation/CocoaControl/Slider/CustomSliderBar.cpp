@@ -2,8 +2,12 @@
 
 #include "Foundation/UIManager.h"
 
+#include "Foundation/CellDrawing.h"
+#include "ControlSupport.h"
+
 #include "Host/Geometry.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +25,8 @@ void CustomSliderBarDelegate::CustomSliderBarTrimChanged(class CustomSliderBar*)
 CustomSliderBar::CustomSliderBar(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::StrongFocus);
+    ControlSupport::installAccessibility();
 }
 
 CustomSliderBar::~CustomSliderBar() = default;
@@ -164,6 +170,8 @@ void CustomSliderBar::paintEvent(QPaintEvent*)
                            size.height());
         painter.drawPixmap(Host::flipRect(place, height()).topLeft(), point);
     }
+    if (CellDrawing::showsFocusRing(*this))
+        CellDrawing::drawFocusRing(painter, rect());
 }
 
 qint64 CustomSliderBar::timeAt(const QPointF& widgetPoint) const
@@ -216,6 +224,48 @@ void CustomSliderBar::mouseReleaseEvent(QMouseEvent* event)
     }
     reportDrag(false, m_trackTime);
     m_isDraged = false;
+}
+
+void CustomSliderBar::keyPressEvent(QKeyEvent* event)
+{
+    const qint64 length = std::max<qint64>(m_length, 0);
+    const qint64 step = std::max<qint64>(1, length / 100);
+    const qint64 page = std::max<qint64>(1, length / 10);
+    qint64 target = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        target = m_pos - step;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        target = m_pos + step;
+        break;
+    case Qt::Key_PageDown:
+        target = m_pos - page;
+        break;
+    case Qt::Key_PageUp:
+        target = m_pos + page;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = length;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!m_isEnabled || m_tracking) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    target = std::clamp<qint64>(target, 0, length);
+    m_dCurPointX = clampedPointX(pointXFromTime(target));
+    update();
+    reportPos(target);
 }
 
 void CustomSliderBar::resizeEvent(QResizeEvent* event)

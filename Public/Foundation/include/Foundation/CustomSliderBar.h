@@ -5,7 +5,10 @@
 // numbers from 0 to the length, in the owner's unit. The bar reports clicks
 // and drags to its delegate and does not move itself: the delegate sets the
 // position. Geometry is in the bar's y-up coordinates; the track keeps 14
-// points free at each end. GUI thread only.
+// points free at each end. From the keyboard the arrows step a hundredth of
+// the length, Page Up and Page Down a tenth (at least 1 each), Home and End go
+// to the ends; each key reports its position as a click does. The accessible
+// name is the tool tip. GUI thread only.
 
 #include <QPixmap>
 #include <QRectF>
@@ -82,6 +85,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What observing "length" and "pos" does: position at most the length,
