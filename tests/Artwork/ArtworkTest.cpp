@@ -149,6 +149,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("hoverbuttons") << QStringLiteral("popupbuttons") << QStringLiteral("picturebuttons");
     sheets << QStringLiteral("progress");
     sheets << QStringLiteral("tables");
+    sheets << QStringLiteral("scrollers");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -4,6 +4,7 @@
 #include "CheckBoxSheets.h"
 #include "ProgressSheets.h"
 #include "BackgroundSheets.h"
+#include "ScrollerSheets.h"
 #include "SliderSheets.h"
 #include "TableSheets.h"
 #include "ToolBarSheets.h"
@@ -222,6 +223,7 @@ QList<Sheet> sheets()
     list.append(buttonSheets());
     list.append(progressSheets());
     list.append(tableSheets());
+    list.append(scrollerSheets());
     return list;
 }
 
