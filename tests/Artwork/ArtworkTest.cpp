@@ -152,6 +152,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("popcells");
     sheets << QStringLiteral("textfields") << QStringLiteral("editmenu");
     sheets << QStringLiteral("windows");
+    sheets << QStringLiteral("scrollers");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

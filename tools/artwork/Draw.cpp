@@ -528,8 +528,8 @@ void drawScrollerPart(QPainter& p, const QRectF& r, const Entry& e, const Look& 
             p.drawLine(QPointF(r.left(), r.top() + 0.5), QPointF(r.right(), r.top() + 0.5));
         return;
     }
-    // Knob pieces: a rounded bar in the slot, 3 px margin across.
-    p.fillRect(r, P::well);
+    // Knob pieces: a rounded bar, 3 px margin across, on a clear ground so
+    // that the slot's own edge shows beside it.
     const QColor knob = l.hover ? QColor(150, 150, 156) : QColor(110, 110, 116);
     p.setPen(Qt::NoPen);
     p.setBrush(knob);

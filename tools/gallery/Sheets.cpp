@@ -5,6 +5,7 @@
 #include "ProgressSheets.h"
 #include "BackgroundSheets.h"
 #include "PopCellSheets.h"
+#include "ScrollerSheets.h"
 #include "SliderSheets.h"
 #include "TableSheets.h"
 #include "TextSheets.h"
@@ -228,6 +229,7 @@ QList<Sheet> sheets()
     list.append(popCellSheets());
     list.append(textSheets());
     list.append(windowSheets());
+    list.append(scrollerSheets());
     return list;
 }
 
