@@ -153,6 +153,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("textfields") << QStringLiteral("editmenu");
     sheets << QStringLiteral("windows");
     sheets << QStringLiteral("scrollers");
+    sheets << QStringLiteral("pulldowns");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -3,6 +3,7 @@
 #include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
 #include "ProgressSheets.h"
+#include "PullDownSheets.h"
 #include "BackgroundSheets.h"
 #include "PopCellSheets.h"
 #include "ScrollerSheets.h"
@@ -230,6 +231,7 @@ QList<Sheet> sheets()
     list.append(textSheets());
     list.append(windowSheets());
     list.append(scrollerSheets());
+    list.append(pullDownSheets());
     return list;
 }
 
