@@ -3,6 +3,7 @@
 #include "Brindle/Brindle.h"
 #include "Foundation/MGPullDownButton.h"
 #include "Foundation/ThemeManager.h"
+#include "Foundation/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -490,6 +491,7 @@ TEST(PullDownCell, StyleFourDrawsNinePartsFromMainSliceWhateverIsStored)
     cell.setDrawMode(0);
     cell.setShowArrow(false);
     cell.setIconOnly(true);
+    UIManager::initialize(); // the application's slice files, for the expected pictures
     const QImage normal = nineParts("Slice-picture-613_", size);
     ASSERT_NE(normal, canvas(size.width(), size.height())) << "MainSlice art missing";
     EXPECT_EQ(drawn(cell, size), normal);
