@@ -36,7 +36,6 @@ bool ConvertControl::isPaused() const
 
 bool ConvertControl::isCancelled() const
 {
-    std::lock_guard lock(m_mutex);
     return m_cancelled;
 }
 

@@ -43,6 +43,20 @@ QRect childGeometry(const QRectF& rect, const QWidget* view)
 
 } // namespace
 
+struct OY_EffectPlayer::LoadTarget
+{
+    std::mutex mutex;
+    OY_PlayerLoadDelegate* delegate = nullptr;
+    OY_EffectPlayer* player = nullptr;
+
+    void report(const QString& error)
+    {
+        std::lock_guard lock(mutex);
+        if (delegate)
+            delegate->playerDidLoadFile(player, error);
+    }
+};
+
 // What the sound thread reads to shape the sound; guarded by its mutex.
 struct OY_EffectPlayer::Fades
 {
@@ -101,6 +115,8 @@ void OY_EffectPlayer::init(const QRectF& effectRect, QWidget* effectView, const 
                            QWidget* sourceView)
 {
     m_fades = std::make_shared<Fades>();
+    m_loadTarget = std::make_shared<LoadTarget>();
+    m_loadTarget->player = this;
     m_engine = std::make_unique<Vornack::PlaybackEngine>();
     std::weak_ptr<Fades> fades = m_fades;
     m_engine->setShaper([fades](Vornack::Sound& sound) {
@@ -153,6 +169,7 @@ void OY_EffectPlayer::init(const QRectF& effectRect, QWidget* effectView, const 
 
 OY_EffectPlayer::~OY_EffectPlayer()
 {
+    setLoadDelegate(nullptr);
     livePlayers().removeAll(this);
     m_engine.reset();
     m_sourceEngine.reset();
@@ -175,7 +192,8 @@ void OY_EffectPlayer::report(void (OY_PlayerDelegate::*call)(OY_EffectPlayer*))
 
 void OY_EffectPlayer::setLoadDelegate(OY_PlayerLoadDelegate* delegate)
 {
-    m_loadDelegate = delegate;
+    std::lock_guard lock(m_loadTarget->mutex);
+    m_loadTarget->delegate = delegate;
 }
 
 void OY_EffectPlayer::setMediaItem(const Pelliform::OY_MediaItemRef& item)
@@ -197,11 +215,8 @@ void OY_EffectPlayer::setMediaItem(const Pelliform::OY_MediaItemRef& item, bool)
     updateCover();
     if (!item)
         return;
-    if (OY_PlayerLoadDelegate* delegate = m_loadDelegate) {
-        m_engine->setLoadReport([this, delegate](bool, const QString& error) {
-            delegate->playerDidLoadFile(this, error);
-        });
-    }
+    std::shared_ptr<LoadTarget> target = m_loadTarget;
+    m_engine->setLoadReport([target](bool, const QString& error) { target->report(error); });
     m_engine->seek(0);
 }
 
@@ -219,14 +234,12 @@ void OY_EffectPlayer::setPlayFilePath(const QString& path)
         item = Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
     if (!item) {
         setMediaItem(nullptr);
-        if (OY_PlayerLoadDelegate* delegate = m_loadDelegate) {
-            // Reported off the main thread, as a load of a readable file is.
-            static Host::DispatchQueue reports(QStringLiteral("player load"));
-            if (error.isEmpty())
-                error = QStringLiteral("%1 holds no media").arg(path);
-            QPointer<OY_EffectPlayer> self(this);
-            reports.async([self, delegate, error] { delegate->playerDidLoadFile(self.data(), error); });
-        }
+        // Reported off the main thread, as a load of a readable file is.
+        static Host::DispatchQueue reports(QStringLiteral("player load"));
+        if (error.isEmpty())
+            error = QStringLiteral("%1 holds no media").arg(path);
+        std::shared_ptr<LoadTarget> target = m_loadTarget;
+        reports.async([target, error] { target->report(error); });
         return;
     }
     setMediaItem(item);

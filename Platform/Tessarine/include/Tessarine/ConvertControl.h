@@ -3,6 +3,7 @@
 // Pause, resume and cancel of one running conversion: the task sets them from
 // any thread; the conversion asks at every frame. Thread-safe.
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -27,7 +28,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_paused = false;    // guarded by m_mutex
-    bool m_cancelled = false; // guarded by m_mutex
+    // Written under m_mutex (for checkpoint's wait); read without it by
+    // isCancelled, which FFmpeg's read callbacks call.
+    std::atomic<bool> m_cancelled{false};
 };
 
 } // namespace Tessarine

@@ -137,7 +137,10 @@ private:
     QPointer<OY_PlayerCoverView> m_cover;
     OY_PlayerDelegate* m_delegate = nullptr;
     OY_PlayerDelegate* m_effectDelegate = nullptr;
-    OY_PlayerLoadDelegate* m_loadDelegate = nullptr;
+    // The load delegate as the decoding thread reaches it: cleared under its
+    // lock, so that no report runs into a delegate that has gone.
+    struct LoadTarget;
+    std::shared_ptr<LoadTarget> m_loadTarget;
     std::shared_ptr<Fades> m_fades; // read by the sound thread
     bool m_display3D = false;
     bool m_seeking = false;
