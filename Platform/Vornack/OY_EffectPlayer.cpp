@@ -17,10 +17,13 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <QFileInfo>
+#include <QFont>
 #include <QList>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 using Tessarine::PreviewPipeline;
@@ -129,6 +132,10 @@ void OY_EffectPlayer::init(const QRectF& effectRect, QWidget* effectView, const 
         m_surface->show();
         m_engine->setBox(m_surface->pixelBox());
         connect(m_surface, &Vornack::PlayerSurface::resized, this, [this] {
+            // Resize events also come without a new size (a grab of a hidden
+            // view sends one each time): only a new size starts a new run.
+            if (m_surface->pixelBox() == m_engine->box())
+                return;
             m_engine->setBox(m_surface->pixelBox());
             if (!isPlay())
                 m_engine->refresh();
@@ -234,15 +241,20 @@ void OY_EffectPlayer::setPlayFilePath(const QString& path)
         item = Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
     if (!item) {
         setMediaItem(nullptr);
-        // Reported off the main thread, as a load of a readable file is.
-        static Host::DispatchQueue reports(QStringLiteral("player load"));
         if (error.isEmpty())
             error = QStringLiteral("%1 holds no media").arg(path);
-        std::shared_ptr<LoadTarget> target = m_loadTarget;
-        reports.async([target, error] { target->report(error); });
+        reportLoadLater([error] { return error; });
         return;
     }
     setMediaItem(item);
+}
+
+void OY_EffectPlayer::reportLoadLater(std::function<QString()> load)
+{
+    // Off the main thread, as a load of a readable file is.
+    static Host::DispatchQueue reports(QStringLiteral("player load"));
+    std::shared_ptr<LoadTarget> target = m_loadTarget;
+    reports.async([target, load = std::move(load)] { target->report(load()); });
 }
 
 void OY_EffectPlayer::prepareForSetPlayFile()
@@ -516,6 +528,357 @@ void OY_EffectPlayer::followSource()
 void OY_EffectPlayer::reFresh()
 {
     m_engine->refresh();
+}
+
+// ---- edits --------------------------------------------------------------------
+
+namespace {
+
+int quarterTurnsOf(int32_t degrees)
+{
+    return ((degrees / 90) % 4 + 4) % 4;
+}
+
+// Copies a text into a zero-terminated UTF-32 field, cut to fit.
+template <size_t N> void writeField(char32_t (&field)[N], const QString& text)
+{
+    const QList<uint> code = text.toUcs4();
+    const size_t n = std::min(size_t(code.size()), N - 1);
+    for (size_t i = 0; i < n; ++i)
+        field[i] = char32_t(code[qsizetype(i)]);
+    field[n] = 0;
+}
+
+Pelliform::tagFRECT toFloatRect(const Host::tagRECT& r)
+{
+    return {float(r.left), float(r.top), float(r.right), float(r.bottom)};
+}
+
+// The lower right corner: a quarter of the width, an eighth of the height.
+Pelliform::tagFRECT defaultWatermarkPlace(const Pelliform::OY_MediaItem& item)
+{
+    const int w = std::max(item.videoInfo()->width, 0);
+    const int h = std::max(item.videoInfo()->height, 0);
+    const int margin = w / 20;
+    return toFloatRect({w - margin - w / 4, h - margin - h / 8, w - margin, h - margin});
+}
+
+// A fresh item's look of the watermark and the subtitles.
+const Pelliform::tagMediaInfo& editDefaults()
+{
+    static const std::unique_ptr<Pelliform::tagMediaInfo> defaults = [] {
+        auto info = std::make_unique<Pelliform::tagMediaInfo>();
+        info->resetEditDefaults();
+        return info;
+    }();
+    return *defaults;
+}
+
+} // namespace
+
+Pelliform::OY_MediaItem* OY_EffectPlayer::editedItem() const
+{
+    return m_engine->item().get();
+}
+
+void OY_EffectPlayer::edited()
+{
+    m_engine->refresh();
+}
+
+void OY_EffectPlayer::setCropRect(const Host::tagRECT& rect)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        *item->cropRect() = rect;
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setDisplayResizeMethod(int32_t method)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setImageResizeModel(method);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::rotateLeft()
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->rotation()->nFlipAngle = (quarterTurnsOf(item->rotation()->nFlipAngle) + 3) % 4 * 90;
+        edited();
+    }
+}
+
+void OY_EffectPlayer::rotateRight()
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->rotation()->nFlipAngle = (quarterTurnsOf(item->rotation()->nFlipAngle) + 1) % 4 * 90;
+        edited();
+    }
+}
+
+// The record flips before it turns: on a picture shown a quarter turned, a
+// flip across the screen is the other flip of the record.
+void OY_EffectPlayer::flipHorizontal()
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->rotation()->dwFlipFlag ^= quarterTurnsOf(item->rotation()->nFlipAngle) % 2 ? 2u : 1u;
+        edited();
+    }
+}
+
+void OY_EffectPlayer::flipVertical()
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->rotation()->dwFlipFlag ^= quarterTurnsOf(item->rotation()->nFlipAngle) % 2 ? 1u : 2u;
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setBrightness(int32_t brightness)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->effect()->nBrightness = std::clamp(brightness, -100, 100);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setContrast(int32_t contrast)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->effect()->nContrast = std::clamp(contrast, -100, 100);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setSaturation(int32_t saturation)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->effect()->nSaturation = std::clamp(saturation, -100, 100);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setDeintelaceStyle(int32_t style)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->effect()->nDeinterlace = std::clamp(style, 0, 4);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setVideoEnchance(bool enhance)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->effect()->bAutoEnhance = enhance ? 1 : 0;
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setVideoEffectGUID(const char32_t* guid)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        writeField(item->effect()->szEffectGuid, guid ? QString::fromUcs4(guid) : QString());
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setEffectVolume(int32_t volume)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->effect()->nVolume = std::clamp(volume, 0, 200);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setWatermarkType(int32_t type)
+{
+    Pelliform::OY_MediaItem* item = editedItem();
+    if (!item)
+        return;
+    item->setEnableWatermark(type == 1 || type == 2);
+    if (type == 1 || type == 2) {
+        item->setUseImageWatermark(type == 1);
+        const Pelliform::tagFRECT& r = *item->watermarkRect();
+        if (!(r.right > r.left && r.bottom > r.top))
+            *item->watermarkRect() = defaultWatermarkPlace(*item);
+    }
+    edited();
+}
+
+void OY_EffectPlayer::setWatermarkImagePath(const QString& path)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setWatermarkImagePath(path);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setTextContent(const QString& text)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setWatermarkText(text);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setTextFont(const QFont& font)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setWatermarkTextFontName(font.family());
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setTextFontSize(int32_t points)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem(); item && points > 0) {
+        item->setWatermarkTextFontSize(uint32_t(points));
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setTextFontColor(const QColor& color)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem(); item && color.isValid()) {
+        item->setWatermarkTextColor(color);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setWatermarkOpacity(int32_t opacity)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setWatermarkOpacity(opacity);
+        edited();
+    }
+}
+
+Host::tagRECT OY_EffectPlayer::rcWatermarkRealRect() const
+{
+    const Pelliform::OY_MediaItem* item = editedItem();
+    if (!item)
+        return {};
+    const Pelliform::tagFRECT& r = *item->watermarkRect();
+    return {int32_t(std::lround(r.left)), int32_t(std::lround(r.top)), int32_t(std::lround(r.right)),
+            int32_t(std::lround(r.bottom))};
+}
+
+void OY_EffectPlayer::setWatermarkRect(const Host::tagRECT& rect)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        *item->watermarkRect() = toFloatRect(rect);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::resetWatermark()
+{
+    Pelliform::OY_MediaItem* item = editedItem();
+    if (!item)
+        return;
+    Pelliform::tagWatermarkEffect& block = *item->watermarkEffect();
+    const Pelliform::tagWatermarkEffect& defaults = editDefaults().watermark;
+    block.textItem.nFontSize = defaults.textItem.nFontSize;
+    block.textItem.textColor = defaults.textItem.textColor;
+    std::copy(std::begin(defaults.textItem.szFontName), std::end(defaults.textItem.szFontName),
+              std::begin(block.textItem.szFontName));
+    block.nOpacity = defaults.nOpacity;
+    block.rcWatermark = defaultWatermarkPlace(*item);
+    edited();
+}
+
+void OY_EffectPlayer::setExternalSubtitleFont(const QFont& font)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setExternalSubtitleFontName(font.family());
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setExternalSubtitleFontSize(int32_t points)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem(); item && points > 0) {
+        item->setExternalSubtitleFontSize(points);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setExternalSubtitleFontColor(const QColor& color)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem(); item && color.isValid()) {
+        item->setExternalSubtitleColor(color);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setExternalSubtitleVerticalPositionPercent(float fraction)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setExternalSubtitleVerticalPosPercent(fraction);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::setExternalSubtitleTrans(int32_t transparency)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setExternalSubtitleTrans(transparency);
+        edited();
+    }
+}
+
+void OY_EffectPlayer::resetExternelSubtitle()
+{
+    Pelliform::OY_MediaItem* item = editedItem();
+    if (!item)
+        return;
+    Pelliform::tagExternalSubtitle& block = *item->externalSubtitle();
+    const Pelliform::tagExternalSubtitle& defaults = editDefaults().subtitle;
+    std::copy(std::begin(defaults.szFontName), std::end(defaults.szFontName), std::begin(block.szFontName));
+    block.nFontSize = defaults.nFontSize;
+    block.nTransparency = defaults.nTransparency;
+    block.fontColor = defaults.fontColor;
+    block.fVerticalPosPercent = defaults.fVerticalPosPercent;
+    block.fHorizontalPosPercent = defaults.fHorizontalPosPercent;
+    block.nFontStyle = defaults.nFontStyle;
+    block.nOutlineWidth = defaults.nOutlineWidth;
+    block.nShadowOffset = defaults.nShadowOffset;
+    block.outlineColor = defaults.outlineColor;
+    block.bUseCustomPos = defaults.bUseCustomPos;
+    edited();
+}
+
+void OY_EffectPlayer::changeSubtitleStream(int32_t index)
+{
+    if (Pelliform::OY_MediaItem* item = editedItem()) {
+        item->setIndexOfSelectedSubtitle(index);
+        edited();
+    }
+}
+
+bool OY_EffectPlayer::changedAudioFile(const QString& path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isReadable())
+        return false;
+    m_audioFile = path;
+    reportLoadLater([path] {
+        QString error;
+        const Pelliform::HXFileInfoRef info = Pelliform::HXMediaFileInfo::probeFile(path, &error);
+        const bool hasSound = info && std::any_of(info->programInfos.begin(), info->programInfos.end(),
+                                                  [](const auto& program) { return !program->audioStreamInfos.isEmpty(); });
+        if (hasSound)
+            return QString();
+        return error.isEmpty() ? QStringLiteral("%1 holds no sound").arg(path) : error;
+    });
+    return true;
+}
+
+void OY_EffectPlayer::clearAudioFile()
+{
+    m_audioFile.clear();
 }
 
 OY_PlayerCoverView::OY_PlayerCoverView(QWidget* parent)

@@ -5,6 +5,7 @@
 
 #include "Pelliform/OpenLimits.h"
 
+#include "Vornack/PlayerTesting.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -27,6 +28,12 @@ Q_LOGGING_CATEGORY(lcPlayer, "brennow.player")
 constexpr int kTickMs = 10;
 constexpr int kProgressMs = 100;
 constexpr double kDefaultFrame = 1.0 / 25;
+
+Testing::PictureRecorder& pictureRecorder()
+{
+    static Testing::PictureRecorder recorder;
+    return recorder;
+}
 
 // Every file the item plays can be read now.
 bool readable(const Pelliform::OY_MediaItem& item)
@@ -355,6 +362,8 @@ void PlaybackEngine::tick()
 
     const double now = clock();
     if (std::optional<Picture> shown = exchange.takePicture(now + 0.002, &m_dropped)) {
+        if (const Testing::PictureRecorder& record = pictureRecorder())
+            record(shown->seconds, now, m_dropped);
         m_picture = std::move(shown->image);
         emit pictureChanged();
     }
@@ -383,5 +392,14 @@ void PlaybackEngine::finishPlaying(const QString& error)
     m_position = 0;
     emit stopped(error);
 }
+
+namespace Testing {
+
+void setPictureRecorder(PictureRecorder recorder)
+{
+    pictureRecorder() = std::move(recorder);
+}
+
+} // namespace Testing
 
 } // namespace Vornack

@@ -46,6 +46,7 @@ public:
     void setEdited(bool edited) { m_edited = edited; }
     // Pixels the picture fits in; empty: its own size.
     void setBox(QSize box);
+    QSize box() const { return m_box; }
     // Loops over a section of the time line; length <= 0 to the end, a
     // negative start: no section.
     void setRange(double start, double length);

@@ -15,13 +15,17 @@
 
 #include "Host/Geometry.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QFont;
 class QWidget;
 
 namespace Vornack {
@@ -123,12 +127,74 @@ public:
     // Shows the picture at the position again (an edit or an overlay changed).
     void reFresh();
 
+    // Edits. Each stores the value in the item and shows the picture at the
+    // position with it at once, in any state; without an item nothing.
+    // Rectangles are in pixels of the source picture, top-down.
+    void setCropRect(const Host::tagRECT& rect);
+    // 0 full screen, 1 original, 2 16:9, 3 4:3, 4 letterbox, 5 pan & scan.
+    void setDisplayResizeMethod(int32_t method);
+    // Quarter turns and flips of the picture as it is shown now.
+    void rotateLeft();
+    void rotateRight();
+    void flipHorizontal();
+    void flipVertical();
+    // -100 to 100, 0 neutral.
+    void setBrightness(int32_t brightness);
+    void setContrast(int32_t contrast);
+    void setSaturation(int32_t saturation);
+    // 0 none, 1 repeat odd field, 2 repeat even, 3 odd interpolated, 4 even.
+    void setDeintelaceStyle(int32_t style);
+    void setVideoEnchance(bool enhance);
+    // A zero-terminated identifier; null or empty: no effect.
+    void setVideoEffectGUID(const char32_t* guid);
+    // The item's own sound level, 0 to 200 percent (setVolume: is the
+    // listening level on top).
+    void setEffectVolume(int32_t volume);
+
+    // Watermark: 0 none, 1 picture, 2 text. Turning one on over an empty
+    // rectangle places it at the default place.
+    void setWatermarkType(int32_t type);
+    void setWatermarkImagePath(const QString& path);
+    void setTextContent(const QString& text);
+    void setTextFont(const QFont& font);
+    void setTextFontSize(int32_t points);
+    void setTextFontColor(const QColor& color);
+    // 0 to 100.
+    void setWatermarkOpacity(int32_t opacity);
+    Host::tagRECT rcWatermarkRealRect() const;
+    void setWatermarkRect(const Host::tagRECT& rect);
+    // The default look and place; the kind and its picture or text stay.
+    void resetWatermark();
+
+    // Subtitle file look; the file chosen stays on reset.
+    void setExternalSubtitleFont(const QFont& font);
+    void setExternalSubtitleFontSize(int32_t points);
+    void setExternalSubtitleFontColor(const QColor& color);
+    // 0 top to 1 bottom.
+    void setExternalSubtitleVerticalPositionPercent(float fraction);
+    // Transparency 0 to 100.
+    void setExternalSubtitleTrans(int32_t transparency);
+    void resetExternelSubtitle();
+    // A subtitle stream of the media by its position; -1 none.
+    void changeSubtitleStream(int32_t index);
+
+    // Sound from another file in place of the media's own. False, with
+    // nothing reported, when the file cannot be read; otherwise the load
+    // report follows on the player's own thread.
+    bool changedAudioFile(const QString& path);
+    void clearAudioFile();
+    QString audioFilePath() const { return m_audioFile; }
+
 private:
     struct Fades;
     void init(const QRectF& effectRect, QWidget* effectView, const QRectF& sourceRect, QWidget* sourceView);
     void report(void (OY_PlayerDelegate::*call)(OY_EffectPlayer*));
     void followSource();
     void updateCover();
+    // The item to edit, or null; edited() shows the change.
+    Pelliform::OY_MediaItem* editedItem() const;
+    void edited();
+    void reportLoadLater(std::function<QString()> load);
 
     std::unique_ptr<Vornack::PlaybackEngine> m_engine;
     std::unique_ptr<Vornack::PlaybackEngine> m_sourceEngine;
@@ -145,4 +211,5 @@ private:
     bool m_display3D = false;
     bool m_seeking = false;
     bool m_resumeAfterSeeking = false;
+    QString m_audioFile;
 };

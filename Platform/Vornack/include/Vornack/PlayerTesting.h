@@ -15,4 +15,10 @@ void useNullSound(bool null);
 using SoundRecorder = std::function<void(double seconds, double length, float peak)>;
 void setSoundRecorder(SoundRecorder recorder);
 
+// Called on the main thread for every picture shown while playing: its time
+// line position, the clock when it is shown, and how many pictures that
+// player has dropped so far (too late to show). Null: none.
+using PictureRecorder = std::function<void(double seconds, double clock, int dropped)>;
+void setPictureRecorder(PictureRecorder recorder);
+
 } // namespace Vornack::Testing
