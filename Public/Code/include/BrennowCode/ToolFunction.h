@@ -7,11 +7,14 @@
 // "Text", "Location", "LocationChooseCurrent", "Font" (QFont), "FontColor"
 // (QColor) and the caption keys the renderer adds.
 //
-// Any thread that may make pictures; fonts need the GUI application.
+// Any thread that may make pictures; fonts need the GUI application. The
+// renderer draws with QPainter into QImage only, so worker threads may call it
+// on a slide that no other thread uses at the same time.
 
 #include "Host/Value.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 class ToolFunction
@@ -35,4 +38,17 @@ public:
     // The picture at path, upright and at most maxSide long; null when it
     // cannot be read or its decoded size would pass the allocation limit.
     static QImage loadLimitedImage(const QString& path, int maxSide = kMaxSlideImageSide);
+
+    // The slide rendered at size: the picture turned by "Rotation" and fitted
+    // into the canvas, then the caption. Caption geometry is counted with the
+    // y axis up (cell row 0 is the bottom third), as the stored
+    // "TextLocationRect" and rates are. A drawn caption is placed in its cell
+    // the first time and by its rates relative to the picture afterwards;
+    // those keys and "Location" are written back into slide. With
+    // drawBackground the canvas is black, otherwise transparent. A slide
+    // without a picture stays black (or transparent) with its caption in its
+    // cell and writes nothing back. Null for an empty size.
+    static QImage drawImage(const QSize& size, const Host::Dictionary& slide, bool drawBackground);
+    // The same rendering, aspect-fitted into a fresh image of size.
+    static QImage drawImageWithSize(const QSize& size, const Host::Dictionary& slide, bool drawBackground);
 };
