@@ -6,6 +6,7 @@
 #include "Document/PackageFileDialog.h"
 #include "PackageTestSupport.h"
 
+#include "Host/LocalizedString.h"
 #include "Host/UserDefaults.h"
 
 #include "support/TestEnvironment.h"
@@ -96,6 +97,12 @@ TEST_F(DocumentWindow, TheCloseQuestionAsksOnceAndCancelKeepsEverything)
     EXPECT_EQ(box->informativeText(), QStringLiteral("If you don’t save, your changes will be lost."));
     EXPECT_EQ(box->defaultButton(), button(box, "Save"));
     EXPECT_EQ(button(box, "DontSave")->text(), QStringLiteral("Don't Save"));
+    // Every text the question shows is an entry of the string table, so a
+    // translation reaches it.
+    const Host::StringTable& table = Host::StringTable::named(QStringLiteral("Localizable"));
+    for (const QString& text : {box->text(), box->informativeText(), button(box, "Save")->text(),
+                                button(box, "DontSave")->text(), button(box, "Cancel")->text()})
+        EXPECT_TRUE(table.contains(text)) << text.toStdString();
 
     document().showAlertSheetForWindow(&window, [this] { finished += 10; });
     document().showAlertSheetForWindow(nullptr, [this] { finished += 10; });
@@ -155,7 +162,9 @@ TEST_F(DocumentWindow, AFailedSaveIsShownAndTheCloseIsAbandoned)
     QMessageBox* box = askToClose();
     ASSERT_TRUE(box);
     button(box, "Save")->click();
-    EXPECT_TRUE(waitForChild<QMessageBox>(&window, QStringLiteral("PJDocumentSaveError")));
+    const QMessageBox* failure = waitForChild<QMessageBox>(&window, QStringLiteral("PJDocumentSaveError"));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(Host::StringTable::named(QStringLiteral("Localizable")).contains(failure->text()));
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(document().isEdited());
 }

@@ -2,12 +2,14 @@
 // resolutions and the picture of items without video.
 
 #include "BrennowCode/NSMenu+Subtitle.h"
+#include "BrennowCode/OY_MediaItem+EncodeRules.h"
 #include "BrennowCode/OY_MediaItem+Extended.h"
 
 #include "fixtures/MediaFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include "Pelliform/HXMediaFileInfo.h"
+#include "Tessarine/EncFormatMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +93,7 @@ TEST(SubtitleMenu, FileWithLocalAndOtherSubtitleFiles)
     Host::Array paths = item->externalSubtitlePathArray();
     for (const char* path : {"/videos/film.en.srt", "/videos/film.fr.srt", "/subs/film.de.srt"})
         paths.append(QString(path));
-    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(*item), 2);
+    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(item.get()), 2);
 
     QMenu menu;
     QObject target;
@@ -121,14 +123,14 @@ TEST(SubtitleMenu, FileWithLocalAndOtherSubtitleFiles)
     EXPECT_EQ(NSMenuSubtitleIndex::esDataIndexToMenuIndex(-1, *item), -1);
     EXPECT_EQ(NSMenuSubtitleIndex::esMenuIndexToDataIndex(0, *item), 0);
 
-    Ext::setIndexOfSelectedGeneralSubtitle(*item, 6);
+    Ext::setIndexOfSelectedGeneralSubtitle(item.get(), 6);
     EXPECT_EQ(item->externalSubtitlePathIndexInArray(), 2);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*item), 6);
-    EXPECT_EQ(Ext::subtitlePathAtIndex(*item, 4), QStringLiteral("/videos/film.fr.srt"));
-    EXPECT_TRUE(Ext::subtitlePathAtIndex(*item, 9).isNull());
-    Ext::setIndexOfSelectedGeneralSubtitle(*item, 0);
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(item.get()), 6);
+    EXPECT_EQ(Ext::subtitlePathAtIndex(item.get(), 4), QStringLiteral("/videos/film.fr.srt"));
+    EXPECT_TRUE(Ext::subtitlePathAtIndex(item.get(), 9).isNull());
+    Ext::setIndexOfSelectedGeneralSubtitle(item.get(), 0);
     EXPECT_EQ(item->externalSubtitlePathIndexInArray(), -1);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*item), 0);
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(item.get()), 0);
 }
 
 TEST(SubtitleMenu, FilesNamedAlikeShowTheirFolder)
@@ -164,23 +166,23 @@ TEST(SubtitleMenu, DiscTitlesAndStreamsChooseStreams)
     EXPECT_EQ(entries[1].title, QStringLiteral("Subtitle 1 (eng)"));
     EXPECT_EQ(entries[2].data, QVariant(1));
 
-    Ext::setIndexOfSelectedGeneralSubtitle(*disc, 2);
+    Ext::setIndexOfSelectedGeneralSubtitle(disc.get(), 2);
     EXPECT_EQ(disc->indexOfSelectedSubtitle(), 1);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*disc), 2);
-    Ext::setIndexOfSelectedGeneralSubtitle(*disc, 0);
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(disc.get()), 2);
+    Ext::setIndexOfSelectedGeneralSubtitle(disc.get(), 0);
     EXPECT_EQ(disc->indexOfSelectedSubtitle(), -1);
-    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(*disc), 0);
-    EXPECT_FALSE(Ext::needLoadExternalSubtitleAction(*disc));
-    EXPECT_TRUE(Ext::subtitlePathAtIndex(*disc, 1).isNull());
+    EXPECT_EQ(Ext::indexOfSelectedGeneralSubtitle(disc.get()), 0);
+    EXPECT_FALSE(Ext::needLoadExternalSubtitleAction(disc.get()));
+    EXPECT_TRUE(Ext::subtitlePathAtIndex(disc.get(), 1).isNull());
 
     // A file with a subtitle stream has no "Load Subtitle".
     const OY_MediaItemRef withStream = itemWithStreams("/videos/subbed.mkv", 1);
-    EXPECT_EQ(Ext::generalSubtitleDescriptions(*withStream),
+    EXPECT_EQ(Ext::generalSubtitleDescriptions(withStream.get()),
               (QStringList{"No Subtitle", "Subtitle 1 (eng)"}));
-    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(*withStream), 0);
+    EXPECT_EQ(Ext::externalSubtitleCountInTheSameDirOfMedia(withStream.get()), 0);
     EXPECT_EQ(Ext::subtitleGroupSperatorName(), QStringLiteral("Group Sperator"));
     // Media types the menu does not know give nothing.
-    EXPECT_TRUE(Ext::generalSubtitleDescriptions(*fileItem("/x.mp4", 5)).isEmpty());
+    EXPECT_TRUE(Ext::generalSubtitleDescriptions(fileItem("/x.mp4", 5).get()).isEmpty());
 }
 
 TEST(MediaItemExtended, ResolutionsFollowTheSource)
@@ -203,14 +205,78 @@ TEST(MediaItemExtended, ResolutionsFollowTheSource)
         item->mediaInfo()->video.height = c.srcH;
         item->encodeParam()->video.nWidth = c.outW;
         item->encodeParam()->video.nHeight = c.outH;
-        Ext::specialAdjustVRResolution(*item);
-        EXPECT_EQ(Ext::dstResolutionSize(*item), QSizeF(c.expectW, c.expectH)) << c.srcW << "x" << c.srcH;
+        Ext::specialAdjustVRResolution(item.get());
+        EXPECT_EQ(Ext::dstResolutionSize(item.get()), QSizeF(c.expectW, c.expectH)) << c.srcW << "x" << c.srcH;
     }
     const OY_MediaItemRef item = fileItem("/videos/a.mp4");
     item->mediaInfo()->video.width = 720;
     item->mediaInfo()->video.height = 576;
-    EXPECT_EQ(Ext::srcResolution(*item), QStringLiteral("720*576"));
-    EXPECT_DOUBLE_EQ(Ext::estimatedSizeForCreateDVDWithQuality(*item, 0), 100.0 * 6320 / 8388);
+    EXPECT_EQ(Ext::srcResolution(item.get()), QStringLiteral("720*576"));
+    EXPECT_DOUBLE_EQ(Ext::estimatedSizeForCreateDVDWithQuality(item.get(), 0), 100.0 * 6320 / 8388);
+}
+
+TEST(MediaItemExtended, SizeEstimatesFollowTheOutputFormat)
+{
+    // 100 s at MP4's base rate of 1280x720 at 25 frames: 5e8 bits of video.
+    constexpr double kMB = 1 << 23;
+    const double library = [] {
+        const OY_MediaItemRef plain = fileItem("/videos/size.mp4");
+        return OY_MediaItem::estimateDiskSpaceWithMediaInfo(plain->mediaInfo(), plain->trimLength());
+    }();
+    struct Case
+    {
+        int formatId;
+        double frameRate;
+        int32_t sampleRate;
+        int32_t channels;
+        bool videoOff, audioOff;
+        double megabytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Tessarine::EncFormatMgr::kMP4, 25, 48'000, 2, false, false, (5e8 + 1'536'000) / kMB, "59.8 MB"},
+        {Tessarine::EncFormatMgr::kMP4, 25, 48'000, 2, true, false, 1'536'000 / kMB, "183.1 KB"},
+        {Tessarine::EncFormatMgr::kMP4, 25, 48'000, 2, true, true, 0, "0.0 KB"},
+        {Tessarine::EncFormatMgr::kMP4, 0, 131'072, 2, false, false, 0.5, "500.0 KB"},
+        {Tessarine::EncFormatMgr::kMP4, 0, 262'144, 2, false, false, 1, "1.0 MB"},
+        {Tessarine::EncFormatMgr::kMP4, 1500 * kMB / 5e8 * 25, 0, 0, false, false, 1500, "1.5 GB"},
+        // No base rate (sound-only MP3) or no format: the library's estimate.
+        {Tessarine::EncFormatMgr::kMP3, 25, 48'000, 2, false, false, library, nullptr},
+        {0, 25, 48'000, 2, false, false, library, nullptr},
+    };
+    for (const Case& c : cases) {
+        const OY_MediaItemRef item = fileItem("/videos/size.mp4");
+        OY_MediaItemExtended::setFormatId(item.get(), c.formatId);
+        Pelliform::tagEncodeParamEx& p = *item->encodeParam();
+        p.video.nWidth = 1280;
+        p.video.nHeight = 720;
+        p.video.dFrameRate = c.frameRate;
+        p.audio.nSampleRate = c.sampleRate;
+        p.audio.nChannels = c.channels;
+        p.bVideoDisable = c.videoOff;
+        p.bAudioDisable = c.audioOff;
+        EXPECT_NEAR(Ext::estimatedSize(item.get()), c.megabytes, 1e-9) << c.formatId << " " << c.frameRate;
+        if (c.text) {
+            EXPECT_EQ(Ext::dstSize(item.get()), QString::fromLatin1(c.text)) << c.megabytes;
+        }
+    }
+    EXPECT_EQ(Ext::estimatedSize(nullptr), 0);
+}
+
+TEST(MediaItemExtended, VRModeOnlyForTheHeadsetFormat)
+{
+    // None of the engine's outputs is the headset format: the mode is cleared.
+    const OY_MediaItemRef item = fileItem("/videos/vr.mp4");
+    OY_MediaItemExtended::setFormatId(item.get(), Tessarine::EncFormatMgr::kMP4);
+    int32_t* values = item->encodeParam()->video.VideoParamEx.video.m_h264ParamEx;
+    values[4] = 7;
+    values[5] = 8;
+    Ext::setVRModeForConvert(item.get(), 3, 4);
+    EXPECT_EQ(values[4], 0);
+    EXPECT_EQ(values[5], 0);
+    EXPECT_FALSE(Ext::shouldHandleVRSuffix(item.get()));
+    EXPECT_FALSE(Ext::shouldHandleVRSuffix(nullptr));
+    Ext::setVRModeForConvert(nullptr, 3, 4);
 }
 
 TEST(MediaItemExtended, FileFactsAndKeptValues)
@@ -220,25 +286,32 @@ TEST(MediaItemExtended, FileFactsAndKeptValues)
 
     const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("facts"));
     ASSERT_TRUE(TestEnvironment::writeFile(dir + "/clip.mp4", QByteArray(1234, 'x')));
-    EXPECT_EQ(Ext::getMediaSize(*fileItem(dir + "/clip.mp4")), 1234);
+    EXPECT_EQ(Ext::getMediaSize(fileItem(dir + "/clip.mp4").get()), 1234);
     EXPECT_EQ(Ext::getFileSize(dir + "/missing.mp4"), 0);
-    EXPECT_EQ(Ext::getMediaSize(*fileItem(dir + "/missing.mp4", 7)), 0);
+    EXPECT_EQ(Ext::getMediaSize(fileItem(dir + "/missing.mp4", 7).get()), 0);
     // An image of a disc: the first video stream's rate over the length.
     const OY_MediaItemRef iso = itemWithStreams(dir + "/disc.iso", 0, 8'000'000);
-    EXPECT_EQ(Ext::getMediaSize(*iso), qint64(8'000'000 * iso->length() * 0.125 * 0.7));
-    EXPECT_EQ(Ext::getMediaSize(*fileItem(dir + "/noprogram.ISO")), 0);
+    EXPECT_EQ(Ext::getMediaSize(iso.get()), qint64(8'000'000 * iso->length() * 0.125 * 0.7));
+    EXPECT_EQ(Ext::getMediaSize(fileItem(dir + "/noprogram.ISO").get()), 0);
 
-    const Host::Dictionary streams = Ext::sourceMediaStreamInfo(*iso);
+    const Host::Dictionary streams = Ext::sourceMediaStreamInfo(iso.get());
     EXPECT_EQ(streams.integer("VideoStreamBitrate"), 8'000'000);
     EXPECT_FALSE(streams.contains("AudioStreamBitrate"));
 
     const OY_MediaItemRef item = fileItem("/videos/a.mp4");
-    EXPECT_FALSE(Ext::useSourceResolution(*item));
-    Ext::setUseSourceResolution(*item, true);
-    Ext::setQuickTimeProfileData(*item, QByteArray("profile"));
-    EXPECT_TRUE(Ext::useSourceResolution(*item));
-    EXPECT_FALSE(Ext::useCompressorNativeResolution(*item));
-    EXPECT_EQ(Ext::quickTimeProfileData(*item), QByteArray("profile"));
+    EXPECT_FALSE(Ext::useSourceResolution(item.get()));
+    Ext::setUseSourceResolution(item.get(), true);
+    Ext::setQuickTimeProfileData(item.get(), QByteArray("profile"));
+    EXPECT_TRUE(Ext::useSourceResolution(item.get()));
+    EXPECT_FALSE(Ext::useCompressorNativeResolution(item.get()));
+    EXPECT_EQ(Ext::quickTimeProfileData(item.get()), QByteArray("profile"));
+
+    // No item reads as an empty one.
+    EXPECT_EQ(Ext::getMediaSize(nullptr), 0);
+    EXPECT_TRUE(Ext::srcResolution(nullptr).isEmpty());
+    EXPECT_TRUE(Ext::generalSubtitleDescriptions(nullptr).isEmpty());
+    Ext::setIndexOfSelectedGeneralSubtitle(nullptr, 1);
+    Ext::specialAdjustVRResolution(nullptr);
     EXPECT_LT(stringSort("apple", "Banana"), 0);
     EXPECT_EQ(stringSort("ABC", "abc"), 0);
 }
@@ -256,7 +329,7 @@ TEST(MediaItemExtended, ItemsWithoutVideoShowTheirCoverArt)
     ASSERT_TRUE(file) << error.toStdString();
     const OY_MediaItemRef item = OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
     ASSERT_FALSE(item->hasVideo());
-    const QImage cover = Ext::getImageWithMediaItemAndSize(*item, QSizeF(160, 160));
+    const QImage cover = Ext::getImageWithMediaItemAndSize(item.get(), QSizeF(160, 160));
     EXPECT_EQ(cover.size(), QSize(160, 120));
 
     // A song without cover, and a video item (no snapshot here): no picture.
@@ -265,7 +338,7 @@ TEST(MediaItemExtended, ItemsWithoutVideoShowTheirCoverArt)
     ASSERT_TRUE(bare);
     EXPECT_TRUE(
         Ext::getImageWithMediaItemAndSize(
-            *OY_MediaItem::initMediaItemWithProgramInfo(bare->programInfos.first(), bare), QSizeF(64, 64))
+            OY_MediaItem::initMediaItemWithProgramInfo(bare->programInfos.first(), bare).get(), QSizeF(64, 64))
             .isNull());
-    EXPECT_TRUE(Ext::getImageWithMediaItemAndSize(*itemWithStreams("/v.mp4", 0), QSizeF(64, 64)).isNull());
+    EXPECT_TRUE(Ext::getImageWithMediaItemAndSize(itemWithStreams("/v.mp4", 0).get(), QSizeF(64, 64)).isNull());
 }

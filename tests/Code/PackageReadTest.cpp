@@ -2,10 +2,13 @@
 // false and an error, or leaves out exactly the damaged part; none crashes.
 
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/FileItem.h"
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/PagesInfo.h"
 
 #include "PackageTestSupport.h"
 
+#include "Host/KeyedArchiver.h"
 #include "Host/PropertyList.h"
 
 #include "support/TestEnvironment.h"
@@ -225,4 +228,46 @@ TEST_F(DamagedPackage, ABrokenMenuKeepsTheTitlesReadBeforeIt)
     QFile::remove(archive("DVDMenuInfo.plist"));
     ASSERT_TRUE(QDir().mkpath(archive("DVDMenuInfo.plist")));
     EXPECT_FALSE(document().open(package));
+}
+
+TEST_F(DamagedPackage, BrokenOldestPagesKeepTheTitlesReadBeforeThem)
+{
+    const QString oldest = root + QStringLiteral("/Oldest.vorelproj");
+    ASSERT_TRUE(QDir().mkpath(oldest));
+    const FileItemRef video = FileItem::make();
+    video->iFlag_ = MediaNode::KindVideo;
+    video->dicVideo_.setValue(QStringLiteral("path"), QStringLiteral("/gone/top.mp4"));
+    ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
+        QVariant::fromValue(Host::Array::fromVariantList({Host::fromObject(video)})),
+        oldest + QStringLiteral("/video.plist")));
+    const PagesInfoRef page = PagesInfo::make();
+    page->fVideoJunction_ = 0.1; // stored in 8 bytes: no float holds it
+    const QString pagesPath = oldest + QStringLiteral("/pages.plist");
+    ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
+        QVariant::fromValue(Host::Array::fromVariantList({Host::fromObject(page)})), pagesPath));
+    const QByteArray good = TestEnvironment::readFile(pagesPath);
+    ASSERT_FALSE(good.isEmpty());
+    QByteArray notANumber = good;
+    // The stored 0.1 (a big-endian double in the binary list) becomes NaN.
+    const QByteArray tenth = QByteArray::fromHex("3fb999999999999a");
+    ASSERT_GE(notANumber.indexOf(tenth), 0);
+    notANumber.replace(notANumber.indexOf(tenth), 8, QByteArray::fromHex("7ff8000000000000"));
+
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated", good.left(good.size() / 2)},
+        {"garbage", QByteArray(300, '\x5a')},
+        {"a title list in its place", TestEnvironment::readFile(oldest + QStringLiteral("/video.plist"))},
+        {"a junction that is no number", notANumber},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(TestEnvironment::writeFile(pagesPath, c.bytes));
+        EXPECT_FALSE(document().open(oldest)) << c.what;
+        EXPECT_FALSE(document().lastError().message.isEmpty()) << c.what;
+        EXPECT_EQ(document().mediaNodes().count(), 1) << c.what;
+        EXPECT_FALSE(document().dvdMenuInfo()) << c.what;
+    }
 }

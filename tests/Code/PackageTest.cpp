@@ -6,6 +6,7 @@
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/OY_MediaItem+PJDocument.h"
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/PagesInfo.h"
 
 #include "Document/PJDocumentTesting.h"
 #include "PackageTestSupport.h"
@@ -13,6 +14,7 @@
 #include "Trennic/MenuPageKeys.h"
 
 #include "Host/KeyedArchiver.h"
+#include "Host/Paths.h"
 
 #include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -317,6 +320,43 @@ TEST_F(ProjectPackage, AnOldExtensionPackageIsReplacedByTheNewOne)
     EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->filePath(), renewed + QStringLiteral("/a.mp4"));
 }
 
+TEST_F(ProjectPackage, AnOldPackageStaysWhileAMenuButtonUsesItsMedia)
+{
+    const QString old = root + QStringLiteral("/Buttons.vorelp");
+    const QString renewed = root + QStringLiteral("/Buttons.vorelproj");
+    const QString buttonMedia = makeMediaFile(old, QStringLiteral("button.mp4"), QByteArray("button bytes"));
+    const Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    const Trennic::MenuPageRef page = Trennic::MenuPage::make();
+    page->addFrameWithItem(makeItem(buttonMedia));
+    menu->setTitlePages(Host::Array::fromVariantList({Host::fromObject(page)}));
+    document().setMediaNodes(
+        Host::Array::fromVariantList({mediaNodeValue(videoNode(makeMediaFile(media, QStringLiteral("t.mp4"))))}));
+    document().setDvdMenuInfo(menu);
+    document().setDocPath(old);
+
+    ASSERT_TRUE(document().save());
+    EXPECT_EQ(document().docPath(), renewed);
+    EXPECT_EQ(TestEnvironment::readFile(buttonMedia), QByteArray("button bytes"));
+    document().newOne();
+    openAndReload(renewed);
+    ASSERT_TRUE(document().dvdMenuInfo());
+    const auto reread = document().dvdMenuInfo()->titlePages().objectAt<Trennic::MenuPage>(0);
+    const auto item = std::dynamic_pointer_cast<Pelliform::OY_MediaItem>(
+        reread->frames().dictionaryAt(0).object(Trennic::menu_itemVideo));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->mediaPath(), buttonMedia);
+
+    // Once nothing uses it, the next save into the old name removes it.
+    page->setFrames(Host::Array::make());
+    document().setDvdMenuInfo(menu);
+    ASSERT_TRUE(document().saveAs(old));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    document().newOne();
+    openAndReload(renewed);
+    ASSERT_EQ(document().mediaNodes().count(), 1);
+    EXPECT_EQ(nodeAt(document().mediaNodes(), 0)->filePath(), renewed + QStringLiteral("/t.mp4"));
+}
+
 TEST_F(ProjectPackage, TheOldestGenerationOpensWithTopLevelVideosInside)
 {
     const QString package = root + QStringLiteral("/Oldest.vorelproj");
@@ -349,6 +389,71 @@ TEST_F(ProjectPackage, TheOldestGenerationOpensWithTopLevelVideosInside)
     EXPECT_EQ(nodeAt(nodes, 1)->childAtIndex(0)->filePath(), QStringLiteral("/gone/away/child.mp4"));
     EXPECT_EQ(nodeAt(nodes, 2)->strSlideName_(), QStringLiteral("Holiday"));
     EXPECT_EQ(nodeAt(nodes, 2)->arrSlide().count(), 1);
+}
+
+TEST_F(ProjectPackage, TheOldestPagesBecomeTheMenu)
+{
+    const QString package = root + QStringLiteral("/OldestMenu.vorelproj");
+    QDir().mkpath(package);
+    const FileItemRef video = FileItem::make();
+    video->iFlag_ = MediaNode::KindVideo;
+    video->dicVideo_.setValue(QStringLiteral("path"), QStringLiteral("/gone/top.mp4"));
+    ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
+        QVariant::fromValue(Host::Array::fromVariantList({Host::fromObject(video)})),
+        package + QStringLiteral("/video.plist")));
+
+    // A wide picture page, a template-movie page and a second picture page.
+    QImage background(64, 36, QImage::Format_RGB32);
+    background.fill(Qt::darkCyan);
+    const PagesInfoRef picture = PagesInfo::make();
+    picture->bBroundScreen_ = true;
+    picture->iFlagForTemplate_ = 5;
+    picture->imgPageback_ = background;
+    picture->strPathForBackgroundVideo_ = QStringLiteral("Intro.mov");
+    picture->fVideoJunction_ = 2.5;
+    const PagesInfoRef movie = PagesInfo::make();
+    movie->iFlagForTemplate_ = 6;
+    movie->strPathForLoopVideo_ = QStringLiteral("Loop.mov");
+    movie->strPathForBackgroundVideo_ = QStringLiteral("Intro.mov");
+    const PagesInfoRef plain = PagesInfo::make();
+    background.fill(Qt::darkRed);
+    plain->imgPageback_ = background;
+    ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
+        QVariant::fromValue(Host::Array::fromVariantList(
+            {Host::fromObject(picture), Host::fromObject(movie), Host::fromObject(plain)})),
+        package + QStringLiteral("/pages.plist")));
+
+    ASSERT_TRUE(document().open(package)) << document().lastError().message.toStdString();
+    EXPECT_EQ(document().mediaNodes().count(), 1);
+    const Trennic::DVDMenuInfoRef menu = document().dvdMenuInfo();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->ratioType(), Trennic::DVDMenuInfo::Ratio16x9);
+    const Host::Array pages = menu->titlePages();
+    ASSERT_EQ(pages.count(), 3);
+    const QString templates = Host::Paths::configFolder() + QStringLiteral("/Brennow/");
+    const auto first = pages.objectAt<Trennic::MenuPage>(0);
+    const auto second = pages.objectAt<Trennic::MenuPage>(1);
+    const auto third = pages.objectAt<Trennic::MenuPage>(2);
+    for (const auto& page : {first, second, third}) {
+        EXPECT_EQ(page->uiSize(), QSizeF(640, 360)); // the first page's shape holds for all
+        EXPECT_EQ(page->bgMediaSize(), QSizeF(720, 405));
+    }
+    EXPECT_EQ(first->bgMediaType(), 1);
+    EXPECT_EQ(first->preMediaPath(), templates + QStringLiteral("Intro.mov"));
+    EXPECT_FLOAT_EQ(first->preMediaLength(), 2.5f);
+    EXPECT_EQ(QImage(first->bgMediaPath()).pixelColor(3, 3), QColor(Qt::darkCyan));
+    EXPECT_EQ(second->bgMediaType(), 0);
+    EXPECT_EQ(second->bgMediaPath(), templates + QStringLiteral("Loop.mov"));
+    EXPECT_EQ(second->preMediaPath(), templates + QStringLiteral("Intro.mov"));
+    EXPECT_TRUE(third->preMediaPath().isEmpty());
+    EXPECT_EQ(QImage(third->bgMediaPath()).pixelColor(3, 3), QColor(Qt::darkRed)) << "each page its own picture";
+
+    // Saved and reopened, the converted menu is the package's menu.
+    ASSERT_TRUE(document().save());
+    document().newOne();
+    ASSERT_TRUE(document().open(package));
+    ASSERT_TRUE(document().dvdMenuInfo());
+    EXPECT_EQ(document().dvdMenuInfo()->titlePages().count(), 3);
 }
 
 TEST_F(ProjectPackage, WhatAFolderMustHoldToOpen)

@@ -46,10 +46,10 @@ void appendSubtitleList(QMenu* menu, QObject* target, const std::function<void(Q
 {
     if (!menu)
         return;
-    const QStringList texts = OY_MediaItemExtended::generalSubtitleDescriptions(item);
+    const QStringList texts = OY_MediaItemExtended::generalSubtitleDescriptions(&item);
     if (texts.isEmpty())
         return;
-    if (!OY_MediaItemExtended::needLoadExternalSubtitleAction(item)) {
+    if (!OY_MediaItemExtended::needLoadExternalSubtitleAction(&item)) {
         for (int i = 0; i < texts.size(); ++i)
             addEntry(menu, texts.at(i), i - 1, target, action);
         return;
@@ -62,7 +62,7 @@ void appendSubtitleList(QMenu* menu, QObject* target, const std::function<void(Q
     if (paths.isEmpty())
         return;
     menu->addSeparator();
-    const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(item);
+    const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(&item);
     const QStringList titles = subtitleTitles(paths);
     for (int i = 0; i < paths.size(); ++i) {
         if (i == local && local > 0)
@@ -85,7 +85,7 @@ namespace NSMenuSubtitleIndex {
 
 int esMenuIndexToDataIndex(int menuIndex, const Pelliform::OY_MediaItem& item)
 {
-    const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(item);
+    const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(&item);
     if (local > 0) {
         if (menuIndex > local + 3)
             return menuIndex - 4;
@@ -98,7 +98,7 @@ int esDataIndexToMenuIndex(int dataIndex, const Pelliform::OY_MediaItem& item)
 {
     if (dataIndex < 0)
         return dataIndex;
-    const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(item);
+    const int local = OY_MediaItemExtended::externalSubtitleCountInTheSameDirOfMedia(&item);
     const int files = item.externalSubtitlePathArray().count();
     int menuIndex = dataIndex + 3;
     if (local > 0 && local < files && dataIndex >= local)

@@ -402,7 +402,7 @@ tagEncodeParamEx encParamByHandledAutoMask(const OY_MediaItem* item, uint32_t ma
         p.video.nWidth = video.width;
         p.video.nHeight = video.height;
     }
-    const Host::Dictionary streams = sourceMediaStreamInfo(*item);
+    const Host::Dictionary streams = sourceMediaStreamInfo(item);
     if (IsAutomaticOfMask(mask, kAutoVideoBitrate))
         p.video.nBitrate = truncatedInt32(streams.doubleValue(QStringLiteral("VideoStreamBitrate")));
     if (IsAutomaticOfMask(mask, kAutoSampleRate))

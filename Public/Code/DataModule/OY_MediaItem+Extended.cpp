@@ -1,10 +1,13 @@
 #include "BrennowCode/OY_MediaItem+Extended.h"
 
 #include "BrennowCode/NSMenu+Subtitle.h"
+#include "BrennowCode/OY_MediaItem+EncodeRules.h"
 #include "BrennowCode/ToolFunction.h"
 
 #include "Pelliform/VideoFrameReader.h"
+#include "Quillon/OY_Logger.h"
 #include "Quillon/QuillonUtilities.h"
+#include "Tessarine/EncFormatMgr.h"
 
 #include "Host/LocalizedString.h"
 #include "Host/StringFormat.h"
@@ -30,14 +33,14 @@ QString noSubtitleText()
     return Host::localizedString(QStringLiteral("No Subtitle"));
 }
 
-bool hasSubtitleStreams(const OY_MediaItem& item)
+bool hasSubtitleStreams(const OY_MediaItem* item)
 {
     return numberOfSubtitles(item) > 0;
 }
 
 // Disc titles and items with subtitle streams choose streams, files choose
 // subtitle files.
-bool choosesStreams(const OY_MediaItem& item)
+bool choosesStreams(const OY_MediaItem* item)
 {
     return isDiscTitle(item) || hasSubtitleStreams(item);
 }
@@ -53,22 +56,24 @@ template <class List> auto streamWithID(const List& streams, int id) -> typename
 
 } // namespace
 
-QImage image(const OY_MediaItem& item)
+QImage image(const OY_MediaItem* item)
 {
-    if (!item.isGroup() || item.thumbnailPath().isEmpty())
+    if (!item || !item->isGroup() || item->thumbnailPath().isEmpty())
         return {};
     // An unreadable file is logged by the reader and leaves no picture.
-    return ToolFunction::loadLimitedImage(item.thumbnailPath(), kMaxThumbnailSide);
+    return ToolFunction::loadLimitedImage(item->thumbnailPath(), kMaxThumbnailSide);
 }
 
-QImage getImageWithMediaItemAndSize(const OY_MediaItem& item, const QSizeF& size)
+QImage getImageWithMediaItemAndSize(const OY_MediaItem* item, const QSizeF& size)
 {
-    if (item.hasVideo() && item.encodeParam()->bVideoDisable == 0)
+    if (!item)
+        return {};
+    if (item->hasVideo() && item->encodeParam()->bVideoDisable == 0)
         return image(item);
     // No desktop thumbnailer here: the file's own picture (an audio file's
     // cover art) stands in.
     Pelliform::VideoFrameReader reader;
-    if (reader.open(item.mediaPath())) {
+    if (reader.open(item->mediaPath())) {
         const QSize target = size.toSize();
         if (target.width() > 0 && target.height() > 0)
             reader.setTargetSize(target);
@@ -82,13 +87,15 @@ QImage getImageWithMediaItemAndSize(const OY_MediaItem& item, const QSizeF& size
 void initVideoImage(OY_MediaItem*)
 {}
 
-QStringList subtitleStreamDescriptions(const OY_MediaItem& item)
+QStringList subtitleStreamDescriptions(const OY_MediaItem* item)
 {
+    if (!item)
+        return {};
     QStringList descriptions;
-    if (!item.ProgramInfo())
+    if (!item->ProgramInfo())
         return descriptions;
     int number = 0;
-    for (const auto& stream : item.ProgramInfo()->subPicStreamInfos) {
+    for (const auto& stream : item->ProgramInfo()->subPicStreamInfos) {
         ++number;
         QString text = Host::localizedFormat(QStringLiteral("Subtitle %d"), number);
         if (stream && !stream->language.isEmpty())
@@ -98,14 +105,16 @@ QStringList subtitleStreamDescriptions(const OY_MediaItem& item)
     return descriptions;
 }
 
-QStringList generalSubtitleDescriptions(const OY_MediaItem& item)
+QStringList generalSubtitleDescriptions(const OY_MediaItem* item)
 {
+    if (!item)
+        return {};
     if (choosesStreams(item)) {
-        if (!item.ProgramInfo())
+        if (!item->ProgramInfo())
             return {};
         return QStringList{noSubtitleText()} + subtitleStreamDescriptions(item);
     }
-    if (item.mediaType() == 0)
+    if (item->mediaType() == 0)
         return {noSubtitleText(), Host::localizedString(QStringLiteral("Load Subtitle"))};
     return {};
 }
@@ -115,78 +124,98 @@ QString subtitleGroupSperatorName()
     return QStringLiteral("Group Sperator");
 }
 
-void setIndexOfSelectedGeneralSubtitle(OY_MediaItem& item, int menuIndex)
+void setIndexOfSelectedGeneralSubtitle(OY_MediaItem* item, int menuIndex)
 {
+    if (!item)
+        return;
     if (choosesStreams(item)) {
-        item.setIndexOfSelectedSubtitle(menuIndex < 1 ? -1 : menuIndex - 1);
-    } else if (item.mediaType() == 0) {
-        item.setExternalSubtitlePathIndexInArray(
-            menuIndex < 1 ? -1 : NSMenuSubtitleIndex::esMenuIndexToDataIndex(menuIndex, item));
+        item->setIndexOfSelectedSubtitle(menuIndex < 1 ? -1 : menuIndex - 1);
+    } else if (item->mediaType() == 0) {
+        item->setExternalSubtitlePathIndexInArray(
+            menuIndex < 1 ? -1 : NSMenuSubtitleIndex::esMenuIndexToDataIndex(menuIndex, *item));
     }
 }
 
-int indexOfSelectedGeneralSubtitle(const OY_MediaItem& item)
+int indexOfSelectedGeneralSubtitle(const OY_MediaItem* item)
 {
+    if (!item)
+        return {};
     if (choosesStreams(item))
-        return std::max(0, item.indexOfSelectedSubtitle() + 1);
-    if (item.mediaType() == 0 && item.useExternalSubtitle())
+        return std::max(0, item->indexOfSelectedSubtitle() + 1);
+    if (item->mediaType() == 0 && item->useExternalSubtitle())
         return std::max(
-            0, NSMenuSubtitleIndex::esDataIndexToMenuIndex(item.externalSubtitlePathIndexInArray(), item));
+            0, NSMenuSubtitleIndex::esDataIndexToMenuIndex(item->externalSubtitlePathIndexInArray(), *item));
     return 0;
 }
 
-QString subtitlePathAtIndex(const OY_MediaItem& item, int menuIndex)
+QString subtitlePathAtIndex(const OY_MediaItem* item, int menuIndex)
 {
-    if (item.mediaType() != 0 || menuIndex <= 0)
+    if (!item)
         return {};
-    const int index = NSMenuSubtitleIndex::esMenuIndexToDataIndex(menuIndex, item);
-    const Host::Array paths = item.externalSubtitlePathArray();
+    if (item->mediaType() != 0 || menuIndex <= 0)
+        return {};
+    const int index = NSMenuSubtitleIndex::esMenuIndexToDataIndex(menuIndex, *item);
+    const Host::Array paths = item->externalSubtitlePathArray();
     if (index < 0 || index >= paths.count())
         return {};
     return Host::stringValue(paths.at(index));
 }
 
-int numberOfSubtitles(const OY_MediaItem& item)
+int numberOfSubtitles(const OY_MediaItem* item)
 {
-    return item.ProgramInfo() ? int(item.ProgramInfo()->subPicStreamInfos.size()) : 0;
+    if (!item)
+        return {};
+    return item->ProgramInfo() ? int(item->ProgramInfo()->subPicStreamInfos.size()) : 0;
 }
 
-bool isDiscTitle(const OY_MediaItem& item)
+bool isDiscTitle(const OY_MediaItem* item)
 {
-    return (item.mediaType() == 1 || item.mediaType() == 2);
+    if (!item)
+        return {};
+    return (item->mediaType() == 1 || item->mediaType() == 2);
 }
 
-bool needLoadExternalSubtitleAction(const OY_MediaItem& item)
+bool needLoadExternalSubtitleAction(const OY_MediaItem* item)
 {
+    if (!item)
+        return {};
     return !isDiscTitle(item) && !hasSubtitleStreams(item);
 }
 
-int externalSubtitleCountInTheSameDirOfMedia(const OY_MediaItem& item)
+int externalSubtitleCountInTheSameDirOfMedia(const OY_MediaItem* item)
 {
-    if (item.mediaType() != 0 || hasSubtitleStreams(item))
+    if (!item)
+        return {};
+    if (item->mediaType() != 0 || hasSubtitleStreams(item))
         return 0;
-    const QString mediaFolder = QFileInfo(item.mediaPath()).path();
+    const QString mediaFolder = QFileInfo(item->mediaPath()).path();
     int count = 0;
-    for (const QVariant& v : item.externalSubtitlePathArray().values()) {
+    for (const QVariant& v : item->externalSubtitlePathArray().values()) {
         if (QFileInfo(Host::stringValue(v)).path() == mediaFolder)
             ++count;
     }
     return count;
 }
 
-bool shouldEnableSubtitle(const OY_MediaItem& item)
+bool shouldEnableSubtitle(const OY_MediaItem* item)
 {
-    return item.hasVideo();
+    if (!item)
+        return {};
+    return item->hasVideo();
 }
 
-int indexOfSelectedGeneralAudioTrack(const OY_MediaItem& item)
+int indexOfSelectedGeneralAudioTrack(const OY_MediaItem* item)
 {
-    return item.indexOfSelectedAudioStream();
+    if (!item)
+        return {};
+    return item->indexOfSelectedAudioStream();
 }
 
-QDateTime fileCreateDate(const OY_MediaItem& item)
+QDateTime fileCreateDate(const OY_MediaItem* item)
 {
-    const QFileInfo info(item.mediaPath());
+    if (!item)
+        return {};
+    const QFileInfo info(item->mediaPath());
     return info.exists() ? info.birthTime() : QDateTime();
 }
 
@@ -196,17 +225,19 @@ qint64 getFileSize(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-qint64 getMediaSize(const OY_MediaItem& item)
+qint64 getMediaSize(const OY_MediaItem* item)
 {
-    const QString path = item.mediaPath();
+    if (!item)
+        return {};
+    const QString path = item->mediaPath();
     if (QFileInfo(path).suffix().toUpper().contains(QStringLiteral("ISO")) || isDiscTitle(item)) {
-        const Pelliform::HXProgramInfoRef program = item.ProgramInfo();
+        const Pelliform::HXProgramInfoRef program = item->ProgramInfo();
         if (!program || program->videoStreamInfos.isEmpty() || !program->videoStreamInfos.first())
             return 0;
-        const double bytes = double(program->videoStreamInfos.first()->bitRate) * item.length() * 0.125 * 0.7;
+        const double bytes = double(program->videoStreamInfos.first()->bitRate) * item->length() * 0.125 * 0.7;
         return std::isfinite(bytes) ? static_cast<qint64>(bytes) : 0;
     }
-    if (item.mediaType() == 0)
+    if (item->mediaType() == 0)
         return getFileSize(path);
     return 0;
 }
@@ -219,68 +250,143 @@ QString getVideoTSFolder(const QString& path)
     return path;
 }
 
-Host::Dictionary sourceMediaStreamInfo(const OY_MediaItem& item)
+Host::Dictionary sourceMediaStreamInfo(const OY_MediaItem* item)
 {
+    if (!item)
+        return {};
     Host::Dictionary info = Host::Dictionary::make();
-    if (!item.ProgramInfo())
+    if (!item->ProgramInfo())
         return info;
-    const Pelliform::HXProgramInfoRef program = item.ProgramInfo();
-    if (const auto video = streamWithID(program->videoStreamInfos, item.iDOfSelectedVideoStream())) {
+    const Pelliform::HXProgramInfoRef program = item->ProgramInfo();
+    if (const auto video = streamWithID(program->videoStreamInfos, item->iDOfSelectedVideoStream())) {
         info.setValue(QStringLiteral("VideoStreamBitrate"), video->bitRate);
         info.setValue(QStringLiteral("Video Encoder Description"), Quillon::FourCCToString(video->fourCC));
     }
-    if (const auto audio = streamWithID(program->audioStreamInfos, item.iDOfSelectedAudioStream())) {
+    if (const auto audio = streamWithID(program->audioStreamInfos, item->iDOfSelectedAudioStream())) {
         info.setValue(QStringLiteral("AudioStreamBitrate"), audio->bitRate);
         info.setValue(QStringLiteral("Audio Encoder Description"), Quillon::FourCCToString(audio->fourCC));
     }
     return info;
 }
 
-double estimatedSizeForCreateDVDWithQuality(const OY_MediaItem& item, int)
+double estimatedSize(const OY_MediaItem* item)
 {
-    return item.trimLength() * 6320 / 8388;
+    if (!item)
+        return 0;
+    const Tessarine::EncFormatItem* format = formatItem(item);
+    const double baseRate = format ? format->baseEstimateBitrate : 0;
+    double megabytes = OY_MediaItem::estimateDiskSpaceWithMediaInfo(item->mediaInfo(), item->trimLength());
+    if (baseRate > 0 && item->mediaInfo()) {
+        const tagEncodeParamEx& p = *item->encodeParam();
+        double bits = 0;
+        if (!p.bVideoDisable)
+            bits = baseRate * p.video.nWidth * p.video.nHeight * p.video.dFrameRate / 23'040'000 * item->trimLength();
+        if (!p.bAudioDisable) // a 32-bit product, wrapping as the engine's does
+            bits += static_cast<int32_t>(uint32_t(p.audio.nSampleRate) * uint32_t(p.audio.nChannels) * 16u);
+        megabytes = bits / (1 << 23);
+    }
+    struct Lossless
+    {
+        const char* title;
+        double rate;
+        double factor;
+    };
+    static constexpr Lossless kSoundFormats[] = {
+        {"APE", 52'500, 2}, {"AIFF", 87'500, 3}, {"WAV", 80'000, 2}, {"FLAC", 60'000, 2}};
+    for (const Lossless& sound : kSoundFormats) {
+        if (format && format->title == QLatin1String(sound.title))
+            megabytes = item->trimLength() * sound.rate * sound.factor / (1 << 20);
+    }
+    return megabytes;
 }
 
-QSizeF srcResolutionSize(const OY_MediaItem& item)
+QString dstSize(const OY_MediaItem* item)
 {
-    return QSizeF(item.mediaInfo()->video.width, item.mediaInfo()->video.height);
+    const double megabytes = estimatedSize(item);
+    if (megabytes < 1)
+        return Host::stringWithFormat(QStringLiteral("%0.1f KB"), megabytes * 1000);
+    if (megabytes > 1000)
+        return Host::stringWithFormat(QStringLiteral("%0.1f GB"), megabytes / 1000);
+    return Host::stringWithFormat(QStringLiteral("%0.1f MB"), megabytes);
 }
 
-QString srcResolution(const OY_MediaItem& item)
+void setVRModeForConvert(OY_MediaItem* item, int32_t mode, int32_t modeValue)
 {
+    if (!item)
+        return;
+    const QString name = formatName(item);
+    OY_Logger::share().logInfo(QStringLiteral("setVRModeForConvert format name:%@"), name);
+    const bool isVive = name == QStringLiteral("HTC Vive");
+    int32_t* values = item->encodeParam()->video.VideoParamEx.video.m_h264ParamEx;
+    values[4] = isVive ? mode : 0;
+    values[5] = isVive ? modeValue : 0;
+}
+
+bool shouldHandleVRSuffix(const OY_MediaItem* item)
+{
+    const Tessarine::EncFormatItem* format = formatItem(item);
+    return format && format->shouldAddVRSuffix;
+}
+
+double estimatedSizeForCreateDVDWithQuality(const OY_MediaItem* item, int)
+{
+    if (!item)
+        return {};
+    return item->trimLength() * 6320 / 8388;
+}
+
+QSizeF srcResolutionSize(const OY_MediaItem* item)
+{
+    if (!item)
+        return {};
+    return QSizeF(item->mediaInfo()->video.width, item->mediaInfo()->video.height);
+}
+
+QString srcResolution(const OY_MediaItem* item)
+{
+    if (!item)
+        return {};
     const QSizeF size = srcResolutionSize(item);
     return Host::stringWithFormat(QStringLiteral("%d*%d"), int(size.width()), int(size.height()));
 }
 
-QSizeF dstResolutionSize(const OY_MediaItem& item)
+QSizeF dstResolutionSize(const OY_MediaItem* item)
 {
-    return QSizeF(item.encodeParam()->video.nWidth, item.encodeParam()->video.nHeight);
+    if (!item)
+        return {};
+    return QSizeF(item->encodeParam()->video.nWidth, item->encodeParam()->video.nHeight);
 }
 
-QString dstResolution(const OY_MediaItem& item)
+QString dstResolution(const OY_MediaItem* item)
 {
+    if (!item)
+        return {};
     const QSizeF size = dstResolutionSize(item);
     return Host::stringWithFormat(QStringLiteral("%d*%d"), int(size.width()), int(size.height()));
 }
 
-void specialAdjustVRResolution(OY_MediaItem& item)
+void specialAdjustVRResolution(OY_MediaItem* item)
 {
-    const int32_t srcWidth = item.mediaInfo()->video.width;
-    const int32_t srcHeight = item.mediaInfo()->video.height;
+    if (!item)
+        return;
+    const int32_t srcWidth = item->mediaInfo()->video.width;
+    const int32_t srcHeight = item->mediaInfo()->video.height;
     // A source without a size has no shape to follow.
     if (srcWidth <= 0 || srcHeight <= 0)
         return;
-    int32_t& width = item.encodeParam()->video.nWidth;
-    int32_t& height = item.encodeParam()->video.nHeight;
+    int32_t& width = item->encodeParam()->video.nWidth;
+    int32_t& height = item->encodeParam()->video.nHeight;
     if (width < height)
         width = static_cast<int32_t>(float(height) * float(srcWidth) / float(srcHeight));
     else
         height = static_cast<int32_t>(float(width) * float(srcHeight) / float(srcWidth));
 }
 
-QString dstVRTitle(const OY_MediaItem& item)
+QString dstVRTitle(const OY_MediaItem* item)
 {
-    return item.dstTitle();
+    if (!item)
+        return {};
+    return item->dstTitle();
 }
 
 QString outputFilePath(const OY_MediaItem*, const QString&)
@@ -288,34 +394,46 @@ QString outputFilePath(const OY_MediaItem*, const QString&)
     return {};
 }
 
-QByteArray quickTimeProfileData(const OY_MediaItem& item)
+QByteArray quickTimeProfileData(const OY_MediaItem* item)
 {
-    return item.valueForKey(kQuickTimeProfileDataKey).toByteArray();
+    if (!item)
+        return {};
+    return item->valueForKey(kQuickTimeProfileDataKey).toByteArray();
 }
 
-void setQuickTimeProfileData(OY_MediaItem& item, const QByteArray& data)
+void setQuickTimeProfileData(OY_MediaItem* item, const QByteArray& data)
 {
-    item.setValue(data.isNull() ? QVariant() : QVariant(data), kQuickTimeProfileDataKey);
+    if (!item)
+        return;
+    item->setValue(data.isNull() ? QVariant() : QVariant(data), kQuickTimeProfileDataKey);
 }
 
-bool useSourceResolution(const OY_MediaItem& item)
+bool useSourceResolution(const OY_MediaItem* item)
 {
-    return Host::boolValue(item.valueForKey(kUseSourceResolutionKey));
+    if (!item)
+        return {};
+    return Host::boolValue(item->valueForKey(kUseSourceResolutionKey));
 }
 
-void setUseSourceResolution(OY_MediaItem& item, bool use)
+void setUseSourceResolution(OY_MediaItem* item, bool use)
 {
-    item.setValue(use, kUseSourceResolutionKey);
+    if (!item)
+        return;
+    item->setValue(use, kUseSourceResolutionKey);
 }
 
-bool useCompressorNativeResolution(const OY_MediaItem& item)
+bool useCompressorNativeResolution(const OY_MediaItem* item)
 {
-    return Host::boolValue(item.valueForKey(kUseCompressorNativeResolutionKey));
+    if (!item)
+        return {};
+    return Host::boolValue(item->valueForKey(kUseCompressorNativeResolutionKey));
 }
 
-void setUseCompressorNativeResolution(OY_MediaItem& item, bool use)
+void setUseCompressorNativeResolution(OY_MediaItem* item, bool use)
 {
-    item.setValue(use, kUseCompressorNativeResolutionKey);
+    if (!item)
+        return;
+    item->setValue(use, kUseCompressorNativeResolutionKey);
 }
 
 } // namespace OY_MediaItemExtended

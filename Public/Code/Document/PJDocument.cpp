@@ -2,21 +2,27 @@
 
 #include "BrennowCode/FileItem.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/PagesInfo.h"
 
 #include "PackageCoding.h"
 #include "ProjectPackageWriter.h"
 
+#include "Host/Bundle.h"
 #include "Host/KeyedArchiver.h"
+#include "Host/Paths.h"
 
 #include "Quillon/OY_Logger.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
 const QString kDomain = QStringLiteral("PJDocument");
 using PackageCoding::kMenuArchive;
+using PackageCoding::kOldPagesArchive;
 using PackageCoding::kOldVideoArchive;
 using PackageCoding::kVideoArchive;
 const QString kPackageExtension = QStringLiteral("vorelproj");
@@ -51,20 +57,31 @@ Host::Result<QVariant> readArchive(const QString& path,
 }
 
 // The root as a list whose every entry is of class T; an absent root gives a
-// null array.
-template <class T> Host::Result<Host::Array> listOf(const QVariant& root, const QString& path)
+// null array. `what` names an entry in errors ("title").
+template <class T>
+Host::Result<Host::Array> listOf(const QVariant& root, const QString& path, const QString& what)
 {
     if (!root.isValid())
         return Host::Array();
     const Host::Array list = Host::toArray(root);
     if (list.isNull())
-        return openError(QStringLiteral("%1 does not hold a title list").arg(path));
+        return openError(QStringLiteral("%1 does not hold a %2 list").arg(path, what));
     for (int i = 0; i < list.count(); ++i) {
         if (!list.objectAt<T>(i))
-            return openError(QStringLiteral("%1 holds a title of the wrong class").arg(path));
+            return openError(QStringLiteral("%1 holds a %2 of the wrong class").arg(path, what));
     }
     return list;
 }
+
+template <class T>
+Host::Result<Host::Array> readListOf(const QString& path, const QString& what,
+                                     const QHash<QString, Host::KeyedUnarchiver::Factory>& overrides = {})
+{
+    const Host::Result<QVariant> root = readArchive(path, overrides);
+    return root ? listOf<T>(root.value(), path, what) : Host::Result<Host::Array>(root.error());
+}
+
+const QString kTitle = QStringLiteral("title");
 
 } // namespace
 
@@ -133,9 +150,7 @@ bool PJDocument::open(const QString& path)
                         openError(QStringLiteral("%1 is not a project package").arg(path)));
 
     {
-        const Host::Result<QVariant> root = readArchive(videoArchive);
-        Host::Result<Host::Array> list =
-            root ? listOf<MediaNode>(root.value(), videoArchive) : Host::Result<Host::Array>(root.error());
+        const Host::Result<Host::Array> list = readListOf<MediaNode>(videoArchive, kTitle);
         if (!list)
             return failOpen(QStringLiteral("Exception raised when unarchive new project"), list.error());
         if (!list.value().isNull())
@@ -158,13 +173,9 @@ bool PJDocument::open(const QString& path)
 
     const QHash<QString, Host::KeyedUnarchiver::Factory> overrides = {
         {QStringLiteral("FileItem"), [](Host::KeyedUnarchiver& c) { return FileItem::initWithCoder(c); }}};
-    const Host::Result<QVariant> root = readArchive(oldVideoArchive, overrides);
-    const Host::Result<Host::Array> records =
-        root ? listOf<FileItem>(root.value(), oldVideoArchive) : Host::Result<Host::Array>(root.error());
+    const Host::Result<Host::Array> records = readListOf<FileItem>(oldVideoArchive, kTitle, overrides);
     if (!records)
         return failOpen(QStringLiteral("Exception raised when unarchive old project"), records.error());
-    if (records.value().isNull())
-        return true;
     Host::Array nodes = Host::Array::make();
     for (int i = 0; i < records.value().count(); ++i) {
         const FileItemRef record = records.value().objectAt<FileItem>(i);
@@ -179,8 +190,72 @@ bool PJDocument::open(const QString& path)
         }
         nodes.append(mediaNodeValue(MediaNode::nodeWithFileItem(*record)));
     }
-    setMediaNodes(nodes);
+    if (!records.value().isNull())
+        setMediaNodes(nodes);
+
+    const QString pagesArchive = package.filePath(kOldPagesArchive);
+    if (!QFileInfo::exists(pagesArchive) && !QFileInfo(pagesArchive).isSymLink())
+        return true;
+    const Host::Result<Trennic::DVDMenuInfoRef> menu = loadOldPageInfo(pagesArchive);
+    if (!menu)
+        return failOpen(QStringLiteral("Exception raised when unarchive old project pages"), menu.error());
+    m_dvdMenuInfo = menu.value();
     return true;
+}
+
+Host::Result<Trennic::DVDMenuInfoRef> PJDocument::loadOldPageInfo(const QString& path) const
+{
+    const QHash<QString, Host::KeyedUnarchiver::Factory> overrides = {
+        {QStringLiteral("PagesInfo"), [](Host::KeyedUnarchiver& c) { return PagesInfo::initWithCoder(c); }}};
+    const Host::Result<Host::Array> pages = readListOf<PagesInfo>(path, QStringLiteral("menu page"), overrides);
+    if (!pages)
+        return pages.error();
+    if (pages.value().isNull() || pages.value().count() == 0)
+        return Trennic::DVDMenuInfoRef();
+
+    // The old templates' movies lay in the user's settings; backgrounds that
+    // were pictures are kept as files where the menu can find them later.
+    const QString templates = Host::Paths::configFolder() + QStringLiteral("/Brennow/");
+    const QString pictures = Host::Paths::applicationSupportFolder() + QStringLiteral("/Menu Backgrounds/");
+    const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    const bool wide = pages.value().objectAt<PagesInfo>(0)->bBroundScreen_;
+    Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    menu->setRatioType(wide ? Trennic::DVDMenuInfo::Ratio16x9 : Trennic::DVDMenuInfo::Ratio4x3);
+    Host::Array titlePages = Host::Array::make();
+    for (int i = 0; i < pages.value().count(); ++i) {
+        const PagesInfoRef old = pages.value().objectAt<PagesInfo>(i);
+        const Trennic::MenuPageRef page = Trennic::MenuPage::make();
+        page->setUiSize(wide ? QSizeF(640, 360) : QSizeF(640, 480));
+        page->setBgMediaSize(wide ? QSizeF(720, 405) : QSizeF(540, 405));
+        if (old->iFlagForTemplate_ > 5) {
+            page->setBgMediaType(0);
+            page->setBgMediaPath(templates + old->strPathForLoopVideo_);
+            page->setPreMediaPath(templates + old->strPathForBackgroundVideo_);
+        } else {
+            // One file per page: pages converted within one instant must not
+            // share a background.
+            const QString png = pictures + QStringLiteral("%1 %2 %3.png")
+                                               .arg(Host::Bundle::mainBundle().bundleName(), stamp)
+                                               .arg(i + 1);
+            page->setBgMediaType(1);
+            if (image(old->imgPageback_, png))
+                page->setBgMediaPath(png);
+            if (!old->strPathForBackgroundVideo_.isEmpty())
+                page->setPreMediaPath(templates + old->strPathForBackgroundVideo_);
+        }
+        page->setPreMediaLength(float(old->fVideoJunction_));
+        titlePages.append(Host::fromObject(page));
+    }
+    menu->setTitlePages(titlePages);
+    return menu;
+}
+
+bool PJDocument::image(const QImage& image, const QString& path)
+{
+    if (image.isNull() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 Host::Result<void> PJDocument::saveAs(const QString& path)

@@ -396,10 +396,30 @@ Host::Result<void> ProjectPackageWriter::checkNothingPointsInto(const QString& f
 
 bool ProjectPackageWriter::mediaLieIn(const QString& folder) const
 {
+    const auto isInside = [&](const Pelliform::OY_MediaItemRef& item) {
+        return item && Host::pathIsOrIsInside(item->mediaPath(), {folder});
+    };
     for (const PathChange& change : m_changes) {
-        if (change.node && change.node->mediaItem() &&
-            Host::pathIsOrIsInside(change.node->mediaItem()->mediaPath(), {folder}))
+        if (change.node && isInside(change.node->mediaItem()))
             return true;
+    }
+    // The menu archive stores its buttons' media with their own paths.
+    if (!m_menu)
+        return false;
+    QList<Trennic::MenuPageRef> pages;
+    if (m_menu->bMainPageValid())
+        pages.append(m_menu->mainPage());
+    const Host::Array titlePages = m_menu->titlePages();
+    for (int p = 0; p < titlePages.count(); ++p)
+        pages.append(titlePages.objectAt<Trennic::MenuPage>(p));
+    for (const Trennic::MenuPageRef& page : std::as_const(pages)) {
+        const Host::Array frames = page ? page->frames() : Host::Array();
+        for (int f = 0; f < frames.count(); ++f) {
+            const Host::Dictionary frame = frames.dictionaryAt(f);
+            if (!frame.isNull() && isInside(std::dynamic_pointer_cast<Pelliform::OY_MediaItem>(
+                                       frame.object(Trennic::menu_itemVideo))))
+                return true;
+        }
     }
     return false;
 }

@@ -26,7 +26,9 @@ public:
     ~ProjectPackageWriter();
 
     // Writes the package at `package` (a ".vorelproj" path); `oldPackage`,
-    // when not empty, is an old-extension package removed afterwards.
+    // when not empty, is an old-extension package removed afterwards unless
+    // the project still uses something inside it (a title's stored path, a
+    // title's loaded media, a menu button's media): then it stays, logged.
     Host::Result<void> write(const QString& package, const QString& oldPackage);
 
     // Entry names an archive of the package (or of its oldest generation)

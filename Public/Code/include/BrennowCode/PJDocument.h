@@ -16,7 +16,7 @@
 //
 // Opening reads the archives as outside input; a damaged archive gives false
 // and an error, keeping what was read before it. Open starts from an empty
-// title list and no menu.
+// title list and no menu. The oldest generation's pages become the menu.
 //
 // Main thread only; defaultDocument() may be first called from any thread.
 
@@ -27,6 +27,7 @@
 #include "Host/Result.h"
 #include "Host/Value.h"
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -67,6 +68,15 @@ public:
     Host::Result<void> saveAs(const QString& path);
     // The package path saveAs() writes for a path.
     static QString packagePathFor(const QString& path);
+    // The menu of an oldest-generation page archive ("pages.plist"): a title
+    // page per stored page, 16:9 when the first page is wide, template
+    // movies taken from the templates folder, a picture background written as
+    // PNG to the user's data folder. Null when the archive holds no pages; an
+    // error for a damaged archive.
+    Host::Result<Trennic::DVDMenuInfoRef> loadOldPageInfo(const QString& path) const;
+    // Writes the picture as PNG at path (parent folder made, atomically);
+    // false for a null picture or a failed write.
+    static bool image(const QImage& image, const QString& path);
     // Why the last open() failed.
     const Host::Error& lastError() const { return m_lastError; }
 
