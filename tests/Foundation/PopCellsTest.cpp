@@ -4,6 +4,7 @@
 #include "Foundation/CellDrawing.h"
 #include "Foundation/CustomPopUpButton.h"
 #include "Foundation/ImageFunctions.h"
+#include "Foundation/KnobOnlyScroller.h"
 #include "Foundation/MGComboBoxCell.h"
 #include "Foundation/MGTokenTextFieldCell.h"
 #include "Foundation/MTArrowPopView.h"
@@ -484,6 +485,29 @@ TEST(MGComboBox, DrawsTheStateSlicesShowsNoFocusRingAndHasADarkList)
     EXPECT_TRUE(near(list->grab().toImage().pixelColor(clear), QColor(70, 66, 67)));
     combo.setDropDownMenuBGColor(Qt::darkBlue);
     EXPECT_TRUE(near(list->grab().toImage().pixelColor(clear), QColor(Qt::darkBlue)));
+    combo.hidePopup();
+}
+
+TEST(MGComboBox, ListScrollerIsKnobOnlyOnTheDarkColourAndFollowsTheList)
+{
+    MGComboBox combo;
+    for (int i = 0; i < 40; ++i)
+        combo.addItem(QString::number(i));
+    combo.resize(150, 26);
+    combo.setDropDownMenuBGColor(Qt::darkBlue); // the table's colour only
+    auto* scroller = qobject_cast<KnobOnlyScroller*>(combo.view()->verticalScrollBar());
+    ASSERT_TRUE(scroller);
+    EXPECT_EQ(scroller->backgroundColor(), QColor(70, 66, 67));
+
+    combo.showPopup();
+    ASSERT_TRUE(scroller->isVisible());
+    const QImage image = scroller->grab().toImage();
+    const QPoint arrow = scroller->rectForPart(QStyle::SC_ScrollBarSubLine).center().toPoint();
+    EXPECT_TRUE(near(image.pixelColor(arrow), QColor(70, 66, 67)));
+    // The view scrolls through the scroller it shows.
+    combo.view()->scrollToBottom();
+    EXPECT_GT(scroller->maximum(), 0);
+    EXPECT_EQ(scroller->value(), scroller->maximum());
     combo.hidePopup();
 }
 

@@ -1,7 +1,6 @@
 #include "Foundation/MGComboBoxCell.h"
 
-#include "Brindle/Brindle.h"
-#include "Foundation/UIManager.h"
+#include "Foundation/KnobOnlyScroller.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -10,37 +9,41 @@
 
 namespace {
 
-const QString kMainSlice = QStringLiteral("MainSlice");
+void putInState(MGPullDownButtonCell& cell, MGComboBoxCell::State state)
+{
+    cell.setEnabled(state != MGComboBoxCell::State::Disabled);
+    cell.setHighlighted(state == MGComboBoxCell::State::Pressed);
+    cell.setHovered(state == MGComboBoxCell::State::Hovered);
+}
+
+MGPullDownButtonCell builtInIn(MGComboBoxCell::State state)
+{
+    MGPullDownButtonCell cell;
+    putInState(cell, state);
+    return cell;
+}
 
 } // namespace
 
 QString MGComboBoxCell::backgroundSliceName(State state)
 {
-    return state == State::Pressed ? QStringLiteral("Slice-picture-615_")
-                                   : QStringLiteral("Slice-picture-613_");
+    return builtInIn(state).currentBackgroundSliceName();
 }
 
 QString MGComboBoxCell::arrowSliceName(State state)
 {
-    switch (state) {
-    case State::Pressed:
-        return QStringLiteral("Slice-PullDownArrow02");
-    case State::Disabled:
-        return QStringLiteral("Slice-PullDownArrow03");
-    default:
-        return QStringLiteral("Slice-picture-296_");
-    }
+    return builtInIn(state).currentArrowSliceName();
+}
+
+const MGPullDownButtonCell& MGComboBoxCell::pullDownIn(State state) const
+{
+    putInState(m_pullDown, state);
+    return m_pullDown;
 }
 
 QRectF MGComboBoxCell::arrowRect(const QRectF& frame, State state) const
 {
-    UIManager::initialize();
-    const QPixmap arrow = SlicesManager::defaultManager().sliceNamed(arrowSliceName(state), kMainSlice, 1.0);
-    if (arrow.isNull())
-        return QRectF(frame.right() - 5, frame.y(), 0, 0);
-    const QSizeF size = arrow.deviceIndependentSize();
-    return QRectF(frame.right() - 5 - size.width(), frame.y() + (frame.height() - size.height()) / 2,
-                  size.width(), size.height());
+    return pullDownIn(state).frameForComponents(MGPullDownButtonCell::ArrowComponent, frame);
 }
 
 QRectF MGComboBoxCell::interiorRect(const QRectF& frame, State state) const
@@ -50,8 +53,12 @@ QRectF MGComboBoxCell::interiorRect(const QRectF& frame, State state) const
 
 void MGComboBoxCell::drawWithFrame(QPainter& painter, const QRectF& frame, State state) const
 {
-    CellDrawing::drawSlice(painter, frame, backgroundSliceName(state), kMainSlice, 1);
-    CellDrawing::drawSlice(painter, arrowRect(frame, state), arrowSliceName(state), kMainSlice, 0);
+    // Background and arrow only: the inner cell's whole drawing would add a
+    // title and half opacity when disabled.
+    const MGPullDownButtonCell& cell = pullDownIn(state);
+    const CellView flipped;
+    cell.drawBackgroundWithFrame(painter, frame, flipped);
+    cell.drawArrowWithFrame(painter, frame, flipped);
 }
 
 MGComboBox::MGComboBox(QWidget* parent) : QComboBox(parent)
@@ -59,6 +66,10 @@ MGComboBox::MGComboBox(QWidget* parent) : QComboBox(parent)
     setEditable(true);
     lineEdit()->setFrame(false);
     placeEditor();
+    // The list's scroller keeps the list's first colour.
+    auto* scroller = new KnobOnlyScroller;
+    scroller->setBackgroundColor(m_cell.dropDownMenuBGColor());
+    view()->setVerticalScrollBar(scroller);
     setDropDownMenuBGColor(m_cell.dropDownMenuBGColor());
 }
 

@@ -1,11 +1,8 @@
 #include "Foundation/MGTokenTextFieldCell.h"
 
-#include <QPainter>
+#include "Foundation/CellDrawing.h"
 
-void MGTokenTextFieldCell::drawWithFrame(QPainter& painter, const QRectF& frame) const
-{
-    CellDrawing::drawSlice(painter, frame, m_normalBGImageSliceName, m_imageName, m_drawMode);
-}
+#include <QPainter>
 
 MGTokenTextField::MGTokenTextField(QWidget* parent) : QLineEdit(parent)
 {

@@ -1,11 +1,12 @@
 #pragma once
 
-// The skinned combo box: the pull-down look of "MainSlice" (background and
-// arrow slices by state, three-part) around the platform's editing, no focus
-// ring, and a dark drop-down list. The cell paints; MGComboBox is the
-// editable QComboBox that draws with it. Flipped (y down). Main thread.
+// The skinned combo box: an inner pull-down cell's built-in look (background
+// and arrow slices of "MainSlice" by state) around the platform's editing,
+// no focus ring, and a dark drop-down list whose scroller shows only its
+// knob. The cell paints; MGComboBox is the editable QComboBox that draws with
+// it. Flipped (y down). Main thread.
 
-#include "Foundation/CellDrawing.h"
+#include "Foundation/MGPullDownButtonCell.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -16,17 +17,18 @@ class MGComboBoxCell
 public:
     enum class State { Normal, Hovered, Pressed, Disabled };
 
-    // The inner pull-down's look in a state: its background and arrow slices.
+    // The built-in pull-down look in a state: its background and arrow slices.
     static QString backgroundSliceName(State state);
     static QString arrowSliceName(State state);
 
-    // The arrow slice at its own size, 5 points in from the frame's right
-    // edge, centred vertically (empty when the slice is unknown).
+    // The inner cell's arrow rectangle: the arrow slice at its own size, 5
+    // points in from the frame's right edge, centred vertically (empty when
+    // the slice is unknown).
     QRectF arrowRect(const QRectF& frame, State state) const;
     // Where the combo box's own text and editing go: (x, y + 2, a, h), a the
     // arrow rectangle's x.
     QRectF interiorRect(const QRectF& frame, State state) const;
-    // The background of the state over the frame, then the arrow.
+    // The inner cell's background of the state over the frame, then its arrow.
     void drawWithFrame(QPainter& painter, const QRectF& frame, State state) const;
 
     // The drop-down list's background; (70, 66, 67) when created.
@@ -34,6 +36,11 @@ public:
     void setDropDownMenuBGColor(const QColor& color) { m_dropDownMenuBGColor = color; }
 
 private:
+    // The inner cell put in the state; the combo box owns the state, the
+    // inner cell only draws it.
+    const MGPullDownButtonCell& pullDownIn(State state) const;
+
+    mutable MGPullDownButtonCell m_pullDown;
     QColor m_dropDownMenuBGColor{70, 66, 67};
 };
 

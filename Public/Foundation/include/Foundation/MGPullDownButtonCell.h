@@ -102,6 +102,9 @@ public:
     void setPJButtonCellStyle(qint64 style);
 
     State state() const;
+    // The background and arrow slice names of the current state.
+    QString currentBackgroundSliceName() const;
+    QString currentArrowSliceName() const;
     // The slices of the current state in the cell's image, at the device
     // pixel ratio; null when a name does not resolve.
     QPixmap currentIconImage(qreal devicePixelRatio = 1.0) const;
@@ -124,9 +127,7 @@ public:
     void drawArrowWithFrame(QPainter& painter, const QRectF& frame, const CellView& view) const;
 
 private:
-    QString currentBackgroundSliceName() const;
     QString currentIconSliceName() const;
-    QString currentArrowSliceName() const;
     QSizeF sliceSize(const QString& sliceName) const;
 
     qint64 m_drawMode = 1;
