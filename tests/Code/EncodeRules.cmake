@@ -5,4 +5,4 @@ brennow_add_gtest(CodeEncodeRulesTests SOURCES ${CMAKE_CURRENT_LIST_DIR}/EncodeR
   LIBS BrennowCode Tessarine Pelliform Host LABELS sanitize)
 # The shipped rules on a probed file, converted and read back by ffprobe.
 brennow_add_gtest(CodeEncodeRulesConversionTests SOURCES ${CMAKE_CURRENT_LIST_DIR}/EncodeRulesConversion.cpp
-  LIBS BrennowCode Tessarine Pelliform Host Quillon TestFixtures TIMEOUT 300 LABELS e2e)
+  LIBS BrennowCode Tessarine Pelliform Host Quillon TestFixtures TestMediaItems TIMEOUT 300 LABELS e2e)

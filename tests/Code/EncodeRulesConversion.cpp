@@ -1,6 +1,5 @@
 #include "BrennowCode/OY_MediaItem+EncodeRules.h"
 
-#include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
 
 #include "Tessarine/EncFormatMgr.h"
@@ -9,6 +8,7 @@
 #include "Quillon/QuillonUtilities.h"
 
 #include "fixtures/MediaFixtures.h"
+#include "fixtures/MediaItems.h"
 #include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
@@ -33,13 +33,9 @@ OY_MediaItemRef mp4Item()
     spec.frameRate = QStringLiteral("30000/1001");
     spec.sampleRate = 44100;
     const QString path = MediaFixtures::video(spec);
-    QString error;
-    const Pelliform::HXFileInfoRef file = Pelliform::HXMediaFileInfo::probeFile(path, &error);
-    if (path.isEmpty() || !file || file->programInfos.isEmpty()) {
-        ADD_FAILURE() << "cannot probe " << path.toStdString() << ": " << error.toStdString();
+    OY_MediaItemRef item = MediaItems::itemFor(path);
+    if (!item)
         return nullptr;
-    }
-    OY_MediaItemRef item = OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
     Pelliform::tagEncodeParamEx& p = *item->encodeParam();
     p.video.dwFourCC = fourCC("H264");
     p.video.nResizeStyle = 1;

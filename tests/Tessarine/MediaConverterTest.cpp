@@ -7,6 +7,7 @@
 #include "Quillon/QuillonUtilities.h"
 
 #include "fixtures/MediaFixtures.h"
+#include "fixtures/MediaItems.h"
 #include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
@@ -34,16 +35,8 @@ using Quillon::fourCC;
 
 namespace {
 
-OY_MediaItemRef itemFor(const QString& path)
-{
-    QString error;
-    const Pelliform::HXFileInfoRef file = Pelliform::HXMediaFileInfo::probeFile(path, &error);
-    if (!file || file->programInfos.isEmpty()) {
-        ADD_FAILURE() << "cannot probe " << path.toStdString() << ": " << error.toStdString();
-        return nullptr;
-    }
-    return OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
-}
+using MediaItems::itemFor;
+
 
 // The DVD block as the authoring engine fills it.
 void setDvdBlock(OY_MediaItem& item, bool ntsc, int resizeStyle, int bitrate = 5'000'000)

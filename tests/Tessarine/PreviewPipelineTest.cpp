@@ -1,9 +1,9 @@
 #include "Tessarine/PreviewPipeline.h"
 
-#include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
 
 #include "fixtures/MediaFixtures.h"
+#include "fixtures/MediaItems.h"
 #include "support/FfmpegPictures.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +24,8 @@ using Tessarine::PreviewPipeline;
 
 namespace {
 
-OY_MediaItemRef itemFor(const QString& path)
-{
-    QString error;
-    const Pelliform::HXFileInfoRef file = Pelliform::HXMediaFileInfo::probeFile(path, &error);
-    if (!file || file->programInfos.isEmpty()) {
-        ADD_FAILURE() << "cannot probe " << path.toStdString() << ": " << error.toStdString();
-        return nullptr;
-    }
-    return OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
-}
+using MediaItems::itemFor;
+
 
 QString clip()
 {

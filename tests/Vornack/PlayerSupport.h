@@ -5,7 +5,7 @@
 
 #include "Vornack/OY_EffectPlayer.h"
 
-#include "Pelliform/HXMediaFileInfo.h"
+#include "fixtures/MediaItems.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -16,14 +16,7 @@
 #include <atomic>
 #include <mutex>
 
-inline Pelliform::OY_MediaItemRef itemFor(const QString& path)
-{
-    QString error;
-    const Pelliform::HXFileInfoRef file = Pelliform::HXMediaFileInfo::probeFile(path, &error);
-    if (!file || file->programInfos.isEmpty())
-        return nullptr;
-    return Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(file->programInfos.first(), file);
-}
+using MediaItems::itemFor;
 
 class RecordingDelegate : public OY_PlayerDelegate, public OY_PlayerLoadDelegate
 {
