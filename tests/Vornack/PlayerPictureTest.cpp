@@ -2,6 +2,10 @@
 
 #include "Vornack/PlayerTesting.h"
 
+#include "Tessarine/MediaConverter.h"
+
+#include "Quillon/QuillonUtilities.h"
+
 #include "fixtures/MediaFixtures.h"
 #include "support/FfmpegPictures.h"
 
@@ -68,3 +72,52 @@ TEST(PlayerPictures, SeekShowsTheEditedFrameAndTheSnapshotIsIt)
     }
 }
 
+
+// A snapshot of an edited item (crop, a quarter turn, adjustments) is the
+// picture the conversion encodes at that moment, at the size it encodes.
+TEST(PlayerPictures, SnapshotOfAnEditedItemIsTheConvertedFrame)
+{
+    Vornack::Testing::useNullSound(true);
+    using Quillon::fourCC;
+    const QString path = MediaFixtures::video({});
+    Pelliform::OY_MediaItemRef item = itemFor(path);
+    ASSERT_TRUE(item);
+    *item->cropRect() = {40, 20, 280, 200};
+    item->rotation()->nFlipAngle = 90;
+    item->effect()->nBrightness = 15;
+    item->effect()->nContrast = -20;
+    item->effect()->nSaturation = 40;
+    // H.264 in MP4 at the edited picture's own size (no size asked for).
+    Pelliform::tagEncodeParamEx& block = *item->encodeParam();
+    block.video.dwFourCC = fourCC("H264");
+    block.video.nWidth = 0;
+    block.video.nHeight = 0;
+    block.video.dFrameRate = 25;
+    block.video.nBitrate = 8'000'000;
+    block.audio.dwFourCC = fourCC("AAC ");
+    block.audio.nSampleRate = 48'000;
+    block.audio.nChannels = 2;
+    block.audio.nBitrate = 128'000;
+    block.dwFourCC = fourCC("MP4 ");
+    const QSize shown(180, 240);
+    constexpr double kAt = 1.2;
+
+    QTemporaryDir folder;
+    const QString converted = folder.filePath(QStringLiteral("converted.mp4"));
+    Tessarine::ConvertControl control;
+    const auto result = Tessarine::MediaConverter::convert(*item, converted, control, {});
+    ASSERT_TRUE(result.ok()) << result.error().toString().toStdString();
+    const QImage encoded = FfmpegPictures::frame(converted, kAt);
+    ASSERT_EQ(encoded.size(), shown);
+
+    QWidget view;
+    view.resize(shown);
+    OY_EffectPlayer player(QRectF(QPointF(0, 0), shown), &view, true);
+    player.setMediaItem(item);
+    player.seekRealPlayTime(kAt);
+    const QString snap = folder.filePath(QStringLiteral("snap.png"));
+    ASSERT_TRUE(player.snapToFile(snap, 0));
+    EXPECT_GT(FfmpegPictures::psnr(QImage(snap), encoded), 35);
+    // A moment away is plainly another picture: the comparison can tell.
+    EXPECT_LT(FfmpegPictures::psnr(QImage(snap), FfmpegPictures::frame(converted, kAt + 0.4)), 30);
+}
