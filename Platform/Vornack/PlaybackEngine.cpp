@@ -151,6 +151,8 @@ double PlaybackEngine::position() const
 
 double PlaybackEngine::clock() const
 {
+    if (m_leader)
+        return m_leader->position();
     if (!m_run || !m_run->exchange->isOpened())
         return m_position;
     if (m_sound && m_soundStarted)
@@ -168,6 +170,9 @@ void PlaybackEngine::startRun(double seconds)
     m_run = std::make_unique<Run>();
     m_run->start = seconds;
     m_position = seconds;
+    ++m_runsStarted;
+    if (m_leader)
+        m_leaderRuns = m_leader->m_runsStarted;
 
     Tessarine::PreviewPipeline::Options options;
     options.trimmed = m_trimmed;
@@ -323,11 +328,15 @@ void PlaybackEngine::tick()
 {
     if (!m_run)
         return;
+    const bool playing = m_state == State::Playing;
+    if (playing && m_leader && m_leaderRuns != m_leader->m_runsStarted) {
+        startRun(m_leader->position());
+        return;
+    }
     FrameExchange& exchange = *m_run->exchange;
     if (!exchange.isOpened() && !exchange.isFinished())
         return;
 
-    const bool playing = m_state == State::Playing;
     // The clock starts with the first picture in hand, or the decoder's
     // start-up would make every early picture late.
     const bool firstPictureReady =
@@ -374,7 +383,8 @@ void PlaybackEngine::tick()
     }
     const std::optional<double> next = exchange.nextPictureSeconds();
     const bool soundDone = !m_soundStarted || m_sound->isDrained();
-    if (exchange.isFinished() && !next && soundDone) {
+    // A follower's run ends before its leader's: it waits for the leader's next run.
+    if (exchange.isFinished() && !next && soundDone && !m_leader) {
         const QString error = exchange.error();
         if (error.isEmpty() && m_repeat) {
             startRun(rangeStart());

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -120,4 +122,53 @@ TEST(PlayerPictures, SnapshotOfAnEditedItemIsTheConvertedFrame)
     EXPECT_GT(FfmpegPictures::psnr(QImage(snap), encoded), 35);
     // A moment away is plainly another picture: the comparison can tell.
     EXPECT_LT(FfmpegPictures::psnr(QImage(snap), FfmpegPictures::frame(converted, kAt + 0.4)), 30);
+}
+
+// The source view shows the unedited picture of the output's moment: while
+// playing it keeps to the output's clock, a seek included, and after a pause
+// it shows the frame of the paused position.
+TEST(PlayerPictures, SourceViewKeepsToTheOutputsMoment)
+{
+    Vornack::Testing::useNullSound(true);
+    MediaFixtures::VideoSpec spec;
+    spec.durationSeconds = 6;
+    const QString path = MediaFixtures::video(spec);
+    Pelliform::OY_MediaItemRef item = itemFor(path);
+    ASSERT_TRUE(item);
+    item->rotation()->dwFlipFlag = 1; // only the output is flipped
+    const QRectF rect(0, 0, 320, 240);
+    QWidget effectView, sourceView;
+    effectView.resize(320, 240);
+    sourceView.resize(320, 240);
+    OY_EffectPlayer player(rect, &effectView, rect, &sourceView);
+    QWidget* source = sourceView.findChild<QWidget*>(QStringLiteral("sourcePlayerView"));
+    ASSERT_TRUE(source);
+    player.setMediaItem(item);
+
+    constexpr double kSeek = 4.0;
+    bool seeked = false;
+    std::vector<double> shownAfterSeek; // by either view
+    Vornack::Testing::setPictureRecorder([&](double seconds, double, int) {
+        if (seeked)
+            shownAfterSeek.push_back(seconds);
+    });
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.realProgressTime() > 0.3; }, kWaitMs));
+    player.seekRealPlayTime(kSeek);
+    seeked = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.realProgressTime() >= kSeek + 0.4; }, kWaitMs));
+    player.pause();
+    Vornack::Testing::setPictureRecorder(nullptr);
+    ASSERT_FALSE(shownAfterSeek.empty());
+    EXPECT_GE(*std::min_element(shownAfterSeek.begin(), shownAfterSeek.end()), kSeek - 1e-3)
+        << "a view showed a picture from before the seek";
+
+    // The last frame at or before the paused position (ffmpeg keeps the first at or after).
+    const double frameAt = std::floor(player.realProgressTime() * 25 + 1e-6) / 25;
+    const QImage reference = FfmpegPictures::frame(path, frameAt - 0.001);
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return FfmpegPictures::psnr(source->grab().toImage(), reference) > 35; }, kWaitMs))
+        << "the source view does not show the frame at " << frameAt;
+    EXPECT_TRUE(player.isPause());
 }
