@@ -150,6 +150,7 @@ void OY_EffectPlayer::init(const QRectF& effectRect, QWidget* effectView, const 
         m_sourceSurface->show();
         m_sourceEngine = std::make_unique<Vornack::PlaybackEngine>();
         m_sourceEngine->setEdited(false);
+        m_sourceEngine->follow(m_engine.get());
         m_sourceEngine->setDecode(true, false);
         m_sourceEngine->setBox(m_sourceSurface->pixelBox());
         connect(m_sourceEngine.get(), &Vornack::PlaybackEngine::pictureChanged, this,
@@ -178,8 +179,8 @@ OY_EffectPlayer::~OY_EffectPlayer()
 {
     setLoadDelegate(nullptr);
     livePlayers().removeAll(this);
-    m_engine.reset();
     m_sourceEngine.reset();
+    m_engine.reset();
     delete m_surface.data();
     delete m_sourceSurface.data();
 }
@@ -292,6 +293,8 @@ void OY_EffectPlayer::pause()
     m_engine->pause();
     if (m_sourceEngine)
         m_sourceEngine->pause();
+    // The source then shows the very frame of the position, as while stopped.
+    followSource();
 }
 
 void OY_EffectPlayer::resume()

@@ -70,7 +70,7 @@ struct PlaybackEngine::Run
 PlaybackEngine::PlaybackEngine(QObject* parent)
     : QObject(parent)
 {
-    m_timer.setInterval(kTickMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackEngine::tick);
 }
 
@@ -151,6 +151,8 @@ double PlaybackEngine::position() const
 
 double PlaybackEngine::clock() const
 {
+    if (m_leader)
+        return m_leader->position();
     if (!m_run || !m_run->exchange->isOpened())
         return m_position;
     if (m_sound && m_soundStarted)
@@ -168,6 +170,9 @@ void PlaybackEngine::startRun(double seconds)
     m_run = std::make_unique<Run>();
     m_run->start = seconds;
     m_position = seconds;
+    ++m_runsStarted;
+    if (m_leader)
+        m_leaderRuns = m_leader->m_runsStarted;
 
     Tessarine::PreviewPipeline::Options options;
     options.trimmed = m_trimmed;
@@ -228,7 +233,7 @@ void PlaybackEngine::startRun(double seconds)
     });
     m_soundStarted = false;
     m_clockRunning.invalidate();
-    m_timer.start();
+    m_timer.start(kTickMs);
 }
 
 void PlaybackEngine::endRun()
@@ -284,11 +289,8 @@ void PlaybackEngine::resume()
         startRun(m_position);
     } else if (m_sound) {
         m_sound->setPaused(false);
-    } else if (m_run->exchange->isOpened()) {
-        m_clockBase = m_position;
-        m_clockRunning.start();
     }
-    m_timer.start();
+    m_timer.start(kTickMs);
     m_sinceProgress.start();
 }
 
@@ -326,19 +328,27 @@ void PlaybackEngine::tick()
 {
     if (!m_run)
         return;
+    const bool playing = m_state == State::Playing;
+    if (playing && m_leader && m_leaderRuns != m_leader->m_runsStarted) {
+        startRun(m_leader->position());
+        return;
+    }
     FrameExchange& exchange = *m_run->exchange;
     if (!exchange.isOpened() && !exchange.isFinished())
         return;
 
-    const bool playing = m_state == State::Playing;
-    if (exchange.isOpened() && !m_soundStarted && !m_clockRunning.isValid()) {
+    // The clock starts with the first picture in hand, or the decoder's
+    // start-up would make every early picture late.
+    const bool firstPictureReady =
+        !exchange.hasVideo() || exchange.nextPictureSeconds() || exchange.isFinished();
+    if (exchange.isOpened() && !m_soundStarted && !m_clockRunning.isValid() && firstPictureReady) {
         if (exchange.hasAudio()) {
             m_sound = SoundOutput::create();
             m_sound->start(m_run->exchange, m_run->start, m_shaper);
             m_sound->setPaused(!playing);
             m_soundStarted = true;
         } else if (playing) {
-            m_clockBase = m_run->start;
+            m_clockBase = m_position;
             m_clockRunning.start();
         }
     }
@@ -371,16 +381,21 @@ void PlaybackEngine::tick()
         m_sinceProgress.start();
         emit progressed();
     }
+    const std::optional<double> next = exchange.nextPictureSeconds();
     const bool soundDone = !m_soundStarted || m_sound->isDrained();
-    const bool picturesDone = !exchange.nextPictureSeconds();
-    if (exchange.isFinished() && picturesDone && soundDone) {
+    // A follower's run ends before its leader's: it waits for the leader's next run.
+    if (exchange.isFinished() && !next && soundDone && !m_leader) {
         const QString error = exchange.error();
         if (error.isEmpty() && m_repeat) {
             startRun(rangeStart());
             return;
         }
         finishPlaying(error);
+        return;
     }
+    // Wake when the next picture is due rather than up to a tick after it.
+    const double untilNext = next ? (*next - clock()) * 1000 : kTickMs;
+    m_timer.start(std::clamp(int(untilNext), 1, kTickMs));
 }
 
 void PlaybackEngine::finishPlaying(const QString& error)

@@ -53,6 +53,10 @@ public:
     void setRepeat(bool repeat) { m_repeat = repeat; }
     // Changes each sound block before it is heard (sound thread).
     void setShaper(SoundOutput::Shaper shaper) { m_shaper = std::move(shaper); }
+    // While playing, the clock is the leader's position, and a new run of
+    // the leader (a seek, a loop) starts one here at its position. Null: own
+    // clock. The leader outlives this engine.
+    void follow(const PlaybackEngine* leader) { m_leader = leader; }
     // Told on the decoding thread whether the media opened.
     using LoadReport = std::function<void(bool ok, const QString& error)>;
     void setLoadReport(LoadReport report) { m_loadReport = std::move(report); }
@@ -103,6 +107,9 @@ private:
     double m_rangeLength = 0;
     SoundOutput::Shaper m_shaper;
     LoadReport m_loadReport;
+    const PlaybackEngine* m_leader = nullptr;
+    int m_runsStarted = 0;
+    int m_leaderRuns = 0; // the leader's runs when this run started
 
     State m_state = State::Stopped;
     double m_position = 0;  // seconds of the time line, while not playing
