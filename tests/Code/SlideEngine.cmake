@@ -6,3 +6,11 @@ brennow_add_gtest(CodeSlideEngineTests
   LIBS BrennowCode Host
   GUI
   LABELS threads)
+
+# The slideshow player on its frame timer, with a song on the null sound
+# output, and its view.
+brennow_add_gtest(CodeSlidePlayerTests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/SlidePlayerTest.cpp
+  LIBS BrennowCode Vornack Host TestFixtures
+  WIDGETS)
