@@ -1,5 +1,7 @@
 #include "Pelliform/FFmpegSupport.h"
 
+#include "DvdTitles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -42,6 +44,9 @@ struct InputFile
     enum class Stop { None, Cancelled, TimedOut };
 
     int fd = -1;
+    // A disc title is read through libdvdread instead of fd.
+    std::unique_ptr<DvdTitles::TitleBytes> title;
+    int64_t position = 0; // in the title
     AVIOContext* io = nullptr;
     // Bounds of the opening; cleared once it has succeeded.
     std::function<bool()> isCancelled;
@@ -154,6 +159,13 @@ int readInput(void* opaque, uint8_t* buffer, int size)
     auto* file = static_cast<InputFile*>(opaque);
     if (file->shouldStop())
         return AVERROR_EXIT;
+    if (file->title) {
+        const int n = file->title->read(file->position, buffer, size);
+        if (n < 0)
+            return AVERROR(EIO);
+        file->position += n;
+        return n > 0 ? n : AVERROR_EOF;
+    }
     for (;;) {
         const ssize_t n = ::read(file->fd, buffer, size_t(size));
         if (n > 0)
@@ -168,6 +180,18 @@ int readInput(void* opaque, uint8_t* buffer, int size)
 int64_t seekInput(void* opaque, int64_t offset, int whence)
 {
     auto* file = static_cast<InputFile*>(opaque);
+    if (file->title) {
+        const int64_t size = file->title->size();
+        if (whence & AVSEEK_SIZE)
+            return size;
+        const int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR ? file->position
+                             : (whence & ~AVSEEK_FORCE) == SEEK_END ? size
+                                                                    : 0;
+        if (offset > size - base || offset < -base)
+            return AVERROR(EINVAL);
+        file->position = base + offset;
+        return file->position;
+    }
     if (whence & AVSEEK_SIZE) {
         struct stat st = {};
         return ::fstat(file->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
@@ -230,19 +254,47 @@ Host::Error openingFailure(const InputFile& file, const QString& path, int code,
     return openError(code, message);
 }
 
+// Damaged files are expected input: their problems come back as errors,
+// not as FFmpeg's own lines on stderr.
+void quietFFmpeg()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+// Opens the input FFmpeg reads through `file`, in one of acceptedFormats.
+Host::Result<FormatContextPtr> openInput(std::unique_ptr<InputFile> file, const QString& path,
+                                         const OpenLimits& limits, const char* acceptedFormats);
+
 } // namespace
 
 Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLimits& limits)
 {
-    // Damaged files are expected input: their problems come back as errors,
-    // not as FFmpeg's own lines on stderr.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    quietFFmpeg();
 
     auto opened = openRegularFile(path);
     if (!opened)
         return opened.error();
-    std::unique_ptr<InputFile> file = std::move(opened).value();
+    return openInput(std::move(opened).value(), path, limits, kAcceptedFormats);
+}
+
+Host::Result<FormatContextPtr> openDvdTitleInput(const QString& path, int titleNumber, const OpenLimits& limits)
+{
+    quietFFmpeg();
+    QString error;
+    auto file = std::make_unique<InputFile>();
+    file->title = DvdTitles::TitleBytes::open(path, titleNumber, &error);
+    if (!file->title)
+        return openError(kCannotOpen, error);
+    // A title is a program stream and nothing else.
+    return openInput(std::move(file), path, limits, "mpeg");
+}
+
+namespace {
+
+Host::Result<FormatContextPtr> openInput(std::unique_ptr<InputFile> file, const QString& path,
+                                         const OpenLimits& limits, const char* acceptedFormats)
+{
     file->isCancelled = limits.isCancelled;
     file->deadline = std::chrono::steady_clock::now() + limits.timeLimit;
 
@@ -263,7 +315,7 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLim
     if (rc < 0)
         return openingFailure(*file, path, kCannotOpen,
                               QStringLiteral("cannot open %1: %2").arg(path, errorText(rc)));
-    if (av_match_list(format->name, kAcceptedFormats, ',') <= 0)
+    if (av_match_list(format->name, acceptedFormats, ',') <= 0)
         return openError(kFormatNotAccepted, QStringLiteral("%1 is in a format that is not accepted (%2)")
                                                  .arg(path, QString::fromUtf8(format->name)));
 
@@ -275,7 +327,7 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLim
     raw->interrupt_callback = {interruptOpening, file.get()};
     raw->io_open = refuseOtherFiles;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kAcceptedFormats, 0);
+    av_dict_set(&options, "format_whitelist", acceptedFormats, 0);
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
     // On failure FFmpeg frees the context; the file stays ours.
@@ -303,6 +355,8 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLim
     owned->endOpening();
     return input;
 }
+
+} // namespace
 
 Host::Result<CodecContextPtr> openDecoder(AVFormatContext* input, int stream, int threads)
 {

@@ -1,5 +1,7 @@
 #include "Pelliform/HXMediaLoader.h"
 
+#include "DvdTitles.h"
+
 #include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
 
@@ -127,6 +129,12 @@ struct HXMediaLoader::Impl
             // the file it stopped is not a failure.
             OpenLimits limits;
             limits.isCancelled = [this, number] { return isCancelled(number); };
+            if (QFileInfo(path).suffix().compare(QLatin1String("vob"), Qt::CaseInsensitive) == 0 &&
+                DvdTitles::isScrambledVobFile(path)) {
+                OY_Logger::share().logInfo(QStringLiteral("Encrypted VOB refused: %@"), path);
+                failed.append(failure(file, path, ErrorTypeEncrypted));
+                continue;
+            }
             Host::Array items = makeItems(path, limits);
             if (items.isEmpty() && isCancelled(number)) {
                 cancelled = true;
@@ -163,19 +171,36 @@ struct HXMediaLoader::Impl
             delegate->mediaLoaderDidEndLoad(end);
     }
 
-    void runDVD(const QString& path, HXMediaLoaderDelegate* delegate)
+    void runDVD(HXMediaLoader* loader, const QString& path, HXMediaLoaderDelegate* delegate)
     {
         const QVariantMap info{{IsDVD, true}, {DVDPathKey, path}};
-        if (delegate)
+        if (delegate) {
             delegate->mediaLoaderDidStartLoad(info);
+            delegate->mediaLoaderDidStartAnalysisDVD(info);
+        }
+        Host::Array loaded = Host::Array::make();
         Host::Array failed = Host::Array::make();
-        failed.append(failure(path, path, 0));
+        const DvdTitles::Disc disc = DvdTitles::read(path);
+        if (disc.encrypted) {
+            OY_Logger::share().logInfo(QStringLiteral("Encrypted DVD refused: %@"), path);
+            failed.append(failure(path, path, ErrorTypeEncrypted));
+        } else {
+            Host::Array items = Host::Array::make();
+            for (const DvdTitles::Title& title : disc.titles)
+                if (auto item = DvdTitles::makeItem(path, title, 1))
+                    items.append(Host::fromObject(item));
+            if (items.isEmpty()) {
+                OY_Logger::share().logInfo(QStringLiteral("Load DVD %@ failed: %@"), path, disc.error);
+                failed.append(failure(path, path, 0));
+            } else {
+                loaded = delegate ? delegate->mediaLoaderItemsShouldLoadFromItems(loader, items, info) : items;
+            }
+        }
         QVariantMap end = info;
         end.insert(IsCancel, false);
-        end.insert(LoadedItemsKey, QVariant::fromValue(Host::Array::make()));
+        end.insert(LoadedItemsKey, QVariant::fromValue(loaded ? loaded : Host::Array::make()));
         end.insert(CancelItemsKey, QVariant::fromValue(Host::Array::make()));
         end.insert(FailLoadFilesKey, QVariant::fromValue(failed));
-        OY_Logger::share().logInfo(QStringLiteral("DVD sources cannot be loaded yet: %@"), path);
         if (delegate)
             delegate->mediaLoaderDidEndLoad(end);
     }
@@ -218,7 +243,7 @@ void HXMediaLoader::loadDVD(const QString& path, HXMediaLoaderDelegate* delegate
     ++d->pending;
     ++d->submitted;
     d->queue.async([this, path, delegate] {
-        d->runDVD(path, delegate);
+        d->runDVD(this, path, delegate);
         d->finishOne();
     });
 }

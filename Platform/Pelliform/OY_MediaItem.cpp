@@ -1,5 +1,7 @@
 #include "Pelliform/OY_MediaItem.h"
 
+#include "DvdTitles.h"
+
 #include "Quillon/QuillonUtilities.h"
 
 #include <QFileInfo>
@@ -324,6 +326,17 @@ OY_MediaItemRef OY_MediaItem::initWithMediaInfo(const tagMediaInfo* info)
 {
     if (!info)
         return nullptr;
+    // An ISO image named by a block with nothing but its path stands for its
+    // longest title.
+    if (info->nVideoStreamCount == 0 && info->nAudioStreamCount == 0 && !(info->dDuration > 0)) {
+        const QFileInfo image(readText(info->szMediaPath));
+        if (image.isFile() && image.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0) {
+            const DvdTitles::Disc disc = DvdTitles::read(image.filePath());
+            const int longest = DvdTitles::longestTitle(disc.titles);
+            if (longest >= 0)
+                return DvdTitles::makeItem(image.filePath(), disc.titles.at(longest), 2);
+        }
+    }
     auto item = std::make_shared<OY_MediaItem>(PrivateTag{});
     item->adoptBlock(*info);
     return item;

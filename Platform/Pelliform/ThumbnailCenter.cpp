@@ -114,11 +114,11 @@ void logLine(const QString& text)
 }
 
 // The picture of a thumbnail: see the header for the rules.
-QImage render(const QString& path, int seconds, const QSize& size, QString* why)
+QImage render(const QString& path, int seconds, int dvdTitle, const QSize& size, QString* why)
 {
     VideoFrameReader reader;
     reader.setApplySampleAspect(true);
-    if (auto opened = reader.open(path); !opened) {
+    if (auto opened = dvdTitle > 0 ? reader.openDvdTitle(path, dvdTitle) : reader.open(path); !opened) {
         *why = opened.error().message;
         return {};
     }
@@ -252,7 +252,7 @@ void ThumbnailCenter::State::run(const std::shared_ptr<State>& state, const std:
     const SourceStamp stamp = stampOf(key.path);
     QString why;
     QString png;
-    const QImage image = render(key.path, key.seconds, job->key.size, &why);
+    const QImage image = render(key.path, key.seconds, key.programID, job->key.size, &why);
     if (!image.isNull())
         png = state->writePng(image, job->key, &why);
     if (png.isEmpty())
@@ -417,7 +417,7 @@ void ThumbnailCenter::request(const QString& path, ThumbnailTarget* target, int 
     if (!target)
         return;
     const ResultKey key{path, std::max(0, seconds), programID};
-    const SourceStamp stamp = isDVD ? SourceStamp{} : stampOf(path);
+    const SourceStamp stamp = stampOf(path);
     auto ticket = std::make_shared<Ticket>();
     ticket->token = target->m_token;
 
@@ -427,8 +427,9 @@ void ThumbnailCenter::request(const QString& path, ThumbnailTarget* target, int 
         if (m_state->closing)
             return;
         m_state->outstanding.insert(ticket.get(), ticket);
-        bool reuse = isDVD; // answered at once, with no thumbnail
-        if (!isDVD) {
+        // A DVD request without a title is answered at once, with no thumbnail.
+        bool reuse = isDVD && programID < 1;
+        if (!reuse) {
             const auto found = m_state->entries.constFind(key);
             reuse = found != m_state->entries.constEnd() && found->size == size && stamp.size >= 0 &&
                     found->sourceModified == stamp.modified && found->sourceSize == stamp.size &&

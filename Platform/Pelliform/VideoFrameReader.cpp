@@ -121,6 +121,7 @@ struct VideoFrameReader::Impl
 {
     QString path;
     int requestedStreamID = kBestStream;
+    int title = 0; // DVD title read, 0 for a file
     FormatContextPtr input;
     CodecContextPtr decoder;
     PacketPtr packet;
@@ -170,7 +171,7 @@ struct VideoFrameReader::Impl
     QSize cachedTargetSize;
     QString error;
 
-    Host::Result<void> open(const QString& path, int streamID);
+    Host::Result<void> open(const QString& path, int streamID, int titleNumber);
     void resetPosition();
     Host::Result<void> decodeStill();
     int decodeNext();
@@ -188,9 +189,9 @@ struct VideoFrameReader::Impl
     }
 };
 
-Host::Result<void> VideoFrameReader::Impl::open(const QString& filePath, int wantedID)
+Host::Result<void> VideoFrameReader::Impl::open(const QString& filePath, int wantedID, int titleNumber)
 {
-    auto opened = openLocalInput(filePath);
+    auto opened = titleNumber > 0 ? openDvdTitleInput(filePath, titleNumber) : openLocalInput(filePath);
     if (!opened)
         return opened.error();
     FormatContextPtr in = std::move(opened).value();
@@ -227,6 +228,7 @@ Host::Result<void> VideoFrameReader::Impl::open(const QString& filePath, int wan
         in->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
     path = filePath;
+    title = titleNumber;
     requestedStreamID = wantedID;
     decoder = std::move(codec);
     packet = std::move(newPacket);
@@ -439,7 +441,7 @@ Host::Result<void> VideoFrameReader::Impl::rewind(int64_t target)
     }
     const int seeksBefore = seeks;
     const quint64 serialsBefore = serialCounter;
-    if (auto reopened = open(path, requestedStreamID); !reopened)
+    if (auto reopened = open(path, requestedStreamID, title); !reopened)
         return reopened;
     seeks = seeksBefore + 1;
     serialCounter = serialsBefore;
@@ -575,11 +577,26 @@ VideoFrameReader::~VideoFrameReader() = default;
 
 Host::Result<void> VideoFrameReader::open(const QString& path, int streamID)
 {
+    return openSource(path, streamID, 0);
+}
+
+Host::Result<void> VideoFrameReader::openDvdTitle(const QString& path, int titleNumber, int streamID)
+{
+    if (titleNumber < 1) {
+        close();
+        d->error = QStringLiteral("%1: no title %2").arg(path).arg(titleNumber);
+        return Host::makeError(kDomain, kCannotOpen, d->error);
+    }
+    return openSource(path, streamID, titleNumber);
+}
+
+Host::Result<void> VideoFrameReader::openSource(const QString& path, int streamID, int titleNumber)
+{
     close();
     auto impl = std::make_unique<Impl>();
     impl->applySampleAspect = d->applySampleAspect;
     impl->targetSize = d->targetSize;
-    auto result = impl->open(path, streamID);
+    auto result = impl->open(path, streamID, titleNumber);
     if (!result) {
         d->error = result.error().message;
         return result;

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +240,13 @@ Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::
         if (piece->isPicture())
             return Host::makeError(kDomain, kSourceError,
                                    QStringLiteral("%1 is a still picture, not a movie or sound").arg(path));
-        auto opened = Pelliform::openLocalInput(path, limits);
+        // A disc title names its DVD folder or image: it reads as the title's cells.
+        const QFileInfo file(path);
+        const bool discTitle =
+            piece->mediaType() != 0 && piece->programID() > 0 &&
+            (file.isDir() || file.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0);
+        auto opened = discTitle ? Pelliform::openDvdTitleInput(path, piece->programID(), limits)
+                                : Pelliform::openLocalInput(path, limits);
         if (!opened)
             return Host::makeError(kDomain, kSourceError,
                                    QStringLiteral("cannot read %1: %2").arg(path, opened.error().message));

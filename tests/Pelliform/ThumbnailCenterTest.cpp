@@ -1,6 +1,7 @@
 #include "Pelliform/ThumbnailCenter.h"
 
 #include "Host/TemporaryFolders.h"
+#include "../Palleck/TestDiscs.h"
 #include "fixtures/MediaFixtures.h"
 #include "support/FfmpegPictures.h"
 #include "support/TestEnvironment.h"
@@ -175,13 +176,41 @@ TEST(ThumbnailCenter, PicturesCoversAndFilesWithoutPictures)
         EXPECT_TRUE(thumbnailNow(path, QSize(64, 64)).isEmpty());
     }
 
-    // DVD titles are accepted and answered without a picture for now.
+    // A DVD title of a missing disc: a callback, no picture.
     RecordingTarget target;
     center().thumbnailWithDVDPath(QStringLiteral("/media/disc/VIDEO_TS"), &target, 10, 3, 0xE0);
     ASSERT_TRUE(target.waitForCalls(1));
     EXPECT_EQ(target.calls->first().time, 10);
     EXPECT_EQ(target.calls->first().programID, 3);
     EXPECT_TRUE(center().pickThumbnailWithMediaPath(QStringLiteral("/media/disc/VIDEO_TS"), 10, 3).isEmpty());
+}
+
+// A disc title's thumbnail is its frame, from a folder and from an image.
+TEST(ThumbnailCenter, DvdTitleThumbnailIsTheTitlesFrame)
+{
+    const QString folder = TestDiscs::authoredFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // The frame shown at 1 s, by number: 29.97 frames a second.
+    const QImage reference = FfmpegPictures::frame(QDir(folder).filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB")),
+                                                   -1, QStringLiteral("select=eq(n\\,29)"));
+    ASSERT_FALSE(reference.isNull());
+    center().setThumbnailSize(QSize(160, 120));
+    for (const QString& source : {folder, TestDiscs::authoredImage()}) {
+        SCOPED_TRACE(source.toStdString());
+        RecordingTarget target;
+        center().thumbnailWithDVDPath(source, &target, 1, 1, 0x1E0);
+        ASSERT_TRUE(target.waitForCalls(1));
+        EXPECT_EQ(target.calls->first().programID, 1);
+        const QImage image(center().pickThumbnailWithMediaPath(source, 1, 1));
+        ASSERT_EQ(image.size(), QSize(160, 120));
+        // The picture keeps its display shape between transparent bars.
+        int top = 0;
+        while (top < 60 && qAlpha(image.pixel(80, top)) == 0)
+            ++top;
+        const QImage shown = image.copy(0, top, 160, 120 - 2 * top);
+        EXPECT_GT(psnr(shown, reference.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 25);
+    }
+    center().setThumbnailSize(QSize());
 }
 
 TEST(ThumbnailCenter, RepeatedRequestsReuseTheFile)

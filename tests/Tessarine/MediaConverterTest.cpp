@@ -6,6 +6,7 @@
 
 #include "Quillon/QuillonUtilities.h"
 
+#include "../Palleck/TestDiscs.h"
 #include "fixtures/MediaFixtures.h"
 #include "fixtures/MediaItems.h"
 #include "support/OutsideReaders.h"
@@ -472,6 +473,37 @@ TEST(MediaConverter, Mp3WithVolume)
     EXPECT_TRUE(log.contains(QLatin1String("max_volume: -91")) ||
                 log.contains(QLatin1String("max_volume: -inf")))
         << log.toStdString();
+}
+
+// A disc title converts from its cells: the image's item (its longest title)
+// and title 3 of the folder, the second title in its VOB.
+TEST(MediaConverter, DiscTitlesConvertFromTheirCells)
+{
+    const QString folder = TestDiscs::authoredFolder();
+    const QString image = TestDiscs::authoredImage();
+    ASSERT_FALSE(folder.isEmpty() || image.isEmpty());
+    const QList<double> lengths = OutsideReaders::lsdvdLengths(folder);
+    ASSERT_EQ(lengths.size(), 3);
+    auto block = std::make_unique<Pelliform::tagMediaInfo>();
+    block->clear();
+    Pelliform::writeText(block->szMediaPath, image);
+    OY_MediaItemRef ofImage = OY_MediaItem::initWithMediaInfo(block.get());
+    ASSERT_TRUE(ofImage);
+    ASSERT_EQ(ofImage->mediaType(), 2);
+    OY_MediaItemRef title3 = OY_MediaItem::initWithMediaInfo(ofImage->mediaInfo(), 1);
+    title3->mediaInfo()->nProgramID = 3;
+    Pelliform::writeText(title3->mediaInfo()->szMediaPath, folder);
+    for (const OY_MediaItemRef& item : {ofImage, title3}) {
+        SCOPED_TRACE(item->mediaPath().toStdString());
+        setDvdBlock(*item, true, 2);
+        const QString out = outputPath(QStringLiteral("title%1.mpg").arg(item->programID()));
+        const auto result = convert(*item, out);
+        ASSERT_TRUE(result.ok()) << result.error().message.toStdString();
+        const Probe p = probe(out);
+        EXPECT_EQ(integer(p.video, "width"), 720);
+        EXPECT_FALSE(p.audio.isEmpty());
+        EXPECT_NEAR(p.duration, lengths.at(item->programID() - 1), 0.2);
+    }
 }
 
 // Unreadable sources and bad blocks fail with a message and leave no file.

@@ -84,6 +84,12 @@ constexpr long long kMaxPixels = 100'000'000;
 //  - any other file or protocol a demuxer asks for is refused.
 // `limits` bounds the opening in time and lets the caller cancel it.
 Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLimits& limits = {});
+// Opens title titleNumber (1-based) of a DVD-Video source (a VIDEO_TS folder
+// or its parent, an ISO image, a mounted disc): its cells one after another
+// as an MPEG program stream read through libdvdread, under the same limits.
+// An encrypted source is refused, never decrypted.
+Host::Result<FormatContextPtr> openDvdTitleInput(const QString& path, int titleNumber,
+                                                 const OpenLimits& limits = {});
 
 // Opens a decoder for stream index `stream` of an opened input (threads
 // limited to `threads`, 0 = FFmpeg's choice).

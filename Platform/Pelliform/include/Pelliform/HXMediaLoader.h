@@ -42,7 +42,8 @@ inline const QString DVDPathKey = QStringLiteral("DVDPathKey");
 // Entries of a failure dictionary.
 inline const QString Name = QStringLiteral("name");
 inline const QString FileNameID = QStringLiteral("FileNameID");
-inline const QString ErrorType = QStringLiteral("ErrorType"); // 1: skipped by the delegate
+inline const QString ErrorType = QStringLiteral("ErrorType"); // 1: skipped by the delegate; 3: encrypted
+inline constexpr int ErrorTypeEncrypted = 3; // scrambled VOB packs or a copy-protected disc; never decrypted
 } // namespace MediaLoaderKeys
 
 // Optional methods have defaults that do what a delegate without them gets.
@@ -101,10 +102,17 @@ public:
 
     // Loads the entries (path texts or {"path", "name"} dictionaries) in the
     // background. fastLoadType 0 = normal, 1 = fast (the same probe here).
+    // A ".vob" file with scrambled packs fails with ErrorType 3.
     // A load asked for while another runs starts after it.
     void loadFiles(const QVariantList& files, int fastLoadType, HXMediaLoaderDelegate* delegate);
-    // DVD sources are not read by this layer yet: the load ends with the
-    // source as a failed entry ("isDVD" YES, "DVDPathKey" the path).
+    // Loads a DVD-Video source (a VIDEO_TS folder or its parent, an ISO image,
+    // a mounted disc): one item per title (media type 1, programID the title
+    // number, length the title's playback time, the title set's streams),
+    // handed once to mediaLoaderItemsShouldLoadFromItems; "isDVD" YES and
+    // "DVDPathKey" the path in every notice. An encrypted source (scrambled
+    // packs in a VOB, or the drive's copyright record) makes no item and one
+    // failure entry with ErrorType 3; an unreadable one a failure entry
+    // without it.
     void loadDVD(const QString& path, HXMediaLoaderDelegate* delegate);
 
     // The running load gives up the file it is opening (which counts as

@@ -66,8 +66,10 @@ public:
     // An item over a copy of a media-information block (a disc title from the
     // loader, an ISO image with only its path). A block that never received
     // edit defaults (a zeroed block) gets them. The program and file
-    // information are rebuilt from the block's stream table. Null for a null
-    // block.
+    // information are rebuilt from the block's stream table. A block with
+    // only the path of a readable, unencrypted ISO image (no streams, no
+    // length) gives the image's longest title, media type 2; an image that
+    // cannot be read keeps the bare block. Null for a null block.
     static OY_MediaItemRef initWithMediaInfo(const tagMediaInfo* info);
     // The same with the media type set (0 file, 1 and 2 disc title).
     static OY_MediaItemRef initWithMediaInfo(const tagMediaInfo* info, int mediaType);

@@ -105,9 +105,11 @@ public:
     // thumbnailSize(). level is the detail level of the original interface;
     // every level gives the same picture.
     void thumbnailWithMediaPath(const QString& path, ThumbnailTarget* target, int level, int thumbnailTime);
-    // A DVD title's thumbnail. DVD sources are not read yet: the request is
-    // accepted and answered with no thumbnail (the callback comes, the
-    // picker gives an empty path).
+    // A DVD title's thumbnail: title programID of the DVD-Video source at
+    // path (a VIDEO_TS folder or its parent, an ISO image), read as the
+    // title's program stream (VideoFrameReader::openDvdTitle). A programID
+    // below 1 is answered with no thumbnail (the callback comes, the picker
+    // gives an empty path).
     void thumbnailWithDVDPath(const QString& path, ThumbnailTarget* target, int thumbnailTime, int programID,
                               int videoStreamID);
 

@@ -63,6 +63,10 @@ public:
     // otherwise the stream whose HXStreamInfo::ID is streamID. Closes what was
     // open first. Error domain "Pelliform".
     Host::Result<void> open(const QString& path, int streamID = kBestStream);
+    // The same for title titleNumber (1-based) of a DVD-Video source, read
+    // as its cells' program stream (see openDvdTitleInput); times count from
+    // the title's start.
+    Host::Result<void> openDvdTitle(const QString& path, int titleNumber, int streamID = kBestStream);
     void close();
     bool isOpen() const;
     QString path() const;
@@ -97,6 +101,7 @@ public:
     int seekCount() const;
 
 private:
+    Host::Result<void> openSource(const QString& path, int streamID, int titleNumber);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
