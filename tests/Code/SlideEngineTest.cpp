@@ -6,6 +6,8 @@
 #include "BrennowCode/PJSlideshowEngine.h"
 #include "BrennowCode/SlideRecord.h"
 
+#include "SlideFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -23,27 +25,15 @@ const QSizeF kSize(64, 48);
 
 QImage flat(QColor color)
 {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
+    return SlideFixtures::flatPicture(color, QSize(64, 48));
 }
 
 Host::Dictionary slide(QColor color, int duration, int kind = 0, int transitionSeconds = 3)
 {
-    return Host::Dictionary::fromVariantMap({{kImage, flat(color)},
-                                             {kDuration, duration},
-                                             {kTransitions, kind},
-                                             {kTransitionsDuration, transitionSeconds},
-                                             {kText, QString()}});
+    return SlideFixtures::flatSlide(color, QSize(64, 48), duration, kind, transitionSeconds);
 }
 
-Host::Array slides(const std::vector<Host::Dictionary>& list)
-{
-    Host::Array array = Host::Array::make();
-    for (const Host::Dictionary& one : list)
-        array.append(QVariant::fromValue(one));
-    return array;
-}
+using SlideFixtures::slides;
 
 // Red 4 s, a 3 s dissolve, blue 4 s: 11 s, 275 frames.
 Host::Array redDissolveBlue()

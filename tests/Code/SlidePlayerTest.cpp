@@ -6,6 +6,8 @@
 #include "BrennowCode/PJSlideshowPlayer.h"
 #include "BrennowCode/SlideRecord.h"
 
+#include "SlideFixtures.h"
+
 #include "../fixtures/MediaFixtures.h"
 #include "../support/TestEnvironment.h"
 
@@ -27,22 +29,10 @@ namespace {
 
 Host::Dictionary slide(QColor color, int duration, int kind = 0, int transitionSeconds = 1)
 {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(color);
-    return Host::Dictionary::fromVariantMap({{kImage, image},
-                                             {kDuration, duration},
-                                             {kTransitions, kind},
-                                             {kTransitionsDuration, transitionSeconds},
-                                             {kText, QString()}});
+    return SlideFixtures::flatSlide(color, QSize(32, 24), duration, kind, transitionSeconds);
 }
 
-Host::Array slides(const std::vector<Host::Dictionary>& list)
-{
-    Host::Array array = Host::Array::make();
-    for (const Host::Dictionary& one : list)
-        array.append(QVariant::fromValue(one));
-    return array;
-}
+using SlideFixtures::slides;
 
 struct Recorder : PJSlideshowPlayerDelegate
 {

@@ -30,6 +30,16 @@ struct Heard
     float peak;
 };
 
+// The loudest block starting in [from, to).
+float loudestBetween(const std::vector<Heard>& heard, double from, double to)
+{
+    float loudest = 0;
+    for (const Heard& h : heard)
+        if (h.seconds >= from && h.seconds < to)
+            loudest = std::max(loudest, h.peak);
+    return loudest;
+}
+
 // Records what the null output hears.
 class Recorder
 {
@@ -53,15 +63,6 @@ public:
         for (const Heard& h : heard())
             sum += h.length;
         return sum;
-    }
-    // The loudest block starting in [from, to).
-    float peakBetween(double from, double to) const
-    {
-        float peak = 0;
-        for (const Heard& h : heard())
-            if (h.seconds >= from && h.seconds < to)
-                peak = std::max(peak, h.peak);
-        return peak;
     }
 
 private:
@@ -155,25 +156,18 @@ TEST_F(PlayerTest, VolumeAndFadesShowInTheSamples)
         player.setDelegate(nullptr);
         return recorder.heard();
     };
-    const auto peak = [](const std::vector<Heard>& heard, double from, double to) {
-        float p = 0;
-        for (const Heard& h : heard)
-            if (h.seconds >= from && h.seconds < to)
-                p = std::max(p, h.peak);
-        return p;
-    };
     const auto plain = playAndRecord([](OY_EffectPlayer&) {});
-    const float level = peak(plain, 0, 1.5);
+    const float level = loudestBetween(plain, 0, 1.5);
     ASSERT_GT(level, 0.05f);
     const auto doubled = playAndRecord([](OY_EffectPlayer& p) { p.setVolume(200); });
-    EXPECT_NEAR(peak(doubled, 0, 1.5), 2 * level, 0.02);
+    EXPECT_NEAR(loudestBetween(doubled, 0, 1.5), 2 * level, 0.02);
     const auto faded = playAndRecord([](OY_EffectPlayer& p) { p.setFadeInStartTime(0, 1.0, 1.0, 5.0); });
-    EXPECT_LT(peak(faded, 0, 0.1), 0.15 * level) << "the fade-in starts silent";
-    EXPECT_GT(peak(faded, 0.8, 1.0), 0.75 * level);
-    EXPECT_LT(peak(faded, 1.3, 1.5), 0.95 * level) << "the fade-out, clamped to the file, has begun";
+    EXPECT_LT(loudestBetween(faded, 0, 0.1), 0.15 * level) << "the fade-in starts silent";
+    EXPECT_GT(loudestBetween(faded, 0.8, 1.0), 0.75 * level);
+    EXPECT_LT(loudestBetween(faded, 1.3, 1.5), 0.95 * level) << "the fade-out, clamped to the file, has begun";
     const auto silent = playAndRecord([](OY_EffectPlayer& p) { p.setSilentMode(true); });
     EXPECT_FALSE(silent.empty()) << "the clock runs on the muted sound";
-    EXPECT_EQ(peak(silent, 0, 1.5), 0.0f);
+    EXPECT_EQ(loudestBetween(silent, 0, 1.5), 0.0f);
 }
 
 // Sound without pictures shows the cover; pictures without sound play on a

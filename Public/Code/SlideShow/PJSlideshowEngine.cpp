@@ -70,16 +70,7 @@ void PJSlideshowQueue::enqueue(const PJSlideshowFrameRef& frame)
 
 PJSlideshowFrameRef PJSlideshowQueue::dequeue()
 {
-    PJSlideshowFrameRef frame;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_frames.empty())
-            return nullptr;
-        frame = std::move(m_frames.front());
-        m_frames.pop_front();
-    }
-    m_notFull.notify_all();
-    return frame;
+    return dequeue(std::chrono::milliseconds(0));
 }
 
 PJSlideshowFrameRef PJSlideshowQueue::dequeue(std::chrono::milliseconds timeout)
