@@ -140,7 +140,10 @@ void MenuItemView::paintEvent(QPaintEvent*)
         const QFontMetricsF metrics(font);
         const QRectF measured = metrics.boundingRect(QRectF(0, 0, 200, 26), textFlags, m_title);
         const QRectF place = Host::flipRect(titleRect(measured.size()), height());
-        painter.setPen(QColor(49, 49, 49));
+        // Dark grey on the dark normal ground could not be read: light there;
+        // a disabled item, on white like a lit one, is told apart by a paler title.
+        const bool darkGround = m_isEnable && !lit;
+        painter.setPen(darkGround ? QColor(230, 230, 230) : m_isEnable ? QColor(49, 49, 49) : QColor(160, 160, 160));
         drawTruncatingLastLine(painter, m_title, place, font);
     }
     if (CellDrawing::showsFocusRing(*this))
