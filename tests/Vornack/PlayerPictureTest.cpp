@@ -44,7 +44,7 @@ TEST(PlayerPictures, SeekShowsTheEditedFrameAndTheSnapshotIsIt)
         {"turn", [](Pelliform::OY_MediaItem& i) { i.rotation()->nFlipAngle = 90; }, "transpose=1", {240, 320}},
         {"flip", [](Pelliform::OY_MediaItem& i) { i.rotation()->dwFlipFlag = 1; }, "hflip", {320, 240}},
     };
-    // The references first: ThreadSanitizer refuses a fork once the players' threads ran.
+    // The references first, before any player runs.
     std::vector<QImage> references;
     for (const EditCase& c : cases)
         references.push_back(FfmpegPictures::frame(path, 1.2, QString::fromLatin1(c.filters)));

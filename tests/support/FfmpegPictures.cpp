@@ -1,12 +1,33 @@
 #include "support/FfmpegPictures.h"
 
+#include "Host/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cmath>
 
 namespace FfmpegPictures {
+
+namespace {
+
+// Through Host's spawn, not QProcess, as the other readers: ThreadSanitizer
+// takes QProcess's clone start for a fork. Standard output goes to
+// `outputFile` when one is given.
+bool ffmpeg(const QStringList& args, const QString& outputFile = {})
+{
+    Host::ChildProcess::Options options;
+    options.standardOutputFile = outputFile;
+    const auto run = Host::ChildProcess::run(QStringLiteral("/usr/bin/ffmpeg"), args, options, 60000);
+    const bool ok = run && run->exitCode == 0;
+    if (!ok)
+        ADD_FAILURE() << "ffmpeg " << args.join(QLatin1Char(' ')).toStdString() << ": "
+                      << (run ? run->errorOutput.toStdString() : run.error().message.toStdString());
+    return ok;
+}
+
+} // namespace
 
 QImage frame(const QString& path, double seconds, const QString& filters)
 {
@@ -19,14 +40,11 @@ QImage frame(const QString& path, double seconds, const QString& filters)
     args += {QStringLiteral("-frames:v"), QStringLiteral("1"),   QStringLiteral("-f"),
              QStringLiteral("image2pipe"), QStringLiteral("-c:v"), QStringLiteral("png"),
              QStringLiteral("-pix_fmt"),  QStringLiteral("rgb24"), QStringLiteral("-")};
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"), args);
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg failed on " << path.toStdString() << ": "
-                      << ffmpeg.readAllStandardError().toStdString();
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("frame.png"));
+    if (!folder.isValid() || !ffmpeg(args, png))
         return {};
-    }
-    QImage image = QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+    QImage image(png, "PNG");
     EXPECT_FALSE(image.isNull()) << "no picture from ffmpeg for " << path.toStdString();
     return image;
 }
@@ -59,16 +77,9 @@ double psnr(const QImage& a, const QImage& b)
 
 bool run(const QStringList& args)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
-                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                             QStringLiteral("-y")} +
-                     args);
-    const bool ok = ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-    if (!ok)
-        ADD_FAILURE() << "ffmpeg " << args.join(QLatin1Char(' ')).toStdString() << ": "
-                      << ffmpeg.readAllStandardError().toStdString();
-    return ok;
+    return ffmpeg(QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                              QStringLiteral("-y")} +
+                  args);
 }
 
 } // namespace FfmpegPictures
