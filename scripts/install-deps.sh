@@ -32,6 +32,7 @@ PACKAGES=(
   clang  # libFuzzer for the fuzz pass of test.sh
   # fonts
   fonts-dejavu-core fonts-noto-core
+  fonts-cantarell fonts-comfortaa  # the menu templates ship copies with their copyright files
 )
 
 missing=()
