@@ -139,7 +139,7 @@ void drawMotif(QPainter& p, const Template& t, Ratio ratio, Page page)
         for (int i = 0; i < 90; ++i) {
             // Most pieces keep to the edges, clear of the titles.
             double x = random.bounded(W), y = random.bounded(H);
-            const bool edge = x < W * 0.12 || x > W * 0.88 || y < 40 || y > H - 40;
+            const bool edge = x < mx - 16 || x > W - mx + 16 || y < 36 || y > H - 36;
             if (!edge)
                 continue;
             QColor c = colours[random.bounded(4)];
@@ -441,7 +441,8 @@ void drawText(QPainter& p, const Template& t, const TextSlot& slot, const QStrin
 
 QImage preview(const Template& t, Ratio ratio)
 {
-    const Page page = t.mainPage ? Page::Main : Page::Title;
+    // Text lists show their list: their main pages look like the frame templates' ones.
+    const Page page = t.mainPage && t.menutype != 2 ? Page::Main : Page::Title;
     QImage image = background(t, ratio, page);
     const PageLayout layout = page == Page::Main ? mainPageLayout(t, ratio) : titlePageLayout(t, ratio);
     QPainter p(&image);

@@ -21,7 +21,8 @@ QImage frameOverlay(const Template& t, const FrameSlot& slot, int variant, bool 
 QImage mask(const Template& t, const QSizeF& size, int variant, bool alpha);
 QImage maskSheet(const Template& t, Ratio ratio, bool alpha);
 QImage button(const Look& look, Button kind);
-// The page as a viewer would see it with sample titles, for thumbnails.
+// The page as a viewer would see it with sample titles, for thumbnails: the
+// main page, or for text lists and templates without one the first title page.
 QImage preview(const Template& t, Ratio ratio);
 QImage noMenu(const QSize& size);
 // The family a "Family-Style" font name draws with, and whether it is bold.
