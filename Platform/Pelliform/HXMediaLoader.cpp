@@ -193,7 +193,8 @@ struct HXMediaLoader::Impl
                 OY_Logger::share().logInfo(QStringLiteral("Load DVD %@ failed: %@"), path, disc.error);
                 failed.append(failure(path, path, 0));
             } else {
-                loaded = delegate ? delegate->mediaLoaderItemsShouldLoadFromItems(loader, items, info) : items;
+                loaded =
+                    delegate ? delegate->mediaLoaderItemsShouldLoadFromItems(loader, items, info) : items;
             }
         }
         QVariantMap end = info;
@@ -266,6 +267,11 @@ void HXMediaLoader::waitUntilIdle()
 {
     std::unique_lock lock(d->idleMutex);
     d->idle.wait(lock, [this] { return d->pending.load() == 0; });
+}
+
+bool isEncryptedDVDSource(const QString& path)
+{
+    return DvdTitles::read(path).encrypted;
 }
 
 } // namespace Pelliform
