@@ -193,8 +193,7 @@ struct HXMediaLoader::Impl
                 OY_Logger::share().logInfo(QStringLiteral("Load DVD %@ failed: %@"), path, disc.error);
                 failed.append(failure(path, path, 0));
             } else {
-                loaded =
-                    delegate ? delegate->mediaLoaderItemsShouldLoadFromItems(loader, items, info) : items;
+                loaded = delegate ? delegate->mediaLoaderItemsShouldLoadFromItems(loader, items, info) : items;
             }
         }
         QVariantMap end = info;

@@ -157,8 +157,8 @@ TEST(DvdSource, TitlesLengthsAndStreamsAreLsdvds)
     ASSERT_FALSE(uneven.isEmpty());
     const QString unevenIso = imageOf(uneven, "uneven.iso");
     ASSERT_FALSE(unevenIso.isEmpty());
-    for (const QString& source :
-         {authored, QDir(authored).filePath("VIDEO_TS"), TestDiscs::authoredImage(), uneven, unevenIso}) {
+    for (const QString& source : {authored, QDir(authored).filePath("VIDEO_TS"), TestDiscs::authoredImage(),
+                                  uneven, unevenIso}) {
         SCOPED_TRACE(source.toStdString());
         const QList<double> lengths = OutsideReaders::lsdvdLengths(source);
         const QList<QPair<int, int>> streams = lsdvdStreamCounts(source);
@@ -350,8 +350,7 @@ TEST(DvdSource, ATitleReadsLikeTheVobItCameFrom)
     // No such title, and an encrypted source: an error, no reading.
     const QString scrambled = TestDiscs::copyOfFolder(work().path(), "scrambledReader");
     ASSERT_GT(TestDiscs::scrambleVob(QDir(scrambled).filePath("VIDEO_TS/VTS_01_1.VOB")), 0);
-    for (const auto& [source, title] :
-         {std::pair{authored, 0}, std::pair{authored, 4}, std::pair{scrambled, 1}}) {
+    for (const auto& [source, title] : {std::pair{authored, 0}, std::pair{authored, 4}, std::pair{scrambled, 1}}) {
         VideoFrameReader reader;
         EXPECT_FALSE(reader.openDvdTitle(source, title));
         EXPECT_FALSE(reader.isOpen());
