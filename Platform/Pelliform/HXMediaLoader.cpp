@@ -268,4 +268,9 @@ void HXMediaLoader::waitUntilIdle()
     d->idle.wait(lock, [this] { return d->pending.load() == 0; });
 }
 
+bool isEncryptedDVDSource(const QString& path)
+{
+    return DvdTitles::read(path).encrypted;
+}
+
 } // namespace Pelliform

@@ -332,6 +332,8 @@ OY_MediaItemRef OY_MediaItem::initWithMediaInfo(const tagMediaInfo* info)
         const QFileInfo image(readText(info->szMediaPath));
         if (image.isFile() && image.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0) {
             const DvdTitles::Disc disc = DvdTitles::read(image.filePath());
+            if (disc.encrypted)
+                return nullptr;
             const int longest = DvdTitles::longestTitle(disc.titles);
             if (longest >= 0)
                 return DvdTitles::makeItem(image.filePath(), disc.titles.at(longest), 2);

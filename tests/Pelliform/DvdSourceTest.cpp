@@ -242,11 +242,10 @@ TEST(DvdSource, ScrambledPacksAreRefusedAsEncrypted)
         ASSERT_EQ(outcome.failed.count(), 1);
         EXPECT_EQ(outcome.failed.dictionaryAt(0).value(ErrorType).toInt(), ErrorTypeEncrypted);
     }
-    // Nor does an encrypted image fill a bare block.
-    const OY_MediaItemRef item = itemFromPath(iso);
-    ASSERT_TRUE(item);
-    EXPECT_FALSE(item->hasVideo());
-    EXPECT_EQ(item->mediaType(), 0);
+    // An encrypted image given by its path alone is refused too, and said to be encrypted.
+    EXPECT_FALSE(itemFromPath(iso));
+    EXPECT_TRUE(isEncryptedDVDSource(iso));
+    EXPECT_FALSE(isEncryptedDVDSource(TestDiscs::authoredImage()));
 
     // The same VOB unscrambled is an ordinary file.
     const Outcome plain = load(QDir(TestDiscs::authoredFolder()).filePath("VIDEO_TS/VTS_02_1.VOB"), false);

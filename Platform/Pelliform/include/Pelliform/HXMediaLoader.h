@@ -46,6 +46,11 @@ inline const QString ErrorType = QStringLiteral("ErrorType"); // 1: skipped by t
 inline constexpr int ErrorTypeEncrypted = 3; // scrambled VOB packs or a copy-protected disc; never decrypted
 } // namespace MediaLoaderKeys
 
+// True when a DVD-Video source (a VIDEO_TS folder or its parent, an ISO
+// image, a mounted disc) is encrypted, as loadDVD finds it: its failure then
+// carries ErrorTypeEncrypted. Any thread; reads the source.
+bool isEncryptedDVDSource(const QString& path);
+
 // Optional methods have defaults that do what a delegate without them gets.
 class HXMediaLoaderDelegate
 {

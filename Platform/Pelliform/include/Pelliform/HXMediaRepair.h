@@ -50,7 +50,7 @@ class HXMediaRepair
 public:
     // The values of state().
     enum State : int {
-        Repaired = 0,  // the copy is whole and at dstFilePath
+        Repaired = 0, // the copy is whole and at dstFilePath
         NotStarted = 1,
         Repairing = 2,
         Failed = 3,    // nothing readable, or the copy could not be written
@@ -92,7 +92,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d; // shared with the worker, which may outlive a job dropped by its delegate
 };
 
 // Where repaired copies live: "VOBRepair" in the user's private temporary

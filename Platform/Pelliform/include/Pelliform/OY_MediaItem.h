@@ -69,7 +69,8 @@ public:
     // information are rebuilt from the block's stream table. A block with
     // only the path of a readable, unencrypted ISO image (no streams, no
     // length) gives the image's longest title, media type 2; an image that
-    // cannot be read keeps the bare block. Null for a null block.
+    // cannot be read keeps the bare block. Null for a null block, and for an
+    // encrypted image (isEncryptedDVDSource tells it apart: ErrorType 3).
     static OY_MediaItemRef initWithMediaInfo(const tagMediaInfo* info);
     // The same with the media type set (0 file, 1 and 2 disc title).
     static OY_MediaItemRef initWithMediaInfo(const tagMediaInfo* info, int mediaType);
