@@ -8,6 +8,7 @@
 #include "PopCellSheets.h"
 #include "ScrollerSheets.h"
 #include "SliderSheets.h"
+#include "SourceListSheets.h"
 #include "TableSheets.h"
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
@@ -232,6 +233,7 @@ QList<Sheet> sheets()
     list.append(windowSheets());
     list.append(scrollerSheets());
     list.append(pullDownSheets());
+    list.append(sourceListSheets());
     return list;
 }
 

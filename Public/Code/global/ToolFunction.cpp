@@ -1,6 +1,7 @@
 #include "BrennowCode/ToolFunction.h"
 
 #include "Quillon/OY_Logger.h"
+#include "Trennic/ShellServices.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -27,6 +28,11 @@ QFont captionFont()
 }
 
 } // namespace
+
+QString ToolFunction::timeFormat(qint32 seconds)
+{
+    return Trennic::ToolFunction::timeFormat(seconds);
+}
 
 QImage ToolFunction::loadLimitedImage(const QString& path, int maxSide)
 {

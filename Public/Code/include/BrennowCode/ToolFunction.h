@@ -35,6 +35,10 @@ public:
     // last slide's transition. 0 for an empty or null list.
     static qint32 slideLength(const Host::Array& slides);
 
+    // Whole seconds as "HH:MM:SS", each part with at least two digits (the
+    // shell's function, Trennic::ToolFunction::timeFormat).
+    static QString timeFormat(qint32 seconds);
+
     // The picture at path, upright and at most maxSide long; null when it
     // cannot be read or its decoded size would pass the allocation limit.
     static QImage loadLimitedImage(const QString& path, int maxSide = kMaxSlideImageSide);
