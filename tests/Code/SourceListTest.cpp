@@ -92,12 +92,17 @@ TEST(SourceListRows, TextAndPictureFramesFollowTheNodeKind)
          QStringLiteral("Holiday clip|00:00:10"), QRect(22, 5, 60, 40), true},
         {"long video", [] { return videoNode(QStringLiteral("Film"), 3725.5); }, false,
          QStringLiteral("Film|01:02:05"), QRect(22, 5, 60, 40), true},
-        {"slideshow", [] {
-             return slideshowNode(QStringLiteral("Slideshow(1)"), {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 15});
-         }, false, QStringLiteral("Slideshow(1)|12 pics|00:02:05"), QRect(22, 4, 56, 38), true},
-        {"group sums truncated children", [] {
+        {"slideshow",
+         [] {
+             return slideshowNode(QStringLiteral("Slideshow(1)"),
+                                  {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 15});
+         },
+         false, QStringLiteral("Slideshow(1)|12 pics|00:02:05"), QRect(22, 4, 56, 38), true},
+        {"group sums truncated children",
+         [] {
              return groupNode({videoNode(QStringLiteral("a"), 10.9), videoNode(QStringLiteral("b"), 20.9)});
-         }, true, QStringLiteral("|00:00:30"), QRect(22, 4, 60, 42), false},
+         },
+         true, QStringLiteral("|00:00:30"), QRect(22, 4, 60, 42), false},
     };
     for (const RowTextCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +160,7 @@ TEST(SourceListRows, TheEditButtonShowsOnlyOnAnEditableFocusedVideoRow)
         bool shown;
     };
     const QList<Case> cases = {
-        {2, false, true, true}, {1, false, true, false}, {0, false, true, false},
+        {2, false, true, true}, {1, false, true, false},  {0, false, true, false},
         {2, true, true, false}, {2, false, false, false},
     };
     for (const Case& c : cases) {
@@ -226,39 +231,113 @@ TEST(SourceListDrop, PositionsAndAnswersForEachCase)
         {"files on an empty list", "", {}, false, video, {100, 200}, answer(-1, 0, std::nullopt, 1)},
         {"left of the list", "VVccV", {}, false, video, {-1, 300}, answer(-1, -1, std::nullopt, 0)},
         {"right of the list", "VVccV", {}, false, video, {244, 300}, answer(-1, -1, std::nullopt, 0)},
-        {"a text file alone", "VVccV", {}, false, {QStringLiteral("/m/notes.txt")}, {100, 360},
+        {"a text file alone",
+         "VVccV",
+         {},
+         false,
+         {QStringLiteral("/m/notes.txt")},
+         {100, 360},
          answer(-1, -1, std::nullopt, 0)},
-        {"a text file and a picture", "VVccV", {}, false,
-         {QStringLiteral("/m/notes.txt"), QStringLiteral("/m/p.JPG")}, {100, 360}, answer(0, 0, std::nullopt, 1)},
+        {"a text file and a picture",
+         "VVccV",
+         {},
+         false,
+         {QStringLiteral("/m/notes.txt"), QStringLiteral("/m/p.JPG")},
+         {100, 360},
+         answer(0, 0, std::nullopt, 1)},
         {"drops forbidden", "VVccV", {}, false, video, {100, 360}, answer(-1, -1, std::nullopt, 0), true},
         {"files onto a video row", "VVccV", {}, false, video, {100, 360}, answer(0, 0, std::nullopt, 1)},
-        {"files onto a group row: no mark", "VVccV", {}, false, video, {100, 300}, answer(1, 0, std::nullopt, 1)},
-        {"files in the top band", "VVccV", {}, false, video, {100, 396}, answer(-1, 0, mark(0, 397, 243), 16)},
-        {"the first row alone into the top band", "VVccV", {0}, true, {}, {100, 396},
+        {"files onto a group row: no mark",
+         "VVccV",
+         {},
+         false,
+         video,
+         {100, 300},
+         answer(1, 0, std::nullopt, 1)},
+        {"files in the top band",
+         "VVccV",
+         {},
+         false,
+         video,
+         {100, 396},
+         answer(-1, 0, mark(0, 397, 243), 16)},
+        {"the first row alone into the top band",
+         "VVccV",
+         {0},
+         true,
+         {},
+         {100, 396},
          answer(-1, 0, std::nullopt, 0)},
-        {"another row into the top band", "VVccV", {4}, true, {}, {100, 396}, answer(-1, 0, mark(0, 397, 243), 16)},
+        {"another row into the top band",
+         "VVccV",
+         {4},
+         true,
+         {},
+         {100, 396},
+         answer(-1, 0, mark(0, 397, 243), 16)},
         {"a selected row onto itself", "VVccV", {4}, true, {}, {100, 150}, answer(4, 0, std::nullopt, 0)},
         {"a child onto its own group", "VVccV", {2}, true, {}, {100, 300}, answer(1, 0, std::nullopt, 0)},
         {"a row onto a group", "VVccV", {4}, true, {}, {100, 300}, answer(1, 0, std::nullopt, 1)},
-        {"the only row to the gap above itself", "VVccV", {1}, true, {}, {100, 344},
+        {"the only row to the gap above itself",
+         "VVccV",
+         {1},
+         true,
+         {},
+         {100, 344},
          answer(-1, 1, std::nullopt, 0)},
-        {"the only row to the gap below itself", "VVccV", {0}, true, {}, {100, 344},
+        {"the only row to the gap below itself",
+         "VVccV",
+         {0},
+         true,
+         {},
+         {100, 344},
          answer(-1, 1, std::nullopt, 0)},
         {"one gap further moves", "VVccV", {4}, true, {}, {100, 344}, answer(-1, 1, mark(0, 343, 243), 1)},
         {"below the last row", "VVccV", {0}, true, {}, {100, 20}, answer(-1, 3, mark(0, 127, 243), 1)},
         {"the last row below itself", "VVccV", {4}, true, {}, {100, 20}, answer(-1, 3, std::nullopt, 0)},
-        {"below the last child, left: after the group", "VVccV", {0}, true, {}, {50, 182},
+        {"below the last child, left: after the group",
+         "VVccV",
+         {0},
+         true,
+         {},
+         {50, 182},
          answer(-1, 2, mark(0, 181, 243), 1)},
-        {"below the last child, right: the group's last child", "VVccV", {0}, true, {}, {51, 182},
+        {"below the last child, right: the group's last child",
+         "VVccV",
+         {0},
+         true,
+         {},
+         {51, 182},
          answer(1, 2, mark(50, 181, 202), 1)},
-        {"the upper half of a first child: first in the group", "VVccV", {4}, true, {}, {100, 280},
+        {"the upper half of a first child: first in the group",
+         "VVccV",
+         {4},
+         true,
+         {},
+         {100, 280},
          answer(1, 0, mark(50, 289, 192), 1)},
-        {"the lower half of a child: after it", "VVccV", {4}, true, {}, {100, 240},
+        {"the lower half of a child: after it",
+         "VVccV",
+         {4},
+         true,
+         {},
+         {100, 240},
          answer(1, 1, mark(50, 235, 202), 1)},
         {"a child just below itself", "VVccV", {2}, true, {}, {100, 240}, answer(1, 1, std::nullopt, 0)},
-        {"between two selected children", "VVccV", {2, 3}, true, {}, {100, 240}, answer(1, 1, std::nullopt, 0)},
+        {"between two selected children",
+         "VVccV",
+         {2, 3},
+         true,
+         {},
+         {100, 240},
+         answer(1, 1, std::nullopt, 0)},
         {"a child out of its group", "VVccV", {2}, true, {}, {100, 344}, answer(-1, 1, mark(0, 343, 243), 1)},
-        {"a collapsed group's hidden rows are skipped", "VVhhV", {0}, true, {}, {100, 290},
+        {"a collapsed group's hidden rows are skipped",
+         "VVhhV",
+         {0},
+         true,
+         {},
+         {100, 290},
          answer(-1, 2, mark(0, 289, 243), 1)},
     };
     for (const DropCase& c : cases) {
@@ -277,7 +356,8 @@ TEST(SourceListDrop, PositionsAndAnswersForEachCase)
         query.files = c.files;
         query.hasFiles = !c.files.isEmpty();
         query.isSupportedFile = [](const QString& path) {
-            return path.toLower().endsWith(QStringLiteral(".mp4")) || path.toLower().endsWith(QStringLiteral(".jpg"));
+            return path.toLower().endsWith(QStringLiteral(".mp4")) ||
+                   path.toLower().endsWith(QStringLiteral(".jpg"));
         };
         const Answer got = FileTableDrop::dropPosition(query);
         EXPECT_EQ(got.target, c.answer.target);
@@ -312,15 +392,22 @@ public:
     QList<FileItemView*> arrItems_() const override { return items; }
     QList<MediaNodeRef> arrCoreData_() const override { return nodes; }
     void removeFiles() override { ++removeFilesCalls; }
-    void removeFilesByArray(const QList<MediaNodeRef>& list, bool flag) override { removals.append({list, flag}); }
-    void changeContentTable(const QList<MediaNodeRef>& list, const MediaNodeRef& target, qint64 index) override
+    void removeFilesByArray(const QList<MediaNodeRef>& list, bool flag) override
+    {
+        removals.append({list, flag});
+    }
+    void changeContentTable(const QList<MediaNodeRef>& list, const MediaNodeRef& target,
+                            qint64 index) override
     {
         changes.append({list, target, index});
     }
     void addVideoToTable(const QVariantMap& info) override { adds.append(info); }
     void openDragAnimation() override { ++dragAnimations; }
     void playAccidentStop() override { ++accidentStops; }
-    void countUsage(const QString& collection, const QString& key) override { usage << collection + "/" + key; }
+    void countUsage(const QString& collection, const QString& key) override
+    {
+        usage << collection + "/" + key;
+    }
 
     bool nothingChanged() const { return changes.isEmpty() && adds.isEmpty() && removals.isEmpty(); }
 };
@@ -389,15 +476,22 @@ protected:
     }
 
     // Enter, move and drop as a file manager's drag would; whether the drop
-    // was taken.
+    // was taken. Over a row the events go to the row, as Qt delivers them.
     bool drop(const QMimeData* mime, const QPoint& point)
     {
-        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list, &enter);
-        QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list, &move);
-        QDropEvent dropped(QPointF(point), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list, &dropped);
+        QWidget* target = list->childAt(point);
+        while (target && !qobject_cast<FileItemView*>(target))
+            target = target->parentWidget();
+        if (!target)
+            target = list;
+        const QPoint local = target->mapFrom(list, point);
+        QDragEnterEvent enter(local, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(local, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QDropEvent dropped(QPointF(local), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
         return dropped.isAccepted();
     }
 
@@ -477,9 +571,9 @@ TEST_F(ListFixture, RefusedDropsChangeNothing)
     {
         const char* name;
         QList<int> selected;
-        bool rows;        // a row drag, else files
+        bool rows; // a row drag, else files
         QStringList files;
-        QPointF point;    // y up
+        QPointF point; // y up
     };
     const QList<Case> cases = {
         {"files left of the list", {}, false, {QStringLiteral("a.mp4")}, {-2, 300}},
@@ -515,9 +609,11 @@ TEST_F(ListFixture, TheMarkShowsWhileARowIsDraggedOverAGap)
     build(QStringLiteral("VVccV"));
     select({4});
     std::unique_ptr<QMimeData> mime(list->makeRowDragData());
-    QDragEnterEvent enter(at(100, 344), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at(100, 344), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+                          Qt::NoModifier);
     QCoreApplication::sendEvent(list, &enter);
-    QDragMoveEvent move(at(100, 344), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at(100, 344), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(list, &move);
     EXPECT_TRUE(move.isAccepted());
     EXPECT_FALSE(list->caretView()->isHidden());
@@ -529,6 +625,15 @@ TEST_F(ListFixture, TheMarkShowsWhileARowIsDraggedOverAGap)
     QCoreApplication::sendEvent(row(1), &onRow);
     EXPECT_TRUE(onRow.isAccepted());
     EXPECT_EQ(list->dragToItemView(), row(1));
+    EXPECT_TRUE(list->caretView()->isHidden());
+    // Over a child's lower half the mark shows; leaving the list from the
+    // row takes it away.
+    QDragMoveEvent onChild(QPoint(100, 40), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
+                           Qt::NoModifier);
+    QCoreApplication::sendEvent(row(2), &onChild);
+    EXPECT_FALSE(list->caretView()->isHidden());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(row(2), &leave);
     EXPECT_TRUE(list->caretView()->isHidden());
 }
 
@@ -548,7 +653,8 @@ TEST_F(ListFixture, RowsDraggedOutOfTheScrollViewAreRemoved)
     list->draggedImageMovedTo(outside);
     list->draggedImageEndedAt(outside);
     ASSERT_EQ(controller.removals.size(), 1);
-    EXPECT_EQ(controller.removals.first().first, QList<MediaNodeRef>({row(0)->fileItem_(), row(4)->fileItem_()}));
+    EXPECT_EQ(controller.removals.first().first,
+              QList<MediaNodeRef>({row(0)->fileItem_(), row(4)->fileItem_()}));
     EXPECT_FALSE(controller.removals.first().second);
 }
 
@@ -668,7 +774,10 @@ public:
     QStringList calls;
     const MediaPlayerProgressIndicator* bar = nullptr;
     void progressIndicatorWillStartToDrag() override { calls << "start"; }
-    void progressIndicatorDidEndToDrag() override { calls << QStringLiteral("end at %1").arg(bar->doubleValue()); }
+    void progressIndicatorDidEndToDrag() override
+    {
+        calls << QStringLiteral("end at %1").arg(bar->doubleValue());
+    }
 };
 
 TEST(SourceListProgress, ReportsTheDragAndItsValueInSeconds)
@@ -683,8 +792,9 @@ TEST(SourceListProgress, ReportsTheDragAndItsValueInSeconds)
     recorder.bar = &bar;
     bar.setDelegate(&recorder);
     QList<std::pair<int, double>> actions;
-    QObject::connect(&bar, &MediaPlayerProgressIndicator::action,
-                     [&](int type) { actions.append({type, bar.doubleValue()}); });
+    QObject::connect(&bar, &MediaPlayerProgressIndicator::action, [&](int type) {
+        actions.append({type, bar.doubleValue()});
+    });
 
     // The knob's centre runs from 6 to 206: x 106 is the middle.
     QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(106, 10));

@@ -93,9 +93,11 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         const QStringList lines = text().split(QLatin1Char('\n'));
         const QFontMetricsF metrics(font());
-        const double step = std::min(metrics.lineSpacing(), height() / double(std::max<qsizetype>(1, lines.size())));
+        const double step =
+            std::min(metrics.lineSpacing(), height() / double(std::max<qsizetype>(1, lines.size())));
         for (int i = 0; i < lines.size(); ++i)
-            painter.drawText(QRectF(0, i * step, width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop, lines[i]);
+            painter.drawText(QRectF(0, i * step, width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                             lines[i]);
     }
 };
 
@@ -103,7 +105,8 @@ protected:
 
 // ---- ThumbnailView ---------------------------------------------------------
 
-ThumbnailView::ThumbnailView(QWidget* parent) : QWidget(parent) {}
+ThumbnailView::ThumbnailView(QWidget* parent) : QWidget(parent)
+{}
 
 void ThumbnailView::setImage(const QPixmap& image)
 {
@@ -279,12 +282,14 @@ void FileItemView::loadData()
     if (m_group) {
         m_borderedImgv->hide();
         m_imgvThumbnail->setScalesToFill(false);
-        m_imgvThumbnail->setImage(UIManager::sliceNamed(QStringLiteral("mac-project-25_"), QStringLiteral("Project")));
+        m_imgvThumbnail->setImage(
+            UIManager::sliceNamed(QStringLiteral("mac-project-25_"), QStringLiteral("Project")));
         qint64 seconds = 0;
         const Host::Array children = node->childrenMedias();
         for (int i = 0; i < children.count(); ++i)
             seconds += qint64(lengthOf(children.objectAt<MediaNode>(i)));
-        m_infoText = Host::stringWithFormat(QStringLiteral("\n%@"), ToolFunction::timeFormat(qint32(seconds)));
+        m_infoText =
+            Host::stringWithFormat(QStringLiteral("\n%@"), ToolFunction::timeFormat(qint32(seconds)));
     } else if (node->iFlag_() == MediaNode::KindVideo) {
         m_borderedImgv->show();
         m_borderedImgv->setImage(UIManager::sliceNamedInMain(QStringLiteral("id2-400_")));
@@ -299,10 +304,10 @@ void FileItemView::loadData()
         setSubviewFrame(m_imgvThumbnail, QRectF(22, 8, 56, 38));
         m_imgvThumbnail->setScalesToFill(true);
         m_imgvThumbnail->setImage(QPixmap::fromImage(node->imgCover_()));
-        m_infoText = Host::stringWithFormat(QStringLiteral("%@\n%@\n%@"), node->strSlideName_(),
-                                            Host::stringWithFormat(QStringLiteral("%ld pics"),
-                                                                   qint64(node->arrSlide().count())),
-                                            ToolFunction::timeFormat(qint32(lengthOf(node))));
+        m_infoText = Host::stringWithFormat(
+            QStringLiteral("%@\n%@\n%@"), node->strSlideName_(),
+            Host::stringWithFormat(QStringLiteral("%ld pics"), qint64(node->arrSlide().count())),
+            ToolFunction::timeFormat(qint32(lengthOf(node))));
     }
     applyInfoText();
 }
@@ -326,7 +331,8 @@ void FileItemView::refreshThumbnail()
     if (!picture.isNull())
         m_imgvThumbnail->setImage(QPixmap::fromImage(picture));
     else
-        m_imgvThumbnail->setImage(UIManager::sliceNamed(QStringLiteral("mac-project-28_"), QStringLiteral("Project")));
+        m_imgvThumbnail->setImage(
+            UIManager::sliceNamed(QStringLiteral("mac-project-28_"), QStringLiteral("Project")));
 }
 
 void FileItemView::editFile()
@@ -396,8 +402,8 @@ void FileItemView::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
-    QDragMoveEvent moved(mapTo(list, event->position().toPoint()), event->possibleActions(), event->mimeData(),
-                         event->buttons(), event->modifiers());
+    QDragMoveEvent moved(mapTo(list, event->position().toPoint()), event->possibleActions(),
+                         event->mimeData(), event->buttons(), event->modifiers());
     list->updateDrop(&moved);
     event->setDropAction(moved.dropAction());
     event->setAccepted(moved.isAccepted());
@@ -405,6 +411,10 @@ void FileItemView::dragMoveEvent(QDragMoveEvent* event)
 
 void FileItemView::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    // Leaving the list over a row leaves no mark behind; entering the
+    // list's own ground or another row places it again.
+    if (FileTableView* list = listView())
+        list->hideCaret();
     event->accept();
 }
 

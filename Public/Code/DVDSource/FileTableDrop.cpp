@@ -142,8 +142,8 @@ Answer dropPosition(const Query& q)
         if (b >= 0 && rows[a].selected && (rows[b].selected || targetSelected))
             return {answer.target, answer.index, std::nullopt, OperationNone};
         if (singleSelection && q.focusIndex >= 0 && answer.target == focusParent) {
-            const qint64 h = focusParent >= 0 ? q.focusIndex - focusParent - 1
-                                              : topLevelPosition(rows, q.focusIndex);
+            const qint64 h =
+                focusParent >= 0 ? q.focusIndex - focusParent - 1 : topLevelPosition(rows, q.focusIndex);
             // The row would stay where it is.
             if (h == answer.index || h == answer.index - 1)
                 return {answer.target, answer.index, std::nullopt, OperationNone};

@@ -19,7 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
-const QString FileTableView::FileTableViewDoubleClickWillPlayNotification = QStringLiteral("DoubleClickWillPlay");
+const QString FileTableView::FileTableViewDoubleClickWillPlayNotification =
+    QStringLiteral("DoubleClickWillPlay");
 const QString FileTableView::kMediaItemDragType = QStringLiteral("application/x-brennow-MEDIAITEM_DRAG_TYPE");
 
 namespace {
@@ -458,13 +459,15 @@ void FileTableView::applyDrop(QDropEvent* event, bool sourceInApplication)
         }
         m_delegate->changeContentTable(nodes, target, m_dragToIndex);
     } else {
-        m_delegate->countUsage(QStringLiteral("Importway"),
-                               sourceInApplication ? QStringLiteral("mediabrowser") : QStringLiteral("localdrag"));
+        m_delegate->countUsage(QStringLiteral("Importway"), sourceInApplication
+                                                                ? QStringLiteral("mediabrowser")
+                                                                : QStringLiteral("localdrag"));
         QVariantMap info;
         info.insert(QStringLiteral("Files"), localPaths(event->mimeData()));
         if (target)
             info.insert(QStringLiteral("DragToItem"), mediaNodeValue(target));
-        info.insert(QStringLiteral("DragToIndex"), m_delegate->arrCoreData_().isEmpty() ? qint64(-1) : m_dragToIndex);
+        info.insert(QStringLiteral("DragToIndex"),
+                    m_delegate->arrCoreData_().isEmpty() ? qint64(-1) : m_dragToIndex);
         m_delegate->openDragAnimation();
         QTimer::singleShot(0, this, [this, info] {
             if (m_delegate)

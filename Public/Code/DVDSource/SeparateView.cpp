@@ -3,7 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-SeparateView::SeparateView(QWidget* parent) : QWidget(parent) {}
+SeparateView::SeparateView(QWidget* parent) : QWidget(parent)
+{}
 
 void SeparateView::paintEvent(QPaintEvent* event)
 {

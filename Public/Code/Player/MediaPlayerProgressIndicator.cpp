@@ -85,7 +85,8 @@ void MediaPlayerProgressIndicatorCell::drawBarInside(QPainter& painter, const Sl
     painter.fillRect(played, kPlayedColour);
 }
 
-void MediaPlayerProgressIndicatorCell::drawKnob(QPainter& painter, const SliderCellFrame&, const QRectF& knob) const
+void MediaPlayerProgressIndicatorCell::drawKnob(QPainter& painter, const SliderCellFrame&,
+                                                const QRectF& knob) const
 {
     const QPixmap picture = slice(painter, QStringLiteral("Player_Knob"));
     if (picture.isNull())
@@ -118,15 +119,16 @@ void MediaPlayerVolumeSliderCell::drawBarInside(QPainter& painter, const SliderC
                        QRectF(QPointF(0, 0), picture.size()));
 }
 
-void MediaPlayerVolumeSliderCell::drawKnob(QPainter& painter, const SliderCellFrame&, const QRectF& knob) const
+void MediaPlayerVolumeSliderCell::drawKnob(QPainter& painter, const SliderCellFrame&,
+                                           const QRectF& knob) const
 {
-    const QPixmap picture =
-        slice(painter, m_highlighted ? QStringLiteral("Slice-picture-310_") : QStringLiteral("Slice-picture-313_"));
+    const QPixmap picture = slice(painter, m_highlighted ? QStringLiteral("Slice-picture-310_")
+                                                         : QStringLiteral("Slice-picture-313_"));
     if (picture.isNull())
         return;
     const QSizeF size = picture.deviceIndependentSize();
-    painter.drawPixmap(QRectF(knob.x() + (knob.width() - size.width()) / 2, (knob.height() - size.height()) / 2,
-                              size.width(), size.height()),
+    painter.drawPixmap(QRectF(knob.x() + (knob.width() - size.width()) / 2,
+                              (knob.height() - size.height()) / 2, size.width(), size.height()),
                        picture, QRectF(QPointF(0, 0), picture.size()));
 }
 
@@ -134,8 +136,7 @@ void MediaPlayerVolumeSliderCell::drawKnob(QPainter& painter, const SliderCellFr
 
 MediaPlayerProgressIndicator::MediaPlayerProgressIndicator(QWidget* parent)
     : MediaPlayerProgressIndicator(std::make_unique<MediaPlayerProgressIndicatorCell>(), parent)
-{
-}
+{}
 
 MediaPlayerProgressIndicator::MediaPlayerProgressIndicator(std::unique_ptr<SliderCell> cell, QWidget* parent)
     : CellSlider(std::move(cell), Qt::Horizontal, parent)

@@ -28,7 +28,7 @@ enum Operation : int {
 // One row of the controller's row list, in order.
 struct Row
 {
-    QRectF frame;        // in the list view, y up
+    QRectF frame;         // in the list view, y up
     bool isChild = false; // a child row of a group (level 1)
     bool hidden = false;  // a child of a collapsed group
     bool selected = false;
@@ -39,11 +39,11 @@ struct Query
     QList<Row> rows;
     double listWidth = 0;
     double listHeight = 0;
-    int focusIndex = -1;   // the focus row in rows; -1 without focus
-    QPointF pointer;       // in the list view, y up
+    int focusIndex = -1;    // the focus row in rows; -1 without focus
+    QPointF pointer;        // in the list view, y up
     bool forbidden = false; // drops are switched off
-    bool internal = false; // a drag of this list's rows (the selection)
-    bool hasFiles = false; // the drag carries file paths
+    bool internal = false;  // a drag of this list's rows (the selection)
+    bool hasFiles = false;  // the drag carries file paths
     QStringList files;
     // The file-type test for dropped paths (the video and picture extension
     // lists); without one no file qualifies.

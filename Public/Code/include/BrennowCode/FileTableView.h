@@ -47,8 +47,7 @@ public:
     // A drop of rows of this list onto a target (null: between rows) at an index.
     virtual void changeContentTable(const QList<MediaNodeRef>& nodes, const MediaNodeRef& acceptItem,
                                     qint64 acceptItemIndex)
-    {
-    }
+    {}
     // A file drop: "Files" (QStringList), "DragToItem" (MediaNode value,
     // absent between rows), "DragToIndex" (qint64; -1 on an empty list).
     // Called later from the event loop, never inside the drop.
