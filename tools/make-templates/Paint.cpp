@@ -479,29 +479,4 @@ QImage preview(const Template& t, Ratio ratio)
     return image;
 }
 
-QImage noMenu(const QSize& size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient ground(0, 0, 0, size.height());
-    ground.setColorAt(0, QColor(46, 46, 50));
-    ground.setColorAt(1, QColor(36, 36, 39));
-    p.fillRect(image.rect(), ground);
-    // A screen with a stroke through it: the disc starts with its first title.
-    const double u = size.height() / 12.0;
-    const QPointF c(size.width() / 2.0, size.height() / 2.0);
-    const QRectF screen(c.x() - 2.6 * u, c.y() - 1.9 * u, 5.2 * u, 3.4 * u);
-    p.setPen(
-        QPen(QColor(169, 169, 169), std::max(2.0, u * 0.28), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(screen, u * 0.35, u * 0.35);
-    p.drawLine(QPointF(c.x() - 1.0 * u, screen.bottom() + 0.7 * u),
-               QPointF(c.x() + 1.0 * u, screen.bottom() + 0.7 * u));
-    p.setPen(QPen(QColor(249, 116, 95), std::max(2.0, u * 0.32), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(screen.left() - 0.3 * u, screen.bottom() + 0.3 * u),
-               QPointF(screen.right() + 0.3 * u, screen.top() - 0.3 * u));
-    return image;
-}
-
 } // namespace MakeTemplates

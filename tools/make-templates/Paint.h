@@ -24,7 +24,6 @@ QImage button(const Look& look, Button kind);
 // The page as a viewer would see it with sample titles, for thumbnails: the
 // main page, or for text lists and templates without one the first title page.
 QImage preview(const Template& t, Ratio ratio);
-QImage noMenu(const QSize& size);
 // The family a "Family-Style" font name draws with, and whether it is bold.
 QFont fontFor(const QString& fontName, int pixelSize);
 

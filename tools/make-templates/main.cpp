@@ -405,8 +405,6 @@ int main(int argc, char** argv)
     if (!Host::PropertyList::writeFile(share + QStringLiteral("/Template/MenuCategory.plist"), catalogue,
                                        Host::PropertyList::Format::Xml))
         fail(QStringLiteral("cannot write MenuCategory.plist"));
-    save(noMenu(QSize(640, 480)), share + QStringLiteral("/NoMenu.png"));
-    save(noMenu(kThumbnailWidth4x3), share + QStringLiteral("/NoMenuThumbnail.png"));
     writer.encoder.run();
     return 0;
 }
