@@ -154,6 +154,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("windows");
     sheets << QStringLiteral("scrollers");
     sheets << QStringLiteral("pulldowns");
+    sheets << QStringLiteral("drivepanels");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -9,10 +9,17 @@
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Host/NotificationCenter.h"
+#include "support/TestEnvironment.h"
 
 #include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -509,4 +516,95 @@ TEST(CommercialDVDNotice, StartsUntickedCentresOnItsParentAndEndsOnOKOrClose)
     QTimer::singleShot(0, notice.window(), [&] { notice.window()->close(); });
     EXPECT_EQ(notice.runModal(nullptr), 1);
     EXPECT_FALSE(notice.window()->isVisible());
+}
+
+// ---- udisks over a private bus
+
+namespace {
+
+using WireInterfaces = QMap<QString, QVariantMap>;
+using WireTree = QMap<QDBusObjectPath, WireInterfaces>;
+
+// udisks' object manager, answering with a tree in its wire types.
+class FakeUdisks : public QDBusVirtualObject
+{
+public:
+    WireTree tree;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("GetManagedObjects"))
+            return false;
+        connection.send(message.createReply(QVariant::fromValue(tree)));
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+WireTree wireTree(bool mounted)
+{
+    WireTree tree;
+    tree[QDBusObjectPath(udisksDrive)][QStringLiteral("org.freedesktop.UDisks2.Drive")] = {
+        {QStringLiteral("MediaAvailable"), true},
+        {QStringLiteral("MediaCompatibility"), QStringList{QStringLiteral("optical_dvd")}},
+        {QStringLiteral("Serial"), QStringLiteral("K8Q95")},
+        {QStringLiteral("ConnectionBus"), QStringLiteral("usb")},
+    };
+    const QDBusObjectPath block(udisksBlock);
+    tree[block][QStringLiteral("org.freedesktop.UDisks2.Block")] = {
+        {QStringLiteral("Device"), QByteArray("/dev/sr0", 9)},
+        {QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(udisksDrive))},
+        {QStringLiteral("IdLabel"), QStringLiteral("HOLIDAY")},
+    };
+    tree[block][QStringLiteral("org.freedesktop.UDisks2.Filesystem")] = {
+        {QStringLiteral("MountPoints"),
+         QVariant::fromValue(mounted ? QByteArrayList{QByteArray("/media/user/HOLIDAY", 19)}
+                                     : QByteArrayList{})},
+    };
+    return tree;
+}
+
+} // namespace
+
+TEST(DriveWatcher, ReadsUdisksOverTheBus)
+{
+    QProcess daemon;
+    daemon.start(
+        QStringLiteral("/usr/bin/dbus-daemon"),
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000))
+        GTEST_SKIP() << "no dbus-daemon";
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+    qDBusRegisterMetaType<QByteArrayList>();
+    qDBusRegisterMetaType<WireInterfaces>();
+    qDBusRegisterMetaType<WireTree>();
+
+    QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("fake-udisks"));
+    ASSERT_TRUE(service.isConnected());
+    FakeUdisks udisks;
+    udisks.tree = wireTree(false);
+    ASSERT_TRUE(service.registerVirtualObject(QStringLiteral("/org/freedesktop/UDisks2"), &udisks));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.UDisks2")));
+
+    {
+        UIDVDRomDetect watcher(std::make_unique<UDisksDriveBackend>());
+        Recorder listener;
+        watcher.setDelegate(&listener);
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return watcher.devices().size() == 1; }));
+        EXPECT_EQ(watcher.devices().front().serialNumber, QStringLiteral("K8Q95"));
+        EXPECT_FALSE(watcher.devices().front().isInternal);
+
+        udisks.tree = wireTree(true);
+        service.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/UDisks2/block_devices/sr0"),
+                                                QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                QStringLiteral("PropertiesChanged")));
+        ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !listener.newDiscs.isEmpty(); }));
+        EXPECT_EQ(listener.newDiscs, QStringList{QStringLiteral("/media/user/HOLIDAY")});
+        EXPECT_EQ(watcher.getDVDName(watcher.devices().front()), QStringLiteral("HOLIDAY"));
+        watcher.setDelegate(nullptr);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-udisks"));
+    daemon.kill();
+    daemon.waitForFinished();
 }

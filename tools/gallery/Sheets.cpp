@@ -2,6 +2,7 @@
 
 #include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
+#include "DriveSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
 #include "BackgroundSheets.h"
@@ -232,6 +233,7 @@ QList<Sheet> sheets()
     list.append(windowSheets());
     list.append(scrollerSheets());
     list.append(pullDownSheets());
+    list.append(driveSheets());
     return list;
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kWindowWidth = 440;
-constexpr int kWindowHeight = 200;
+constexpr int kWindowHeight = 156;
 
 // Escape and the close button confirm the notice as OK does.
 class NoticeWindow : public QDialog
@@ -54,7 +54,7 @@ ComDVDWarningWndCtrl::ComDVDWarningWndCtrl(QObject* parent) : QObject(parent)
     m_lblMsg->setWordWrap(true);
     m_lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblMsg->setFont(noticeFont(12));
-    m_lblMsg->setGeometry(24, 24, kWindowWidth - 48, 104);
+    m_lblMsg->setGeometry(24, 20, kWindowWidth - 48, 76);
 
     m_chkbDontShow = new MGCheckButton(m_window.get());
     m_chkbDontShow->setObjectName(QStringLiteral("dontShow"));
