@@ -155,6 +155,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("scrollers");
     sheets << QStringLiteral("pulldowns");
     sheets << QStringLiteral("sourcelist");
+    sheets << QStringLiteral("drivepanels");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -2,6 +2,7 @@
 
 #include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
+#include "DriveSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
 #include "BackgroundSheets.h"
@@ -234,6 +235,7 @@ QList<Sheet> sheets()
     list.append(scrollerSheets());
     list.append(pullDownSheets());
     list.append(sourceListSheets());
+    list.append(driveSheets());
     return list;
 }
 
