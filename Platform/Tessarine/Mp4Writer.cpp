@@ -47,7 +47,8 @@ struct Mp4Writer::Impl
     Pelliform::EncodedStream video;
     Pelliform::EncodedStream sound;
     Pelliform::PacketPtr packet;
-    Pelliform::FramePtr picture; // the encoder's picture, reused when the encoder let it go
+    Pelliform::FramePtr picture; // the last picture converted, shared with the encoder
+    qint64 pictureKey = 0;       // QImage::cacheKey() of its source
     Pelliform::SwsPtr scaler;
     QSize scalerSource;
     std::vector<float> pendingSound; // interleaved, less than one encoder frame
@@ -155,9 +156,12 @@ Host::Result<void> Mp4Writer::pushPicture(const QImage& source)
         return Host::makeError(kDomain, kBadParameters,
                                d.isDone ? QStringLiteral("the movie is closed")
                                         : QStringLiteral("no picture"));
-    const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_RGB32);
+    // Both are the scaler's BGRA bytes, premultiplied colours being the
+    // picture over black; any other format is made one of them.
+    const QImage image =
+        source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32_Premultiplied
+            ? source
+            : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!d.scaler || d.scalerSource != image.size()) {
         d.scaler.reset(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGRA, d.width, d.height,
                                       d.pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
@@ -168,22 +172,32 @@ Host::Result<void> Mp4Writer::pushPicture(const QImage& source)
                 kDomain, WriteErrors::kEncoderError,
                 QStringLiteral("cannot scale a %1 x %2 picture").arg(image.width()).arg(image.height()));
     }
-    // The encoder may still hold the last frame's buffers.
-    AVFrame* frame = d.picture.get();
-    av_frame_unref(frame);
-    frame->format = d.pixelFormat;
-    frame->width = d.width;
-    frame->height = d.height;
-    int rc = av_frame_get_buffer(frame, 0);
-    if (rc < 0)
-        return ffError(WriteErrors::kEncoderError, QStringLiteral("cannot make a picture"), rc);
-    const uint8_t* planes[1] = {image.constBits()};
-    const int strides[1] = {int(image.bytesPerLine())};
-    sws_scale(d.scaler.get(), planes, strides, 0, image.height(), frame->data, frame->linesize);
+    // A still slide hands over one picture for many frames: it is converted
+    // once, and the encoder gets new references to the same planes.
+    if (image.cacheKey() != d.pictureKey || !d.picture->buf[0]) {
+        Pelliform::FramePtr converted = Pelliform::makeFrame();
+        if (!converted)
+            return ffError(WriteErrors::kEncoderError, QStringLiteral("cannot make a picture"),
+                           AVERROR(ENOMEM));
+        converted->format = d.pixelFormat;
+        converted->width = d.width;
+        converted->height = d.height;
+        converted->colorspace = AVCOL_SPC_SMPTE170M;
+        converted->color_range = AVCOL_RANGE_MPEG;
+        int rc = av_frame_get_buffer(converted.get(), 0);
+        if (rc < 0)
+            return ffError(WriteErrors::kEncoderError, QStringLiteral("cannot make a picture"), rc);
+        const uint8_t* planes[1] = {image.constBits()};
+        const int strides[1] = {int(image.bytesPerLine())};
+        sws_scale(d.scaler.get(), planes, strides, 0, image.height(), converted->data, converted->linesize);
+        d.picture = std::move(converted);
+        d.pictureKey = image.cacheKey();
+    }
+    Pelliform::FramePtr frame = Pelliform::makeFrame();
+    if (!frame || av_frame_ref(frame.get(), d.picture.get()) < 0)
+        return ffError(WriteErrors::kEncoderError, QStringLiteral("cannot make a picture"), AVERROR(ENOMEM));
     frame->pts = d.pictures;
-    frame->colorspace = AVCOL_SPC_SMPTE170M;
-    frame->color_range = AVCOL_RANGE_MPEG;
-    auto sent = encodeAndWrite(d.output.get(), d.video, d.packet.get(), frame, d.path);
+    auto sent = encodeAndWrite(d.output.get(), d.video, d.packet.get(), frame.get(), d.path);
     if (!sent)
         return sent;
     ++d.pictures;

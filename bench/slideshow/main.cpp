@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -59,7 +60,15 @@ bool makeMedia(const QString& folder)
     return pictures.exitCode == 0 && song.exitCode == 0;
 }
 
-double runOurs(const QString& folder, const QString& output)
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double runOurs(const QString& folder, const QString& output, double& cpuSeconds)
 {
     Host::Array slides = Host::Array::make();
     for (int i = 0; i < kPictures; ++i) {
@@ -78,11 +87,13 @@ double runOurs(const QString& folder, const QString& output)
                                                          {SlideMusicKey::kMusicVolume, 100}}));
     task.setStrOutputPath(output);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     task.start();
     while (task.state() != SliderConverterTask::kStateFinished &&
            task.state() != SliderConverterTask::kStateFailed)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuSeconds = processCpuSeconds() - cpuStart;
     if (task.state() != SliderConverterTask::kStateFinished) {
         std::fprintf(stderr, "export failed: %s\n", qPrintable(task.errorMessage()));
         return -1;
@@ -147,10 +158,12 @@ int main(int argc, char** argv)
     std::printf("%d pictures 1920x1080, %d s each, %d s crossfades: a %d s show with a song\n", kPictures,
                 kStillSeconds, kFadeSeconds, kShowSeconds);
 
-    const double ours = runOurs(folder.path(), folder.path() + QStringLiteral("/ours.mp4"));
+    double oursCpu = 0;
+    const double ours = runOurs(folder.path(), folder.path() + QStringLiteral("/ours.mp4"), oursCpu);
     if (ours < 0)
         return 1;
-    std::printf("SliderConverterTask: %.2f s (%.1f frames/s)\n", ours, kShowSeconds * 25 / ours);
+    std::printf("SliderConverterTask: %.2f s (%.1f frames/s, cpu %.2f s)\n", ours, kShowSeconds * 25 / ours,
+                oursCpu);
     const BenchChild::Run ffmpeg = runFfmpeg(folder.path(), folder.path() + QStringLiteral("/ffmpeg.mp4"));
     if (ffmpeg.exitCode != 0) {
         std::fprintf(stderr, "ffmpeg failed\n");

@@ -195,6 +195,9 @@ void SliderConverterTask::start()
     const QSize size = exportSize(m_exportQuality, m_isAsc43);
     m_exportWitdh = size.width();
     m_exportHeight = size.height();
+    m_runSlides = m_slides.deepCopy();
+    m_runMusic = m_slideMusic.isNull() ? Host::Dictionary() : m_slideMusic.deepCopy();
+    m_runOutputPath = m_strOutputPath;
     {
         std::lock_guard lock(m_mutex);
         m_isRunQueued = true;
@@ -278,7 +281,7 @@ bool SliderConverterTask::renderAndWrite(QString& error)
 {
     const QSize size(m_exportWitdh, m_exportHeight);
     PJSlideshowEngine engine;
-    engine.setArrSlides(m_slides);
+    engine.setArrSlides(m_runSlides);
     engine.setFrameSize(QSizeF(size));
     const double length = engine.length();
     const qint64 frameCount = engine.frameCount();
@@ -298,7 +301,7 @@ bool SliderConverterTask::renderAndWrite(QString& error)
     frames = std::max<qint64>(frames, 1);
     const double videoSeconds = double(frames) / kFramesPerSecond;
 
-    const QString songPath = m_slideMusic.isNull() ? QString() : m_slideMusic.string(kMusicPath);
+    const QString songPath = m_runMusic.isNull() ? QString() : m_runMusic.string(kMusicPath);
     std::unique_ptr<SongMix> song;
     if (!songPath.isEmpty()) {
         auto reader = Tessarine::SongReader::open(songPath);
@@ -306,12 +309,12 @@ bool SliderConverterTask::renderAndWrite(QString& error)
             error = reader.error().message;
             return false;
         }
-        const double trimBegin = std::max(0.0, m_slideMusic.doubleValue(kTrimBegin));
-        const double fadeIn = double(m_slideMusic.integer(kFadeIn));
-        const double fadeOut = double(m_slideMusic.integer(kFadeOut));
+        const double trimBegin = std::max(0.0, m_runMusic.doubleValue(kTrimBegin));
+        const double fadeIn = double(m_runMusic.integer(kFadeIn));
+        const double fadeOut = double(m_runMusic.integer(kFadeOut));
         // As the player sets it: 0 to 200 percent.
-        const double gain = double(std::clamp<qint64>(m_slideMusic.integer(kMusicVolume), 0, 200)) / 100.0;
-        auto pieces = songPieces(videoSeconds, trimBegin, m_slideMusic.doubleValue(kTrimEnd),
+        const double gain = double(std::clamp<qint64>(m_runMusic.integer(kMusicVolume), 0, 200)) / 100.0;
+        auto pieces = songPieces(videoSeconds, trimBegin, m_runMusic.doubleValue(kTrimEnd),
                                  reader.value()->lengthSeconds(), fadeIn, fadeOut);
         song = std::make_unique<SongMix>(std::move(reader).value(), std::move(pieces), trimBegin, fadeIn,
                                          fadeOut, gain);
@@ -323,7 +326,7 @@ bool SliderConverterTask::renderAndWrite(QString& error)
     settings.nearLossless = m_nearLossless;
     settings.hasSound = bool(song);
     auto opened =
-        Tessarine::Mp4Writer::open(m_strOutputPath, size.width(), size.height(), kFramesPerSecond, settings);
+        Tessarine::Mp4Writer::open(m_runOutputPath, size.width(), size.height(), kFramesPerSecond, settings);
     if (!opened) {
         error = opened.error().message;
         return false;

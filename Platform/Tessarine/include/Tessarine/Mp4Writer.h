@@ -48,7 +48,8 @@ public:
                                                          int framesPerSecond, const Settings& settings);
 
     // The next picture, shown for one frame; scaled to the output size when
-    // it has another size.
+    // it has another size, transparent parts black. The same picture again
+    // (RGB32 or premultiplied ARGB32 sharing its data) is not converted again.
     Host::Result<void> pushPicture(const QImage& picture);
     // The next `frames` stereo samples, interleaved (left, right, ...).
     // Fails without a sound track.

@@ -61,7 +61,8 @@ public:
     SliderConverterTask(const SliderConverterTask&) = delete;
     SliderConverterTask& operator=(const SliderConverterTask&) = delete;
 
-    // Read when the run starts; the run renders from its own copy.
+    // Copied by start(): the run renders from its own copies, so the caller
+    // may go on editing its slides.
     void setSlides(const Host::Array& slides) { m_slides = slides; }
     Host::Array slides() const { return m_slides; }
     // Music dictionary, or null for none.
@@ -123,6 +124,10 @@ private:
     float m_conLenght = -1;
     qint32 m_exportWitdh = 0;  // the run's
     qint32 m_exportHeight = 0; // the run's
+    // What the run works from, set by start() before the run is queued.
+    Host::Array m_runSlides;
+    Host::Dictionary m_runMusic;
+    QString m_runOutputPath;
     Host::DelegateSlot<SliderShow_ConvertTaskDelegate> m_delegate;
 
     std::atomic<bool> m_bCanceled{false};
