@@ -1,6 +1,7 @@
 #include "Tessarine/MediaConverter.h"
 
 #include "EditPipeline.h"
+#include "EncodedOutput.h"
 #include "FrameQueue.h"
 #include "OutputProfile.h"
 
@@ -26,8 +27,8 @@ namespace Tessarine {
 namespace {
 
 const QString kDomain = QStringLiteral("Tessarine");
-constexpr int kEncoderError = 4;
-constexpr int kOutputError = 5;
+using WriteErrors::kEncoderError;
+using WriteErrors::kOutputError;
 
 // Filtered frames (pictures and sound chunks together) waiting for the
 // encoder: enough to ride out uneven frame costs, a few MB at DVD size.
@@ -62,10 +63,8 @@ QList<int64_t> memberStartPictures(const Pelliform::OY_MediaItem& item, AVRation
 }
 
 // One encoder and the stream it writes.
-struct EncodedStream
+struct EncodedStream : Pelliform::EncodedStream
 {
-    Pelliform::CodecContextPtr encoder;
-    AVStream* stream = nullptr;
     AVRational frameTimeBase{1, 1}; // of the frames the pipeline gives
 };
 
@@ -188,26 +187,10 @@ Host::Result<void> Conversion::openVideo(const OutputProfile& profile, PipelineF
 
 Host::Result<void> Conversion::openAudio(const OutputProfile& profile, PipelineFormat& format)
 {
-    const auto setup = [&](AVCodecContext& enc, const AVCodec& codec) {
-        // A rate the encoder takes: the asked one, else the nearest it has.
-        int sampleRate = profile.sampleRate > 0 ? profile.sampleRate : 48'000;
-        if (codec.supported_samplerates) {
-            int best = codec.supported_samplerates[0];
-            for (const int* r = codec.supported_samplerates; *r; ++r)
-                if (std::abs(*r - sampleRate) < std::abs(best - sampleRate))
-                    best = *r;
-            sampleRate = best;
-        }
-        enc.sample_rate = sampleRate;
-        enc.sample_fmt = codec.sample_fmts ? codec.sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&enc.ch_layout, format.channels);
-        enc.time_base = {1, sampleRate};
-        if (profile.audioBitrate > 0)
-            enc.bit_rate = profile.audioBitrate;
-    };
-    auto audio = Pelliform::addEncodedStream(m_output.get(), profile.audioEncoder, setup);
+    auto audio = addAudioEncoder(m_output.get(), profile.audioEncoder, profile.sampleRate, format.channels,
+                                 profile.audioBitrate);
     if (!audio)
-        return converterError(kEncoderError, audio.error());
+        return audio.error();
     m_audio.encoder = std::move(audio.value().encoder);
     m_audio.stream = audio->stream;
     format.sampleRate = m_audio.encoder->sample_rate;
@@ -237,21 +220,7 @@ Host::Result<void> Conversion::encode(EncodedStream& s, AVFrame* frame)
             frame->top_field_first = 1;
         }
     }
-    int rc = avcodec_send_frame(enc, frame);
-    if (rc < 0)
-        return ffError(kEncoderError, QStringLiteral("the encoder refused a frame"), rc);
-    for (;;) {
-        rc = avcodec_receive_packet(enc, m_packet.get());
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return {};
-        if (rc < 0)
-            return ffError(kEncoderError, QStringLiteral("cannot encode"), rc);
-        av_packet_rescale_ts(m_packet.get(), enc->time_base, s.stream->time_base);
-        m_packet->stream_index = s.stream->index;
-        rc = av_interleaved_write_frame(m_output.get(), m_packet.get());
-        if (rc < 0)
-            return ffError(kOutputError, QStringLiteral("cannot write %1").arg(m_outputFile), rc);
-    }
+    return encodeAndWrite(m_output.get(), s, m_packet.get(), frame, m_outputFile);
 }
 
 // On the encoding thread: encodes and writes the queued frames in order

@@ -147,11 +147,12 @@ TEST_F(SlidePlayer, RepeatRangeGoesBack)
 TEST_F(SlidePlayer, SlideshowWithoutFramesDoesNotHang)
 {
     player.play(slides({slide(Qt::red, 0)}));
-    EXPECT_TRUE(player.isPlay());
+    EXPECT_FALSE(player.isPlay()); // nothing to play: no timer, no song, no start report
+    EXPECT_EQ(recorder.starts, 0);
     player.seek(1); // returns
-    EXPECT_TRUE(player.isPause());
+    EXPECT_FALSE(player.isPause());
     player.stop();
-    EXPECT_FALSE(player.isPlay());
+    EXPECT_EQ(recorder.stops, 0);
 }
 
 TEST_F(SlidePlayer, UntrimmedSongRunsToItsEnd)

@@ -76,7 +76,10 @@ void PJSlideshowPlayer::play(const Host::Array& slides)
     m_engine->setArrSlides(slides);
     if (m_imgv)
         m_engine->setFrameSize(m_imgv->size());
-    m_engine->start(m_playStart);
+    if (!m_engine->start(m_playStart)) { // a show without frames does not play
+        m_engine.reset();
+        return;
+    }
     setIndex(-1);
     m_isPlay = true;
     m_isPause = false;

@@ -48,7 +48,8 @@ QRgb mix(QRgb a, QRgb b, float t)
         return a;
     if (t >= 1)
         return b;
-    const auto channel = [t](int x, int y) { return int(std::lround(float(x) + (float(y) - float(x)) * t)); };
+    // Rounds half up: the channels are never negative.
+    const auto channel = [t](int x, int y) { return int(float(x) + (float(y) - float(x)) * t + 0.5f); };
     return qRgba(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)), channel(qBlue(a), qBlue(b)),
                  channel(qAlpha(a), qAlpha(b)));
 }
@@ -203,11 +204,25 @@ QImage SlideTransitionFilter::swipe(bool isCopyMachine) const
     });
 }
 
+// mix() over whole rows of bytes (both pictures are prepared at the size):
+// the exporter's crossfades are 1080p frames rendered one after another.
 QImage SlideTransitionFilter::dissolve() const
 {
-    return render(m_size, [&](int x, int y, float, float) {
-        return mix(at(m_initial, x, y), at(m_final, x, y), m_time);
-    });
+    if (m_time <= 0)
+        return m_initial;
+    if (m_time >= 1)
+        return m_final;
+    QImage out(m_size, QImage::Format_ARGB32_Premultiplied);
+    const float t = m_time;
+    const int rowBytes = m_size.width() * 4;
+    for (int y = 0; y < m_size.height(); ++y) {
+        const uchar* a = m_initial.constScanLine(y);
+        const uchar* b = m_final.constScanLine(y);
+        uchar* o = out.scanLine(y);
+        for (int i = 0; i < rowBytes; ++i)
+            o[i] = uchar(int(float(a[i]) + (float(b[i]) - float(a[i])) * t + 0.5f));
+    }
+    return out;
 }
 
 // A lattice of ellipses ("inputRadius" across, stretched by
