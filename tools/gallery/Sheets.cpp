@@ -7,6 +7,7 @@
 #include "BackgroundSheets.h"
 #include "PopCellSheets.h"
 #include "ScrollerSheets.h"
+#include "ShellSheets.h"
 #include "SliderSheets.h"
 #include "SourceListSheets.h"
 #include "TableSheets.h"
@@ -234,6 +235,7 @@ QList<Sheet> sheets()
     list.append(scrollerSheets());
     list.append(pullDownSheets());
     list.append(sourceListSheets());
+    list.append(shellSheets());
     return list;
 }
 
