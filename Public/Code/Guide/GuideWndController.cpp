@@ -199,7 +199,7 @@ void GuideWndController::localize()
         auto* button = findChild<MGHoverButton*>(QLatin1String(kChoices[i].objectName));
         button->setTitle(Host::localizedString(QLatin1String(kChoices[i].titleKey)));
         button->cell().setTextDrawRect(QRectF(8, 130, 154, 32));
-        button->cell().setNormalColor(kTextGrey);
+        button->cell().setNormalColor(QColor(49, 49, 49)); // the tiles are a light face
         button->cell().setOverTextColor(QColor(Qt::white));
         button->cell().setDownTextColor(QColor(Qt::white));
         button->setAccessibleName(button->title());
