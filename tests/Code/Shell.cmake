@@ -14,3 +14,8 @@ brennow_add_gtest(CodeShellProcessTests
   LIBS Host Qt6::Gui
   X11)
 add_dependencies(CodeShellProcessTests Brennow)
+
+# The installed tree, its menu entry and icon.
+add_test(NAME ShellInstall.InstalledTreeRunsFromItsPrefix
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/ShellInstallTest.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(ShellInstall.InstalledTreeRunsFromItsPrefix PROPERTIES LABELS e2e TIMEOUT 300)
