@@ -321,6 +321,7 @@ TEST_F(ShellWindow, RunFolderIsEmptyWhileRunningAndGoneAfterQuit)
     EXPECT_TRUE(QFileInfo(run).isDir());
     EXPECT_TRUE(QDir(run).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_TRUE(delegate.guideWndController()->isVisible());
+    ASSERT_NE(delegate.mainWindowCtrl(), nullptr); // made after the guide shows, menu and all
 
     QTimer::singleShot(0, delegate.menuAction(QStringLiteral("terminate")), &QAction::trigger);
     QApplication::exec();

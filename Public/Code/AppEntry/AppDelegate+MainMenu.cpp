@@ -83,7 +83,7 @@ bool AppDelegate::isUpdateDisabled(const QVariant& value)
 void AppDelegate::customizeMainMenu()
 {
     MainWindowCtrl* main = mainWindowCtrl();
-    if (!main)
+    if (!main || !m_menus.isEmpty())
         return;
     const QString displayName = CommonFunUI::bundleDisplayName();
     QMenuBar* bar = main->menuBar();

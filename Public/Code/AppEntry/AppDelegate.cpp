@@ -117,7 +117,7 @@ bool AppDelegate::applicationOpenFile(const QString& path)
 
 void AppDelegate::openProjectWithSaveQuestion(const QString& path)
 {
-    MainWindowCtrl* main = mainWindowCtrl();
+    MainWindowCtrl* main = guideWndController_->hasMainWindowCtrl() ? mainWindowCtrl() : nullptr;
     if (main && main->isVisible()) {
         auto open = [main, path] { main->openOldProj(path); };
         if (PJDocument::defaultDocument().isEdited())
@@ -134,7 +134,12 @@ void AppDelegate::openProjectWithSaveQuestion(const QString& path)
 void AppDelegate::applicationDidFinishLaunching()
 {
     logIfFailed(Host::TemporaryFolders::emptyRunFolder(), "Emptying the run folder");
-    customizeMainMenu();
+    // The menu goes onto the main window when that is made (after the guide shows).
+    if (guideWndController_->hasMainWindowCtrl())
+        customizeMainMenu();
+    else
+        connect(guideWndController_.get(), &GuideWndController::mainWindowCreated, this,
+                &AppDelegate::customizeMainMenu, Qt::SingleShotConnection);
     runCrashReportClient();
     initQVComponentManager();
     m_quitSignals = std::make_unique<QuitSignals>([this] { terminate(); });
@@ -188,7 +193,9 @@ MainWindowCtrl* AppDelegate::mainWindowCtrl() const
 
 QWidget* AppDelegate::mainWindow() const
 {
-    if (guideWndController_ && guideWndController_->isVisible())
+    if (!guideWndController_)
+        return nullptr;
+    if (guideWndController_->isVisible() || !guideWndController_->hasMainWindowCtrl())
         return guideWndController_.get();
     return mainWindowCtrl();
 }

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QFile>
+#include <QScopeGuard>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -62,9 +65,16 @@ bool SingleInstance::handOver(const QStringList& arguments)
 bool SingleInstance::claimOrHandOver(const QStringList& arguments)
 {
     const QString path = socketPath();
-    QLockFile lock(path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    lock.tryLock(kHandOverTimeoutMs);
+    // Held until this start listens or has handed over; the system drops it
+    // with the process, so a killed start leaves nothing to go stale.
+    const int lockFd = open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                            O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lockFd >= 0)
+        flock(lockFd, LOCK_EX);
+    const auto unlock = qScopeGuard([lockFd] {
+        if (lockFd >= 0)
+            close(lockFd);
+    });
     if (handOver(arguments))
         return false;
     // Nobody answers: a socket file left by a killed run is removed.

@@ -3,7 +3,7 @@
 // One running copy per user: the first start listens on a user-only local
 // socket in $XDG_RUNTIME_DIR (the cache folder when that is unset); a later
 // start hands its arguments to it and ends. A lock file around the check
-// keeps two starts at the same moment from both becoming the first.
+// (flock) keeps two starts at the same moment from both becoming the first.
 // Main thread.
 
 #include <QObject>

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -100,12 +101,20 @@ GuideWndController::GuideWndController(QWidget* parent)
     Host::NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("FinishWorkAndOpenGuide"), nullptr,
         [this](const Host::Notification&) { finishWorkAndOpenGuide(); });
-    mainWndController_ = std::make_unique<MainWindowCtrl>();
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     m_fade->setDuration(kFadeMs);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] { animationDidStop(); });
     setupTheme();
     localize();
+}
+
+MainWindowCtrl* GuideWndController::mainWindowCtrl() const
+{
+    if (!mainWndController_) {
+        mainWndController_ = std::make_unique<MainWindowCtrl>();
+        emit const_cast<GuideWndController*>(this)->mainWindowCreated();
+    }
+    return mainWndController_.get();
 }
 
 GuideWndController::~GuideWndController()
@@ -309,7 +318,7 @@ QString GuideWndController::guideStartLabel(Mode mode)
 
 void GuideWndController::intoMainWnd()
 {
-    MainWindowCtrl* main = mainWndController_.get();
+    MainWindowCtrl* main = mainWindowCtrl();
     if (m_mode == Mode::None)
         return;
     ToolFunction::openWnd(main);
@@ -408,12 +417,14 @@ void GuideWndController::finishWorkAndOpenGuide()
 
 void GuideWndController::setCoreWindowTitle(const QString& title)
 {
-    mainWndController_->updateWindowTitle(title);
+    mainWindowCtrl()->updateWindowTitle(title);
 }
 
 void GuideWndController::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
+    if (!mainWndController_)
+        QTimer::singleShot(0, this, [this] { mainWindowCtrl(); });
     // The start-up benchmark and tests ask for the moment of the first paint.
     if (!m_firstPaintStamped && qEnvironmentVariableIsSet("BRENNOW_FIRST_PAINT_STAMP")) {
         m_firstPaintStamped = true;

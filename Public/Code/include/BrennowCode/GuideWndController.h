@@ -29,7 +29,10 @@ public:
     explicit GuideWndController(QWidget* parent = nullptr);
     ~GuideWndController() override;
 
-    MainWindowCtrl* mainWindowCtrl() const { return mainWndController_.get(); }
+    // Made on first use (at the latest right after the guide's first paint,
+    // so that the guide shows without waiting for it); owned.
+    MainWindowCtrl* mainWindowCtrl() const;
+    bool hasMainWindowCtrl() const { return mainWndController_ != nullptr; }
     Mode mode() const { return m_mode; }
     QString openFilePath() const { return strOpenFilePath_; }
 
@@ -65,6 +68,9 @@ public:
     // The analytics label of a tool mode; empty for the others.
     static QString guideStartLabel(Mode mode);
 
+signals:
+    void mainWindowCreated();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -74,7 +80,7 @@ private:
     void choose(Mode mode);
     void animationDidStop();
 
-    std::unique_ptr<MainWindowCtrl> mainWndController_;
+    mutable std::unique_ptr<MainWindowCtrl> mainWndController_;
     QString strOpenFilePath_;
     Mode m_mode = Mode::None;
     QWidget* _titleBar = nullptr;
