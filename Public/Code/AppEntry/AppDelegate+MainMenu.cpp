@@ -5,6 +5,8 @@
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/ToolFunction.h"
 
+#include "ShellLook.h"
+
 #include "Foundation/CommonFunUI.h"
 
 #include "Host/Bundle.h"
@@ -15,7 +17,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 
 namespace {
 
@@ -189,10 +190,7 @@ void AppDelegate::openLogFolder()
 
 void AppDelegate::upDate()
 {
-    auto* box = new QMessageBox(QMessageBox::Information, CommonFunUI::bundleDisplayName(),
-                                Host::localizedString(QStringLiteral("Checking for updates is not built yet.")),
-                                QMessageBox::Ok, mainWindow());
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShellLook::showNotice(mainWindow(), CommonFunUI::bundleDisplayName(),
+                          Host::localizedString(QStringLiteral("Checking for updates is not built yet.")),
+                          QStringLiteral("updateNotBuilt"));
 }

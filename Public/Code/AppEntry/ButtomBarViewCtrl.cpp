@@ -1,5 +1,7 @@
 #include "BrennowCode/ButtomBarViewCtrl.h"
 
+#include "ShellLook.h"
+
 #include "Foundation/MGPullDownButton.h"
 #include "Foundation/StyledMenu.h"
 
@@ -14,8 +16,8 @@
 
 namespace {
 
-const QColor kTextColour(218, 218, 218);
-const QColor kTrackColour(58, 58, 63);
+const QColor& kTextColour = ShellLook::textGrey;
+const QColor& kTrackColour = ShellLook::raisedGrey;
 
 std::shared_ptr<StyledMenu> menuOf(const QStringList& titles, QObject* target, std::function<void()> chosen)
 {
@@ -40,13 +42,11 @@ QualityBtn::QualityBtn(QWidget* parent)
 void QualityBtn::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    p.setFont(font);
-    p.setPen(underMouse() ? QColor(249, 116, 95) : kTextColour);
+    p.setFont(ShellLook::font(12));
+    p.setPen(underMouse() ? ShellLook::coral : kTextColour);
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (hasFocus()) {
-        p.setPen(QPen(QColor(51, 213, 87), 2));
+        p.setPen(QPen(ShellLook::accent, 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
 }

@@ -3,6 +3,8 @@
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 
+#include "ShellLook.h"
+
 #include "Foundation/BackgroundView.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGHoverButton.h"
@@ -15,32 +17,25 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 
 namespace {
 
-const QColor kPanelGrey(46, 46, 50);
-const QColor kGroundGrey(36, 36, 39);
-const QColor kLineGrey(58, 58, 63);
-const QColor kTextGrey(218, 218, 218);
-const QColor kCoral(249, 116, 95);
-const QColor kAccent(51, 213, 87);
+
+const QColor& kPanelGrey = ShellLook::panelGrey;
+const QColor& kGroundGrey = ShellLook::groundGrey;
+const QColor& kLineGrey = ShellLook::raisedGrey;
+const QColor& kTextGrey = ShellLook::textGrey;
+const QColor& kCoral = ShellLook::coral;
+const QColor& kAccent = ShellLook::accent;
 constexpr QSize kContentSize(1000, 700);
 constexpr int kTabWidth = 124;
 constexpr int kTabSpace = -20;
 constexpr int kBottomHeight = 60;
 // The tool box page is on screen by then; the tool is asked for afterwards.
 constexpr int kToolWindowDelayMs = 200;
-
-QFont systemFont(int pixels)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // The tab bar with the selected tab underlined in the accent colour.
 class MainToolBar : public HXToolBar
@@ -111,7 +106,7 @@ void MainWindowCtrl::setupWindowTitle()
     _lineView->setBackgroundColor(kLineGrey);
     _lblWinTitle = new QLabel(CommonFunUI::bundleDisplayName(), _headerView);
     _lblWinTitle->setObjectName(QStringLiteral("lblWinTitle"));
-    _lblWinTitle->setFont(systemFont(12));
+    _lblWinTitle->setFont(ShellLook::font(12));
     _lblWinTitle->setAlignment(Qt::AlignCenter);
     QPalette text = _lblWinTitle->palette();
     text.setColor(QPalette::WindowText, kTextGrey);
@@ -168,8 +163,8 @@ void MainWindowCtrl::addToolBarItem(const QString& label, const QString& image, 
     item->setImagePosition(4);
     item->setImageHorMargin(8);
     item->setLabelColor(kTextGrey);
-    item->setLabelFont(systemFont(12));
-    item->setSelectedFont(systemFont(12));
+    item->setLabelFont(ShellLook::font(12));
+    item->setSelectedFont(ShellLook::font(12));
     item->setSelectedLabelColor(kCoral);
     item->setTag(tag);
     item->setAction([this](HXToolBarItem* clicked) { toolBarItemChanged(clicked); });
@@ -418,13 +413,9 @@ void MainWindowCtrl::openDataBurner()
 
 void MainWindowCtrl::openSlideShowWnd()
 {
-    auto* box = new QMessageBox(QMessageBox::Information, CommonFunUI::bundleDisplayName(),
-                                Host::localizedString(QStringLiteral("The slideshow maker is not built yet.")),
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("slideShowNotBuilt"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShellLook::showNotice(this, CommonFunUI::bundleDisplayName(),
+                          Host::localizedString(QStringLiteral("The slideshow maker is not built yet.")),
+                          QStringLiteral("slideShowNotBuilt"));
 }
 
 // --- project ---------------------------------------------------------------------
@@ -443,13 +434,8 @@ void MainWindowCtrl::openOldProj(const QString& path)
         // The unreadable package must not stay the document's path.
         document.newOne();
         document.setIsEdited(false);
-        auto* box = new QMessageBox(QMessageBox::Warning,
-                                    Host::localizedString(QStringLiteral("The project cannot be opened.")),
-                                    document.lastError().message, QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("openProjectFailed"));
-        box->setWindowModality(Qt::WindowModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        ShellLook::showNotice(this, Host::localizedString(QStringLiteral("The project cannot be opened.")),
+                              document.lastError().message, QStringLiteral("openProjectFailed"), true);
     }
     Host::NotificationCenter::defaultCenter().post(QStringLiteral("LoadDocumentMediaNodeMediaItem"));
     // As a click on Source, so that a tool box left earlier gives the bottom area back.

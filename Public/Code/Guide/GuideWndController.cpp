@@ -4,6 +4,8 @@
 #include "BrennowCode/ToolFunction.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
 
+#include "ShellLook.h"
+
 #include "Foundation/BackgroundView.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGHoverButton.h"
@@ -31,10 +33,10 @@
 
 namespace {
 
-const QColor kPanelGrey(46, 46, 50);
-const QColor kGroundGrey(36, 36, 39);
-const QColor kTextGrey(218, 218, 218);
-const QColor kSecondaryGrey(169, 169, 169);
+const QColor& kPanelGrey = ShellLook::panelGrey;
+const QColor& kGroundGrey = ShellLook::groundGrey;
+const QColor& kTextGrey = ShellLook::textGrey;
+const QColor& kSecondaryGrey = ShellLook::secondaryGrey;
 constexpr int kChoiceSide = 170;
 constexpr int kChoiceGap = 16;
 constexpr int kMargin = 30;
@@ -59,18 +61,10 @@ const Choice kChoices[] = {
     {"btnVideoEditor", "Video Editor", "GuideSlice", "home-icon-09", "home-icon-24", GuideWndController::Mode::VideoEditor},
 };
 
-QFont systemFont(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 QLabel* makeLabel(const QString& text, QWidget* parent, const QColor& colour, int pixels, bool bold = false)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(systemFont(pixels, bold));
+    label->setFont(ShellLook::font(pixels, bold));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -82,7 +76,7 @@ QPushButton* makeLink(const QString& text, QWidget* parent, bool underline)
     auto* link = new QPushButton(text, parent);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    QFont font = systemFont(12);
+    QFont font = ShellLook::font(12);
     font.setUnderline(underline);
     link->setFont(font);
     link->setStyleSheet(QStringLiteral(
