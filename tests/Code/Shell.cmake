@@ -11,7 +11,7 @@ brennow_add_gtest(CodeShellTests
 
 brennow_add_gtest(CodeShellProcessTests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShellProcessTest.cpp
-  LIBS Host Qt6::Gui
+  LIBS BrennowCode Host Qt6::Gui
   X11)
 add_dependencies(CodeShellProcessTests Brennow)
 

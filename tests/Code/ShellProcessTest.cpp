@@ -2,6 +2,8 @@
 // guide shows, a second start hands over to the first and ends without a
 // window, and the run folder lives exactly as long as the program.
 
+#include "BrennowCode/PJDocument.h"
+
 #include "../support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,19 @@ TEST_F(ShellProcess, ANonProjectFileAtLaunchStillShowsTheGuide)
 {
     QProcess* app = start({m_home + QStringLiteral("/movie.mp4")});
     EXPECT_TRUE(waitForGuide(app)) << app->readAllStandardError().toStdString();
+}
+
+TEST_F(ShellProcess, AProjectGivenAtLaunchOpensWithoutTheGuide)
+{
+    const QString project = m_home + QStringLiteral("/Given.vorelproj");
+    ASSERT_TRUE(PJDocument::defaultDocument().saveAs(project).ok());
+    QProcess* app = start({project});
+    ASSERT_TRUE(processEventsUntil([&] { return logText().contains(QStringLiteral("Opening the project ") + project); },
+                                   kStartWaitMs))
+        << app->readAllStandardError().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_FALSE(logText().contains(QStringLiteral("Cannot open the project")));
+    EXPECT_FALSE(app->readAllStandardOutput().contains("first-paint")); // the guide never drew
 }
 
 TEST_F(ShellProcess, AFatalSignalLeavesALogLineAndStillKills)

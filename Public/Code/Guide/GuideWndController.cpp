@@ -18,6 +18,7 @@
 #include "Host/NotificationCenter.h"
 #include "Host/Paths.h"
 #include "Host/UserDefaults.h"
+#include "Quillon/OY_Logger.h"
 
 #include <QApplication>
 #include <QDir>
@@ -317,6 +318,7 @@ void GuideWndController::intoMainWnd()
         return;
     ToolFunction::openWnd(main);
     if (m_mode == Mode::OpenProject) {
+        OY_Logger::share().logInfo(QStringLiteral("Opening the project %@"), strOpenFilePath_);
         main->openOldProj(strOpenFilePath_);
         return;
     }
