@@ -6,8 +6,4 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/build.sh
 
-if [ -x build/bin/Brennow ]; then
-  exec build/bin/Brennow "$@"
-fi
-echo "The application (Brennow) is not built yet: this tree holds its libraries and their"
-echo "tests so far. ./test.sh builds and tests them."
+exec build/bin/Brennow "$@"

@@ -26,6 +26,7 @@ PACKAGES=(
   dbus-daemon
   # tests that need a real X server (pop-up grabs, the program as a user starts it)
   xvfb xauth
+  desktop-file-utils  # desktop-file-validate checks the installed menu entry
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 mpv
   libplist-utils  # plistutil reads the property lists we write

@@ -156,6 +156,9 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("pulldowns");
     sheets << QStringLiteral("sourcelist");
     sheets << QStringLiteral("drivepanels");
+    sheets << QStringLiteral("guide") << QStringLiteral("mainwindow-source") << QStringLiteral("mainwindow-menu")
+           << QStringLiteral("mainwindow-preview") << QStringLiteral("mainwindow-burn")
+           << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

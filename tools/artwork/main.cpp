@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QSaveFile>
+#include <QSvgRenderer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -124,10 +125,43 @@ bool writeImage(const QString& imageName, const QList<const Entry*>& entries, co
 
 } // namespace
 
+// The application icon for the desktop: the SVG drawn at each hicolor size
+// into OUT_DIR/hicolor/<n>x<n>/apps/<name>.png, the SVG itself as the scalable one.
+int drawAppIcon(const QString& svgPath, const QString& outDir)
+{
+    QSvgRenderer renderer(svgPath);
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "artwork: cannot read %s\n", qPrintable(svgPath));
+        return 1;
+    }
+    const QString name = QFileInfo(svgPath).completeBaseName();
+    QString error;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        const QString folder = outDir + QStringLiteral("/hicolor/%1x%1/apps").arg(side);
+        QDir().mkpath(folder);
+        if (!save(icon, folder + QLatin1Char('/') + name + QLatin1String(".png"), &error)) {
+            std::fprintf(stderr, "artwork: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    const QString scalable = outDir + QStringLiteral("/hicolor/scalable/apps");
+    QDir().mkpath(scalable);
+    QFile::remove(scalable + QLatin1Char('/') + name + QLatin1String(".svg"));
+    return QFile::copy(svgPath, scalable + QLatin1Char('/') + name + QLatin1String(".svg")) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--app-icon"))
+        return drawAppIcon(args.at(2), args.at(3));
     if (args.size() != 3) {
         std::fprintf(stderr, "usage: artwork CATALOGUE.csv OUT_DIR\n");
         return 2;

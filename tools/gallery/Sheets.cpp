@@ -8,6 +8,7 @@
 #include "BackgroundSheets.h"
 #include "PopCellSheets.h"
 #include "ScrollerSheets.h"
+#include "ShellSheets.h"
 #include "SliderSheets.h"
 #include "SourceListSheets.h"
 #include "TableSheets.h"
@@ -236,6 +237,7 @@ QList<Sheet> sheets()
     list.append(pullDownSheets());
     list.append(sourceListSheets());
     list.append(driveSheets());
+    list.append(shellSheets());
     return list;
 }
 

@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QString>
 
+class QWidget;
+
 class ToolFunction
 {
 public:
@@ -55,4 +57,11 @@ public:
     static QImage drawImage(const QSize& size, const Host::Dictionary& slide, bool drawBackground);
     // The same rendering, aspect-fitted into a fresh image of size.
     static QImage drawImageWithSize(const QSize& size, const Host::Dictionary& slide, bool drawBackground);
+
+    // ---- windows and links (ToolFunction+Windows.cpp; GUI thread) ----------
+    // Centres the window on its screen, then shows it, raised and active.
+    static void openWnd(QWidget* window);
+    // Opens the address in the desktop's default application; false for an
+    // empty or invalid address or when the desktop refused.
+    static bool openWebLink(const QString& url);
 };

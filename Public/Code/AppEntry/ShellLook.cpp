@@ -1,0 +1,22 @@
+#include "ShellLook.h"
+
+#include <QMessageBox>
+
+QFont ShellLook::font(int pixels, bool bold)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+void ShellLook::showNotice(QWidget* parent, const QString& title, const QString& text, const QString& objectName,
+                           bool warning)
+{
+    auto* box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information, title, text,
+                                QMessageBox::Ok, parent);
+    box->setObjectName(objectName);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

@@ -1,0 +1,121 @@
+#include "BrennowCode/ShellScenes.h"
+
+#include "Host/DispatchQueue.h"
+#include "Host/LocalizedString.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+PlaceholderScene::PlaceholderScene(const QString& objectName, const QString& text)
+    : m_view(new QWidget)
+{
+    m_view->setObjectName(objectName);
+    m_view->setAttribute(Qt::WA_StyledBackground);
+    m_view->setStyleSheet(QStringLiteral("#%1 { background: #242427; }").arg(objectName));
+    auto* label = new QLabel(text, m_view);
+    label->setObjectName(QStringLiteral("placeholderText"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: rgb(169,169,169); font-size: 13px;"));
+    auto* layout = new QVBoxLayout(m_view);
+    layout->addWidget(label);
+}
+
+PlaceholderScene::~PlaceholderScene()
+{
+    delete m_view;
+}
+
+void PlaceholderScene::setText(const QString& text)
+{
+    m_view->findChild<QLabel*>(QStringLiteral("placeholderText"))->setText(text);
+}
+
+QString PlaceholderScene::text() const
+{
+    return m_view->findChild<QLabel*>(QStringLiteral("placeholderText"))->text();
+}
+
+BurnViewCtrl::BurnViewCtrl()
+    : PlaceholderScene(QStringLiteral("BurnViewCtrl"),
+                       Host::localizedString(QStringLiteral("The Burn page is not built yet.")))
+{
+}
+
+namespace {
+
+QString toolName(quint32 type)
+{
+    switch (type) {
+    case 1:
+        return Host::localizedString(QStringLiteral("Video Editor"));
+    case 2:
+        return Host::localizedString(QStringLiteral("Slideshow Maker"));
+    case 4:
+        return Host::localizedString(QStringLiteral("One-click to burn DVD"));
+    case 128:
+        return Host::localizedString(QStringLiteral("ISO to DVD"));
+    case 256:
+        return Host::localizedString(QStringLiteral("CD Burner"));
+    case 512:
+        return Host::localizedString(QStringLiteral("Data Disc"));
+    default:
+        return {};
+    }
+}
+
+const QString kToolBoxText = QStringLiteral("The ToolBox page is not built yet.");
+
+} // namespace
+
+ToolBoxViewCtrl::ToolBoxViewCtrl()
+    : PlaceholderScene(QStringLiteral("ToolBoxViewCtrl"), Host::localizedString(kToolBoxText))
+{
+    QWidget* page = view();
+    m_observer = Host::NotificationCenter::defaultCenter().addObserverForName(
+        ToolBoxSwitchViewNotification, nullptr, [this, page](const Host::Notification& note) {
+            const quint32 type = note.userInfo.value(QStringLiteral("toolbar item type")).toUInt();
+            const bool sync = note.userInfo.value(QStringLiteral("sync")).toBool();
+            auto handle = [this, type] {
+                const QString name = toolName(type);
+                if (name.isEmpty())
+                    return; // DVD copy (8) and unknown types do nothing
+                m_lastToolType = type;
+                setText(Host::localizedFormat(QStringLiteral("The %@ tool is not built yet."), name));
+            };
+            if (sync)
+                Host::dispatchSyncMain(handle);
+            else
+                QMetaObject::invokeMethod(page, handle, Qt::QueuedConnection); // dropped with the page
+        });
+}
+
+std::unique_ptr<ShellScene> makeSourceScene(MainWindowCtrl&)
+{
+    return std::make_unique<PlaceholderScene>(
+        QStringLiteral("SourcePlaceholder"),
+        Host::localizedString(QStringLiteral("The Source page is not built yet.")));
+}
+
+std::unique_ptr<ShellScene> makeMenuScene(MainWindowCtrl&)
+{
+    return std::make_unique<PlaceholderScene>(
+        QStringLiteral("MenuPlaceholder"), Host::localizedString(QStringLiteral("The Menu page is not built yet.")));
+}
+
+std::unique_ptr<ShellScene> makePreviewScene(MainWindowCtrl&)
+{
+    return std::make_unique<PlaceholderScene>(
+        QStringLiteral("PreviewPlaceholder"),
+        Host::localizedString(QStringLiteral("The Preview page is not built yet.")));
+}
+
+std::unique_ptr<ShellScene> makeBurnScene(MainWindowCtrl&)
+{
+    return std::make_unique<BurnViewCtrl>();
+}
+
+std::unique_ptr<ShellScene> makeToolBoxScene(MainWindowCtrl&)
+{
+    return std::make_unique<ToolBoxViewCtrl>();
+}

@@ -1,0 +1,432 @@
+#include "BrennowCode/GuideWndController.h"
+
+#include "BrennowCode/MainWindowCtrl.h"
+#include "BrennowCode/ToolFunction.h"
+#include "BrennowCode/ZRTGaCollectManager.h"
+
+#include "ShellLook.h"
+
+#include "Foundation/BackgroundView.h"
+#include "Foundation/CommonFunUI.h"
+#include "Foundation/MGHoverButton.h"
+#include "Foundation/UIManager.h"
+
+#include "PackageFileDialog.h"
+
+#include "Host/Bundle.h"
+#include "Host/LocalizedString.h"
+#include "Host/NotificationCenter.h"
+#include "Host/Paths.h"
+#include "Host/UserDefaults.h"
+#include "Quillon/OY_Logger.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const QColor& kPanelGrey = ShellLook::panelGrey;
+const QColor& kGroundGrey = ShellLook::groundGrey;
+const QColor& kTextGrey = ShellLook::textGrey;
+const QColor& kSecondaryGrey = ShellLook::secondaryGrey;
+constexpr int kChoiceSide = 170;
+constexpr int kChoiceGap = 16;
+constexpr int kMargin = 30;
+constexpr int kBottomBorder = 53;
+
+struct Choice
+{
+    const char* objectName;
+    const char* titleKey;
+    const char* iconImage;
+    const char* iconSlice;
+    const char* hoverIconSlice;
+    GuideWndController::Mode mode;
+};
+
+const Choice kChoices[] = {
+    {"btnNewProject", "DVD Video Disc", "CDBurn", "Artboard-03", "Artboard-25", GuideWndController::Mode::NewDVDProject},
+    {"btnOneKeyBurn", "One-click to burn DVD", "CDBurn", "Artboard-07", "Artboard-28", GuideWndController::Mode::OneClickBurn},
+    {"btnCDBurner", "CD Burner", "CDBurn", "Artboard-13", "Artboard-31", GuideWndController::Mode::CDBurner},
+    {"btnISOBurner", "ISO to DVD", "CDBurn", "Artboard-15", "Artboard-32", GuideWndController::Mode::ISOBurner},
+    {"btnDataBurner", "Data Disc", "CDBurn", "Artboard-09", "Artboard-29", GuideWndController::Mode::DataBurner},
+    {"btnVideoEditor", "Video Editor", "GuideSlice", "home-icon-09", "home-icon-24", GuideWndController::Mode::VideoEditor},
+};
+
+QLabel* makeLabel(const QString& text, QWidget* parent, const QColor& colour, int pixels, bool bold = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(ShellLook::font(pixels, bold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* makeLink(const QString& text, QWidget* parent, bool underline)
+{
+    auto* link = new QPushButton(text, parent);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    QFont font = ShellLook::font(12);
+    font.setUnderline(underline);
+    link->setFont(font);
+    link->setStyleSheet(QStringLiteral(
+        "QPushButton { color: rgb(218,218,218); border: none; padding: 2px 4px; text-align: left; }"
+        "QPushButton:hover { color: rgb(249,116,95); }"
+        "QPushButton:focus { border: 2px solid rgb(51,213,87); border-radius: 4px; }"));
+    return link;
+}
+
+} // namespace
+
+GuideWndController::GuideWndController(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GuideWndController"));
+    Host::NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("FinishWorkAndOpenGuide"), nullptr,
+        [this](const Host::Notification&) { finishWorkAndOpenGuide(); });
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_fade->setDuration(kFadeMs);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] { animationDidStop(); });
+    setupTheme();
+    localize();
+}
+
+MainWindowCtrl* GuideWndController::mainWindowCtrl() const
+{
+    if (!mainWndController_) {
+        mainWndController_ = std::make_unique<MainWindowCtrl>();
+        emit const_cast<GuideWndController*>(this)->mainWindowCreated();
+    }
+    return mainWndController_.get();
+}
+
+GuideWndController::~GuideWndController()
+{
+    Host::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void GuideWndController::setupTheme()
+{
+    UIManager::initialize();
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, kGroundGrey);
+    setPalette(ground);
+
+    const int width = 2 * kMargin + 3 * kChoiceSide + 2 * kChoiceGap;
+    const int choicesTop = kTitleBarHeight + 56;
+    const int height = choicesTop + 2 * kChoiceSide + kChoiceGap + 24 + kBottomBorder;
+    setFixedSize(width, height);
+
+    auto* titleBar = new BackgroundView(this);
+    titleBar->setObjectName(QStringLiteral("titleBar"));
+    titleBar->setBackgroundColor(kPanelGrey);
+    titleBar->setGeometry(0, 0, width, kTitleBarHeight);
+    _titleBar = titleBar;
+    auto* title = makeLabel(CommonFunUI::bundleDisplayName(), titleBar, kTextGrey, 12);
+    title->setObjectName(QStringLiteral("lblWinTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(0, 0, width, kTitleBarHeight);
+    setWindowTitle(CommonFunUI::bundleDisplayName());
+
+    auto* heading = makeLabel(QString(), this, kTextGrey, 13, true);
+    heading->setObjectName(QStringLiteral("lblChooseProjectType"));
+    heading->setGeometry(kMargin, kTitleBarHeight + 18, width - 2 * kMargin, 24);
+
+    MGHoverButton** buttons[] = {&_btnNewProject, &_btnOneKeyBurn, &_btnCDBurner,
+                                 &_btnISOBurner, &_btnDataBurner, &_btnVideoEditor};
+    for (int i = 0; i < 6; ++i) {
+        const Choice& choice = kChoices[i];
+        auto* button = new MGHoverButton(this);
+        button->setObjectName(QLatin1String(choice.objectName));
+        button->setDrawMode(0);
+        button->setImageName(QStringLiteral("CDBurn"));
+        button->setNormalSliceName(QStringLiteral("Artboard-119"));
+        button->setHoverSliceName(QStringLiteral("Artboard-120"));
+        button->setDownSliceName(QStringLiteral("Artboard-121"));
+        button->setIconImageName(QLatin1String(choice.iconImage));
+        button->setIconSliceName(QLatin1String(choice.iconSlice));
+        button->setHoverIconSliceName(QLatin1String(choice.hoverIconSlice));
+        button->setDownIconSliceName(QLatin1String(choice.hoverIconSlice));
+        button->setIconOffset(QPointF(40, 30));
+        button->setGeometry(kMargin + (i % 3) * (kChoiceSide + kChoiceGap),
+                            choicesTop + (i / 3) * (kChoiceSide + kChoiceGap), kChoiceSide, kChoiceSide);
+        const Mode mode = choice.mode;
+        connect(button, &QPushButton::clicked, this, [this, mode] { choose(mode); });
+        *buttons[i] = button;
+    }
+
+    const int linksTop = height - kBottomBorder;
+    auto* bottom = new BackgroundView(this);
+    bottom->setBackgroundColor(kPanelGrey);
+    bottom->setGeometry(0, linksTop, width, kBottomBorder);
+    bottom->lower();
+    auto* otherTools = makeLabel(QString(), this, kSecondaryGrey, 11);
+    otherTools->setObjectName(QStringLiteral("lblOtherTools"));
+    otherTools->setGeometry(kMargin, linksTop + 8, 200, 16);
+    _btnGotoToolbox = makeLink(QString(), this, false);
+    _btnGotoToolbox->setObjectName(QStringLiteral("btnGotoToolbox"));
+    _btnGotoToolbox->setGeometry(kMargin - 4, linksTop + 24, 200, 22);
+    connect(_btnGotoToolbox, &QPushButton::clicked, this, [this] { clickGotoToolbox(); });
+    _btnOpenProject = makeLink(QString(), this, true);
+    _btnOpenProject->setObjectName(QStringLiteral("btnOpenProject"));
+    _btnOpenProject->setGeometry(width / 2 - 100, linksTop + 24, 200, 22);
+    connect(_btnOpenProject, &QPushButton::clicked, this, [this] { openProject(); });
+    _btnTutorials = makeLink(QString(), this, false);
+    _btnTutorials->setObjectName(QStringLiteral("btnTutorials"));
+    _btnTutorials->setGeometry(width / 2 - 100, linksTop + 4, 200, 20);
+    connect(_btnTutorials, &QPushButton::clicked, this, [this] { videoTutorials(); });
+    // No tutorials address in Info.plist: the link would open nothing.
+    _btnTutorials->setVisible(
+        !Host::Bundle::mainBundle().objectForLocalizedInfoDictionaryKey(QStringLiteral("DemoURL")).toString().isEmpty());
+    _btnQuit = makeLink(QString(), this, false);
+    _btnQuit->setObjectName(QStringLiteral("btnQuit"));
+    _btnQuit->setGeometry(width - kMargin - 60, linksTop + 24, 64, 22);
+    connect(_btnQuit, &QPushButton::clicked, this, [this] { quit(); });
+}
+
+void GuideWndController::localize()
+{
+    for (int i = 0; i < 6; ++i) {
+        auto* button = findChild<MGHoverButton*>(QLatin1String(kChoices[i].objectName));
+        button->setTitle(Host::localizedString(QLatin1String(kChoices[i].titleKey)));
+        button->cell().setTextDrawRect(QRectF(8, 130, 154, 32));
+        button->cell().setNormalColor(QColor(49, 49, 49)); // the tiles are a light face
+        button->cell().setOverTextColor(QColor(Qt::white));
+        button->cell().setDownTextColor(QColor(Qt::white));
+        button->setAccessibleName(button->title());
+    }
+    findChild<QLabel*>(QStringLiteral("lblChooseProjectType"))->setText(Host::localizedString(QStringLiteral("DVD/CD Burner")));
+    findChild<QLabel*>(QStringLiteral("lblOtherTools"))->setText(Host::localizedString(QStringLiteral("Other tools")));
+    _btnGotoToolbox->setText(Host::localizedString(QStringLiteral("More DVD Tools >>")));
+    _btnOpenProject->setText(Host::localizedString(QStringLiteral("Open an Existing Project")));
+    _btnTutorials->setText(Host::localizedString(QStringLiteral("Video Tutorials")));
+    _btnQuit->setText(Host::localizedString(QStringLiteral("Quit")));
+}
+
+// --- choosing --------------------------------------------------------------------
+
+void GuideWndController::choose(Mode mode)
+{
+    if (m_handingOver)
+        return; // a second click during the fade
+    m_mode = mode;
+    openWindow();
+}
+
+void GuideWndController::createNewPro()
+{
+    choose(Mode::NewDVDProject);
+}
+
+void GuideWndController::oneClickBurn()
+{
+    choose(Mode::OneClickBurn);
+}
+
+void GuideWndController::cdBurner()
+{
+    choose(Mode::CDBurner);
+}
+
+void GuideWndController::isoBurner()
+{
+    choose(Mode::ISOBurner);
+}
+
+void GuideWndController::dataBurner()
+{
+    choose(Mode::DataBurner);
+}
+
+void GuideWndController::videoEditor()
+{
+    choose(Mode::VideoEditor);
+}
+
+void GuideWndController::clickGotoToolbox()
+{
+    choose(Mode::ToolBox);
+}
+
+void GuideWndController::openOldFile(const QString& path)
+{
+    m_mode = Mode::OpenProject;
+    strOpenFilePath_ = path;
+}
+
+void GuideWndController::openWindow()
+{
+    m_handingOver = true;
+    if (!isVisible()) {
+        // Nothing to fade (a project handed over at launch): go on at once.
+        QMetaObject::invokeMethod(this, [this] { animationDidStop(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_fade->stop();
+    m_fade->setStartValue(windowOpacity());
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+}
+
+void GuideWndController::animationDidStop()
+{
+    // The main window shows before the guide closes: closing the last visible
+    // window first would end the program in the hand-over.
+    intoMainWnd();
+    hide();
+    setWindowOpacity(1.0);
+    m_handingOver = false;
+}
+
+QString GuideWndController::guideStartLabel(Mode mode)
+{
+    switch (mode) {
+    case Mode::OneClickBurn:
+        return QStringLiteral("OneClickBurn");
+    case Mode::ISOBurner:
+        return QStringLiteral("ISOBurner");
+    case Mode::CDBurner:
+        return QStringLiteral("CDBurner");
+    case Mode::DataBurner:
+        return QStringLiteral("DataDisc");
+    case Mode::VideoEditor:
+        return QStringLiteral("VideoEditor");
+    case Mode::NewDVDProject:
+        return QStringLiteral("Brennow");
+    default:
+        return {};
+    }
+}
+
+void GuideWndController::intoMainWnd()
+{
+    MainWindowCtrl* main = mainWindowCtrl();
+    if (m_mode == Mode::None)
+        return;
+    ToolFunction::openWnd(main);
+    if (m_mode == Mode::OpenProject) {
+        OY_Logger::share().logInfo(QStringLiteral("Opening the project %@"), strOpenFilePath_);
+        main->openOldProj(strOpenFilePath_);
+        return;
+    }
+    main->openNewProj();
+    if (m_mode == Mode::ToolBox) {
+        main->openToolbox();
+        return;
+    }
+    ZRTGaCollectManager::collectGuidStart(guideStartLabel(m_mode));
+    switch (m_mode) {
+    case Mode::OneClickBurn:
+        main->openOneClickBurn();
+        break;
+    case Mode::ISOBurner:
+        main->openISOBurner();
+        break;
+    case Mode::CDBurner:
+        main->openCDBurner();
+        break;
+    case Mode::DataBurner:
+        main->openDataBurner();
+        break;
+    case Mode::VideoEditor:
+        main->openVideoEditor();
+        break;
+    default:
+        main->clickTab(MainWindowCtrl::SourceTab);
+        break;
+    }
+}
+
+// --- open panel ------------------------------------------------------------------
+
+QString GuideWndController::openPanelStartFolder()
+{
+    const QString stored =
+        Host::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("PathForOldFile"));
+    if (!stored.isEmpty() && QFileInfo::exists(stored))
+        return stored;
+    QString name = Host::Bundle::mainBundle().infoString(QStringLiteral("CFBundleDisplayName"));
+    if (name.isEmpty())
+        name = Host::localizedString(QStringLiteral("Brennow"));
+    const QString folder = QDir(Host::Paths::documentsFolder()).filePath(name + QStringLiteral("/Project"));
+    QDir().mkpath(folder); // a failure leaves the dialog in its own start folder
+    return folder;
+}
+
+void GuideWndController::runOpenPanel(QWidget* parent, std::function<void(const QString&)> chosen)
+{
+    auto* panel = new PackageFileDialog(parent, QFileDialog::AcceptOpen);
+    panel->setObjectName(QStringLiteral("openProjectPanel"));
+    panel->setLabelText(QFileDialog::Accept, Host::localizedString(QStringLiteral("Select")));
+    panel->setDirectory(openPanelStartFolder());
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(panel, &QDialog::finished, parent, [panel, chosen](int result) {
+        const QString path = panel->chosenPath();
+        if (result != QDialog::Accepted || path.isEmpty())
+            return;
+        Host::UserDefaults& defaults = Host::UserDefaults::standardUserDefaults();
+        defaults.setString(QFileInfo(path).absolutePath(), QStringLiteral("PathForOldFile"));
+        defaults.synchronize();
+        chosen(path);
+    });
+    panel->open();
+}
+
+void GuideWndController::openProject()
+{
+    runOpenPanel(this, [this](const QString& path) {
+        openOldFile(path);
+        openWindow();
+    });
+}
+
+void GuideWndController::videoTutorials()
+{
+    ToolFunction::openWebLink(
+        Host::Bundle::mainBundle().objectForLocalizedInfoDictionaryKey(QStringLiteral("DemoURL")).toString());
+}
+
+void GuideWndController::quit()
+{
+    QCoreApplication::quit();
+}
+
+void GuideWndController::finishWorkAndOpenGuide()
+{
+    m_mode = Mode::None;
+    ToolFunction::openWnd(this);
+}
+
+void GuideWndController::setCoreWindowTitle(const QString& title)
+{
+    mainWindowCtrl()->updateWindowTitle(title);
+}
+
+void GuideWndController::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!mainWndController_)
+        QTimer::singleShot(0, this, [this] { mainWindowCtrl(); });
+    // The start-up benchmark and tests ask for the moment of the first paint.
+    if (!m_firstPaintStamped && qEnvironmentVariableIsSet("BRENNOW_FIRST_PAINT_STAMP")) {
+        m_firstPaintStamped = true;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// The application's entry and its delegate: one running copy per user, the
+// per-run temporary folder, the log, the fatal-signal report, the start
+// guide (or the project handed over at launch), the main menu, and the
+// clean-up when the application ends. Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class GuideWndController;
+class MainWindowCtrl;
+class QAction;
+class QMenu;
+class QuitSignals;
+class SingleInstance;
+
+// The per-run temporary folder (this process's private run folder); other
+// subsystems write scratch files below it. Set before launching finishes.
+extern QString g_strTmpPath;
+
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The whole program: the application object, the start-up order, the
+    // event loop. Returns the exit code; 0 at once for a second copy.
+    static int applicationMain(int argc, char** argv);
+
+    // Start-up, in this order. initialize() is false when another copy runs
+    // and has taken the arguments: this one must end without a window.
+    bool initialize(const QStringList& arguments);
+    void applicationWillFinishLaunching();
+    // Project packages (".vorelproj", ".vorelp") are opened; anything else is
+    // ignored. A project handed over while an edited one is open gets the
+    // save question first. True when the path was taken as a project.
+    bool applicationOpenFile(const QString& path);
+    void applicationDidFinishLaunching();
+    // A later start: its arguments, or the main window brought forward.
+    void handleArgumentsFromLaterStart(const QStringList& arguments);
+    void applicationShouldHandleReopen();
+    void applicationWillTerminate();
+    // The usual way out (menu Quit, SIGTERM, SIGINT).
+    void terminate();
+
+    void setMediaInterfaceLogPath();
+    void runCrashReportClient();
+    void initQVComponentManager();
+
+    GuideWndController* guideWndController() const { return guideWndController_.get(); }
+    MainWindowCtrl* mainWindowCtrl() const;
+    // The guide while it is visible, else the main window: the parent of sheets.
+    QWidget* mainWindow() const;
+    bool isOpenProject() const { return _isOpenProject; }
+
+    // ---- main menu (AppDelegate+MainMenu.cpp) -------------------------------
+    void customizeMainMenu();
+    void clickMenuItemOpenProj();
+    void clickMenuItemClose();
+    void clickMenuItemSave();
+    void clickMenuItemSaveAs();
+    void openLogFolder();
+    void upDate();
+    // Enables and shows the items as the project and settings say.
+    void validateMenuItems();
+    QAction* menuAction(const QString& objectName) const;
+
+    // "DisableUpdate" read as a boolean: a boolean, a number (non-zero), or the
+    // text "1", "YES" or "true" (any case) disables updates; missing or
+    // anything else leaves them enabled.
+    static bool isUpdateDisabled(const QVariant& value);
+    static bool isProjectPath(const QString& path);
+
+private:
+    void openProjectWithSaveQuestion(const QString& path);
+
+    std::unique_ptr<GuideWndController> guideWndController_;
+    std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<QuitSignals> m_quitSignals;
+    bool _isOpenProject = false;
+    bool m_terminated = false;
+    QList<QMenu*> m_menus;
+};

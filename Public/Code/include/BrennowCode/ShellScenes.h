@@ -1,0 +1,96 @@
+#pragma once
+
+// The pages the main window swaps into its body: what the window asks of
+// each, and one factory per page. Pages that are not built yet are
+// placeholders that say so; a real page replaces its factory's body.
+// GUI thread only.
+
+#include "Trennic/DVDMenuInfo.h"
+
+#include "Host/NotificationCenter.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class MainWindowCtrl;
+
+// What the main window calls on its pages; each page answers what it has.
+class ShellScene
+{
+public:
+    virtual ~ShellScene() = default;
+    virtual QWidget* view() = 0;
+
+    // Source page.
+    virtual double totalFileLength() const { return 0; }
+    virtual void clickStop() {}
+    // Menu page.
+    virtual void resetDvdMenuEditorCtrl() {}
+    virtual void showDVDMenuView() {}
+    virtual void refreshUIAtPageIndex(int index) {}
+    virtual double getMenuVideoLength() const { return 0; }
+    // Preview page.
+    virtual void exitDVDPreview() {}
+    virtual void showWithDVDMenuInfo(const Trennic::DVDMenuInfoRef& info) {}
+    // Burn page.
+    virtual void setVBitrate(int quality) {}
+    virtual void setDVDMeniInfo(const Trennic::DVDMenuInfoRef& info) {}
+    // Tool box page.
+    virtual void setup() {}
+};
+
+// A page that is not built yet: one line saying so, under objectName.
+class PlaceholderScene : public ShellScene
+{
+public:
+    PlaceholderScene(const QString& objectName, const QString& text);
+    ~PlaceholderScene() override;
+    QWidget* view() override { return m_view; }
+    void setText(const QString& text);
+    QString text() const;
+
+private:
+    QWidget* m_view; // owned; deleted with the scene
+};
+
+// The burn page as far as the main window needs it: the quality value and
+// the menu model it is handed.
+class BurnViewCtrl : public PlaceholderScene
+{
+public:
+    BurnViewCtrl();
+    void setVBitrate(int quality) override { m_vBitrate = quality; }
+    int vBitrate() const { return m_vBitrate; }
+    void setDVDMeniInfo(const Trennic::DVDMenuInfoRef& info) override { m_menuInfo = info; }
+    Trennic::DVDMenuInfoRef dvdMenuInfo() const { return m_menuInfo; }
+
+private:
+    int m_vBitrate = 0;
+    Trennic::DVDMenuInfoRef m_menuInfo;
+};
+
+// The tool box page: observes ToolBoxSwitchViewNotification from any sender
+// and says which tool was asked for and that it is not built yet (type 8,
+// DVD copy, does nothing).
+class ToolBoxViewCtrl : public PlaceholderScene
+{
+public:
+    ToolBoxViewCtrl();
+    // The last "toolbar item type" handled; 0 before any.
+    quint32 lastToolType() const { return m_lastToolType; }
+
+private:
+    Host::NotificationObserver m_observer;
+    quint32 m_lastToolType = 0;
+};
+
+inline const QString ToolBoxSwitchViewNotification = QStringLiteral("ToolBoxSwitchViewNotification");
+
+// One factory per page.
+std::unique_ptr<ShellScene> makeSourceScene(MainWindowCtrl& window);
+std::unique_ptr<ShellScene> makeMenuScene(MainWindowCtrl& window);
+std::unique_ptr<ShellScene> makePreviewScene(MainWindowCtrl& window);
+std::unique_ptr<ShellScene> makeBurnScene(MainWindowCtrl& window);
+std::unique_ptr<ShellScene> makeToolBoxScene(MainWindowCtrl& window);

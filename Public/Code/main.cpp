@@ -1,0 +1,6 @@
+#include "BrennowCode/AppDelegate.h"
+
+int main(int argc, char** argv)
+{
+    return AppDelegate::applicationMain(argc, argv);
+}

@@ -1,0 +1,21 @@
+# The application shell: capacity bar and quality model, start guide, main
+# window and menu (offscreen widgets), and the whole program as a user starts
+# it (a private X server).
+brennow_add_gtest(CodeShellTests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ShellCapacityTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ShellWindowTest.cpp
+  LIBS BrennowCode Foundation Trennic Host Quillon Qt6::Test
+  WIDGETS
+  PRIVATE_OF BrennowCode)
+
+brennow_add_gtest(CodeShellProcessTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShellProcessTest.cpp
+  LIBS BrennowCode Host Qt6::Gui
+  X11)
+add_dependencies(CodeShellProcessTests Brennow)
+
+# The installed tree, its menu entry and icon.
+add_test(NAME ShellInstall.InstalledTreeRunsFromItsPrefix
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/ShellInstallTest.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(ShellInstall.InstalledTreeRunsFromItsPrefix PROPERTIES LABELS e2e TIMEOUT 300)

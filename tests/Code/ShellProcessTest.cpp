@@ -1,0 +1,163 @@
+// The whole program as a user starts it, on a private X server: the start
+// guide shows, a second start hands over to the first and ends without a
+// window, and the run folder lives exactly as long as the program.
+
+#include "BrennowCode/PJDocument.h"
+
+#include "../support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <csignal>
+#include <sys/types.h>
+
+using TestEnvironment::processEventsUntil;
+using TestEnvironment::waitUntil;
+
+namespace {
+
+constexpr int kStartWaitMs = 30000; // generous: a predicate wait, not a time check
+
+QString brennow()
+{
+    return QDir(QCoreApplication::applicationDirPath() + QLatin1String("/../bin")).absoluteFilePath("Brennow");
+}
+
+class ShellProcess : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_home = TestEnvironment::makeScratchDir(QString::fromLatin1(
+            testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // A short folder, as the desktop's runtime folder is: a local
+        // socket's path must fit in 108 bytes.
+        ASSERT_TRUE(m_runtimeDir.isValid());
+        m_runtime = m_runtimeDir.path();
+    }
+    void TearDown() override
+    {
+        for (auto& process : m_processes)
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+    }
+
+    QProcess* start(const QStringList& arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home);
+        env.insert("XDG_CONFIG_HOME", m_home + "/config");
+        env.insert("XDG_CACHE_HOME", m_home + "/cache");
+        env.insert("XDG_DATA_HOME", m_home + "/data");
+        env.insert("XDG_STATE_HOME", m_home + "/state");
+        env.insert("XDG_RUNTIME_DIR", m_runtime);
+        env.insert("BRENNOW_FIRST_PAINT_STAMP", "1");
+        process->setProcessEnvironment(env);
+        process->start(brennow(), arguments);
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    bool waitForGuide(QProcess* process)
+    {
+        return processEventsUntil(
+            [&] {
+                m_output += process->readAllStandardOutput();
+                return m_output.contains("first-paint ") || process->state() == QProcess::NotRunning;
+            },
+            kStartWaitMs)
+            && m_output.contains("first-paint ");
+    }
+
+    QString tmpRoot() const { return m_home + QStringLiteral("/cache/Orvantic/tmp"); }
+    QString logText() const
+    {
+        return QString::fromUtf8(TestEnvironment::readFile(m_home + QStringLiteral("/state/Orvantic/Logs/Brennow.txt")));
+    }
+
+    QTemporaryDir m_runtimeDir{QStringLiteral("/tmp/brennow-rt-XXXXXX")};
+    QString m_home, m_runtime;
+    QByteArray m_output;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+} // namespace
+
+TEST_F(ShellProcess, SecondStartHandsOverAndEndsWithoutAWindow)
+{
+    QProcess* first = start();
+    ASSERT_TRUE(waitForGuide(first)) << first->readAllStandardError().toStdString();
+
+    QProcess* second = start();
+    ASSERT_TRUE(processEventsUntil([&] { return second->state() == QProcess::NotRunning; }, kStartWaitMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(second->readAllStandardOutput().contains("first-paint")); // it never drew a window
+
+    EXPECT_TRUE(processEventsUntil([&] { return logText().contains("Brought GuideWndController forward"); }));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ShellProcess, RunFolderIsThereAndEmptyWhileRunningAndGoneAfterSigterm)
+{
+    // A run killed earlier left its folder and files behind.
+    const QString dead = tmpRoot() + QStringLiteral("/run-4194303-1");
+    ASSERT_TRUE(QDir().mkpath(dead));
+    ASSERT_TRUE(TestEnvironment::writeFile(dead + QStringLiteral("/old.vob"), "old"));
+
+    QProcess* app = start();
+    ASSERT_TRUE(waitForGuide(app)) << app->readAllStandardError().toStdString();
+    const QStringList runs = QDir(tmpRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runs.size(), 1) << runs.join(' ').toStdString();
+    EXPECT_TRUE(runs[0].startsWith(QStringLiteral("run-%1-").arg(app->processId())));
+    const QString run = tmpRoot() + QLatin1Char('/') + runs[0];
+    EXPECT_TRUE(QDir(run).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    app->terminate(); // SIGTERM: a normal quit
+    ASSERT_TRUE(processEventsUntil([&] { return app->state() == QProcess::NotRunning; }, kStartWaitMs));
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(run));
+}
+
+TEST_F(ShellProcess, ANonProjectFileAtLaunchStillShowsTheGuide)
+{
+    QProcess* app = start({m_home + QStringLiteral("/movie.mp4")});
+    EXPECT_TRUE(waitForGuide(app)) << app->readAllStandardError().toStdString();
+}
+
+TEST_F(ShellProcess, AProjectGivenAtLaunchOpensWithoutTheGuide)
+{
+    const QString project = m_home + QStringLiteral("/Given.vorelproj");
+    ASSERT_TRUE(PJDocument::defaultDocument().saveAs(project).ok());
+    QProcess* app = start({project});
+    ASSERT_TRUE(processEventsUntil([&] { return logText().contains(QStringLiteral("Opening the project ") + project); },
+                                   kStartWaitMs))
+        << app->readAllStandardError().toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_FALSE(logText().contains(QStringLiteral("Cannot open the project")));
+    EXPECT_FALSE(app->readAllStandardOutput().contains("first-paint")); // the guide never drew
+}
+
+TEST_F(ShellProcess, AFatalSignalLeavesALogLineAndStillKills)
+{
+    QProcess* app = start();
+    ASSERT_TRUE(waitForGuide(app)) << app->readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(app->processId()), SIGSEGV);
+    ASSERT_TRUE(processEventsUntil([&] { return app->state() == QProcess::NotRunning; }, kStartWaitMs));
+    EXPECT_EQ(app->exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Brennow 0.1.0 will quit after a system exception: signal 11")))
+        << logText().toStdString();
+}
