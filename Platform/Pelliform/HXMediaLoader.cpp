@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace Pelliform {
 
@@ -82,14 +83,22 @@ struct HXMediaLoader::Impl
     std::atomic<bool> dropLoaded{false};
     std::mutex idleMutex;
     std::condition_variable idle; // signalled when pending drops to 0
+    std::vector<std::function<void()>> idleReports; // guarded by idleMutex
 
     bool isCancelled(quint64 number) const { return number <= cancelledUpTo.load(); }
 
     void finishOne()
     {
-        std::lock_guard lock(idleMutex);
-        if (--pending == 0)
-            idle.notify_all();
+        std::vector<std::function<void()>> reports;
+        {
+            std::lock_guard lock(idleMutex);
+            if (--pending == 0) {
+                idle.notify_all();
+                reports.swap(idleReports);
+            }
+        }
+        for (auto& report : reports)
+            Host::dispatchAsyncMain(std::move(report));
     }
 
     void run(HXMediaLoader* loader, quint64 number, const QVariantList& files,
@@ -266,6 +275,18 @@ void HXMediaLoader::waitUntilIdle()
 {
     std::unique_lock lock(d->idleMutex);
     d->idle.wait(lock, [this] { return d->pending.load() == 0; });
+}
+
+void HXMediaLoader::whenIdle(std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(d->idleMutex);
+        if (d->pending.load() > 0) {
+            d->idleReports.push_back(std::move(fn));
+            return;
+        }
+    }
+    Host::dispatchAsyncMain(std::move(fn));
 }
 
 bool isEncryptedDVDSource(const QString& path)

@@ -159,6 +159,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("guide") << QStringLiteral("mainwindow-source") << QStringLiteral("mainwindow-menu")
            << QStringLiteral("mainwindow-preview") << QStringLiteral("mainwindow-burn")
            << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");
+    sheets << QStringLiteral("importsheet");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -2,6 +2,7 @@
 #include "Pelliform/OY_MediaItem.h"
 
 #include "fixtures/MediaFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,34 @@ TEST(HXMediaLoader, CancelStopsTheFileBeingOpenedAndHandsBackWhatLoaded)
     loader.waitUntilIdle();
     EXPECT_FALSE(again.end.value(IsCancel).toBool());
     EXPECT_EQ(Host::toArray(again.end.value(LoadedItemsKey)).count(), 1);
+}
+
+// The idle report comes on the main thread after the load has ended, and at
+// once (queued) when nothing runs.
+TEST(HXMediaLoader, ReportsIdleOnTheMainThreadAfterTheLoadEnds)
+{
+    const QString movie = fixture(MediaFixtures::video({}));
+    RecordingDelegate delegate;
+    HXMediaLoader& loader = HXMediaLoader::defaultMediaLoader();
+    loader.loadFiles({movie, movie}, 0, &delegate);
+    bool reported = false;
+    bool onMain = false;
+    int stateWhenReported = -1;
+    bool endSeenWhenReported = false;
+    loader.whenIdle([&] {
+        reported = true;
+        onMain = QThread::currentThread() == delegate.mainThread;
+        stateWhenReported = loader.mediaLoadState();
+        std::lock_guard lock(delegate.mutex);
+        endSeenWhenReported = delegate.calls.contains("end");
+    });
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return reported; }, 60000));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(stateWhenReported, 0);
+    EXPECT_TRUE(endSeenWhenReported);
+
+    bool idleNow = false;
+    loader.whenIdle([&] { idleNow = true; });
+    EXPECT_FALSE(idleNow); // queued, not run inside the call
+    EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return idleNow; }));
 }

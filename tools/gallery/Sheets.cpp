@@ -3,6 +3,7 @@
 #include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
 #include "DriveSheets.h"
+#include "ImportSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
 #include "BackgroundSheets.h"
@@ -238,6 +239,7 @@ QList<Sheet> sheets()
     list.append(sourceListSheets());
     list.append(driveSheets());
     list.append(shellSheets());
+    list.append(importSheets());
     return list;
 }
 

@@ -21,6 +21,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace Pelliform {
@@ -132,6 +133,11 @@ public:
 
     // Blocks until no load runs or waits (tests, shutdown).
     void waitUntilIdle();
+    // Runs fn once on the main thread after no load runs or waits; queued at
+    // once when the loader is idle now. A load asked for before fn runs may
+    // make the loader busy again: callers look at mediaLoadState once more.
+    // Any thread; fn must guard whatever it touches against being gone.
+    void whenIdle(std::function<void()> fn);
 
 private:
     struct Impl;
