@@ -17,6 +17,7 @@
 #include "Foundation/MGMessageBox.h"
 #include "Host/UserDefaults.h"
 #include "Pelliform/HXMediaLoader.h"
+#include "Pelliform/HXMediaRepair.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
@@ -190,6 +192,24 @@ QString longDiscImage(const QString& name)
         EXPECT_TRUE(TestDiscs::makeImage(longDisc(), iso));
     }
     return iso;
+}
+
+// A DVD program stream cut to its first 60 %, as a damaged VOB, at path.
+QString truncatedVob(const QString& path)
+{
+    MediaFixtures::VideoSpec spec = MediaFixtures::dvdVideoSpec(false, 2.0);
+    spec.extension = "vob";
+    const QByteArray whole = TestEnvironment::readFile(MediaFixtures::video(spec));
+    EXPECT_FALSE(whole.isEmpty());
+    EXPECT_TRUE(TestEnvironment::writeFile(path, whole.left(whole.size() * 6 / 10)));
+    return path;
+}
+
+QString repairedCopy(const QString& source)
+{
+    const auto copy = VOBRepair::repairedCopyPath(source);
+    EXPECT_TRUE(copy.ok());
+    return copy.ok() ? copy.value() : QString();
 }
 
 } // namespace
@@ -492,6 +512,68 @@ TEST(ImportSheet, EncryptedSourcesShowTheNoticeAndImportNothing)
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes.first()->messageTextField()->text().contains("copy-protected"));
     }
+    EXPECT_FALSE(QFileInfo::exists(repairedCopy(vob))); // the repair refused it too
+
+    // An encrypted image given by its path.
+    const QString iso = QDir(work).filePath("scrambled.iso");
+    ASSERT_TRUE(TestDiscs::makeImage(folder, iso));
+    Import image;
+    image.run(9, {iso});
+    EXPECT_TRUE(image.recorder.result.isNull());
+    ASSERT_EQ(image.boxes().size(), 1);
+    EXPECT_TRUE(image.boxes().first()->messageTextField()->text().contains("copy-protected"));
+}
+
+// VOBs are repaired before they load: the item reads the copy (ffprobe reads
+// it too); a later import reuses it while the source is unchanged and
+// repairs a changed one again.
+TEST(ImportSheet, RepairsVobsFirstAndReusesTheCopy)
+{
+    const QString vob = truncatedVob(TestEnvironment::makeScratchDir("damaged") + "/VTS_01_1.VOB");
+    const QString copy = repairedCopy(vob);
+    // Imports the VOB; whether the repair sheet came up (it does at once).
+    auto import = [&vob, &copy] {
+        Import import;
+        import.sheet->runSheetForWindow(&import.window, 0, {vob});
+        const bool repaired = import.sheet->startTitle()->text() == "Repairing damaged VOB files...";
+        EXPECT_TRUE(processEventsUntil([&] { return import.recorder.ends > 0; }, 120000));
+        settle();
+        EXPECT_EQ(import.recorder.ends, 1);
+        EXPECT_EQ(import.recorder.startFiles, QStringList{copy});
+        EXPECT_EQ(import.recorder.resultPaths(), QStringList{copy});
+        return repaired;
+    };
+    EXPECT_TRUE(import());
+    const QJsonObject probe = OutsideReaders::ffprobe(copy);
+    EXPECT_EQ(OutsideReaders::firstStream(probe, "video").value("codec_name").toString(), "mpeg2video");
+    EXPECT_GT(OutsideReaders::number(probe.value("format").toObject(), "duration"), 0.5);
+
+    EXPECT_FALSE(import()); // the copy is reused
+
+    QFile source(vob);
+    ASSERT_TRUE(source.open(QIODevice::Append));
+    source.write(QByteArray(2048, '\0'));
+    source.close();
+    EXPECT_TRUE(import()); // a changed source is repaired again
+}
+
+// Cancel during the repair: no copy is left, the load starts with the
+// sources as they stand, and the import ends once.
+TEST(ImportSheet, CancelDuringTheRepairLoadsTheSources)
+{
+    const QString dir = TestEnvironment::makeScratchDir("cancelRepair");
+    QStringList vobs;
+    for (int i = 1; i <= 4; ++i)
+        vobs << truncatedVob(QStringLiteral("%1/VTS_0%2_1.VOB").arg(dir).arg(i));
+    Import import;
+    import.sheet->runSheetForWindow(&import.window, 0, vobs);
+    import.sheet->closeButton()->click(); // before the worker repairs anything
+    ASSERT_TRUE(processEventsUntil([&] { return import.recorder.ends > 0; }, 120000));
+    settle();
+    EXPECT_EQ(import.recorder.ends, 1);
+    EXPECT_EQ(import.recorder.startFiles, vobs);
+    for (const QString& vob : vobs)
+        EXPECT_FALSE(QFileInfo::exists(repairedCopy(vob))) << vob.toStdString();
 }
 
 // A region tool that ignores the request to end is killed at the limit and

@@ -3,6 +3,7 @@
 #include "WidgetPictures.h"
 
 #include "BrennowCode/MediaLoaderCtr.h"
+#include "Foundation/MGProgressIndicator.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -34,6 +35,12 @@ QImage importSheet()
     });
     add(QStringLiteral("Analysing a disc"),
         [](MediaLoaderCtr& sheet) { sheet.mediaLoaderDidStartAnalysisDVD({}); });
+    add(QStringLiteral("Repairing damaged VOB files, 40 % done"), [](MediaLoaderCtr& sheet) {
+        sheet.startTitle()->setText(QStringLiteral("Repairing damaged VOB files..."));
+        sheet.importTitle()->hide();
+        sheet.mediaTitle()->hide();
+        sheet.progressIndicator()->setDoubleValue(40);
+    });
     return column(QStringLiteral("Import sheet"), rows);
 }
 

@@ -6,7 +6,7 @@
 
 namespace Gallery {
 
-// "importsheet": the import sheet waiting for the loader, loading one file of
+// "importsheet": the import sheet before the first file, loading one file of
 // several, analysing a disc and repairing damaged VOB files; 1x and 2x.
 QList<Sheet> importSheets();
 

@@ -5,13 +5,17 @@
 #include "BrennowCode/QVComponentManager.h"
 #include "MediaLoaderSupport.h"
 
+#include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
 #include "Foundation/MGProgressIndicator.h"
+#include "Foundation/NSFileManager+Date.h"
 #include "Foundation/NSString+Enhance.h"
 #include "Host/Bundle.h"
+#include "Host/DispatchQueue.h"
 #include "Host/LocalizedString.h"
 #include "Host/PropertyList.h"
 #include "Pelliform/HXMediaFileInfo.h"
+#include "Pelliform/HXMediaRepair.h"
 #include "Pelliform/MediaRecords.h"
 #include "Quillon/OY_Logger.h"
 #include "Quillon/QuillonUtilities.h"
@@ -252,7 +256,10 @@ void MediaLoaderCtr::loadISO(const QString& path)
     if (!item || item->mediaType() != 2) {
         // An image without a readable title imports nothing.
         OY_Logger::share().logInfo(QStringLiteral("Load ISO %@ failed"), path);
-        showDiscFailed(path);
+        if (isEncryptedDVDSource(path))
+            showEncryptedNotice();
+        else
+            showDiscFailed(path);
         finish({}, {});
         return;
     }
@@ -308,10 +315,15 @@ bool MediaLoaderCtr::showEncryptedNotice(const Host::Array& failed)
 {
     if (!MediaLoaderSupport::hasErrorType(failed, ErrorTypeEncrypted))
         return false;
+    showEncryptedNotice();
+    return true;
+}
+
+void MediaLoaderCtr::showEncryptedNotice()
+{
     MGMessageBox::beginSheetMessage(
         Host::localizedString(QStringLiteral("This DVD is copy-protected and cannot be imported.")),
         Host::localizedString(QStringLiteral("OK")), QPixmap(), QSize(), parentWnd_);
-    return true;
 }
 
 // ---- region tool -----------------------------------------------------------
@@ -434,13 +446,154 @@ void MediaLoaderCtr::checkRegion(const Host::Array& failed, std::function<void(b
 
 // ---- damaged VOBs ----------------------------------------------------------
 
+// One repair run, shared by the sheet (main thread) and the worker that
+// repairs file after file. The worker alone changes the list until the run
+// has ended; the main thread reads it again in the completion only.
+struct MediaLoaderCtr::RepairRun : HXMediaRepairDelegate
+{
+    QPointer<MediaLoaderCtr> sheet;
+    QStringList list;
+    QList<int> indexes;
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> fileCount{0};
+    std::atomic<int> donePercent{0};
+    std::mutex mutex;
+    HXMediaRepairRef current; // guarded by mutex
+
+    void stopCurrent()
+    {
+        cancelled = true;
+        std::lock_guard lock(mutex);
+        if (current)
+            current->stopRepair();
+    }
+    void showProgress(int percent)
+    {
+        const int count = fileCount.load();
+        const double value = count == 0 ? percent : donePercent.load() + double(percent) / count;
+        Host::dispatchAsyncMain([guard = sheet, value] {
+            if (guard)
+                guard->mgProgressIndicator_->setDoubleValue(value);
+        });
+    }
+    void mediaRepairDidUpdateProgress(HXMediaRepair* repair) override
+    {
+        showProgress(repair->repairProgress());
+    }
+    void mediaRepairDidFinished(HXMediaRepair* repair) override
+    {
+        Host::dispatchAsyncMain([guard = sheet] {
+            if (guard)
+                guard->mgProgressIndicator_->stopAnimation();
+        });
+        const QString source = repair->srcFilePath();
+        const QString copy = repair->dstFilePath();
+        if (repair->state() == HXMediaRepair::Repaired && QFileInfo::exists(source) &&
+            QFileInfo::exists(copy))
+            NSFileManagerDate::setFileCreationDate(NSFileManagerDate::fileCreationDateAtPath(source), copy);
+    }
+    // The worker's part: each file in turn until all are handled or a cancel.
+    void run()
+    {
+        int handled = 0;
+        for (int index : indexes) {
+            if (cancelled)
+                break;
+            showProgress(0);
+            const QString copy = doRepairVOBFileWithSourcePath(list.at(index));
+            if (!copy.isEmpty())
+                list[index] = copy;
+            ++handled;
+            donePercent = handled * 100 / fileCount.load();
+        }
+    }
+    // The repaired copy's path, or empty when the file could not be repaired.
+    QString doRepairVOBFileWithSourcePath(const QString& source)
+    {
+        const auto target = VOBRepair::repairedCopyPath(source);
+        if (!target)
+            return {};
+        const QString copy = target.value();
+        OY_Logger::share().logInfo(QStringLiteral("doRepairVOB begin %@ -- %@"), source, copy);
+        const HXMediaRepairRef job = HXMediaRepair::mediaRepairWithSrcFilePath(source, copy);
+        job->setDelegate(this);
+        {
+            std::lock_guard lock(mutex);
+            current = job;
+        }
+        if (cancelled)
+            job->stopRepair();
+        job->startRepair();
+        job->waitUntilDone();
+        const bool repaired = job->state() == HXMediaRepair::Repaired && QFileInfo::exists(copy);
+        {
+            std::lock_guard lock(mutex);
+            current.reset();
+        }
+        OY_Logger::share().logInfo(QStringLiteral("doRepairVOB end"));
+        return repaired ? copy : QString();
+    }
+};
+
+QList<int> MediaLoaderCtr::replaceRepairedMediaFiles(QStringList& files)
+{
+    const QStringList repairable = HXMediaRepair::allowedFileTypes();
+    QList<int> indexes;
+    for (int i = 0; i < files.size(); ++i) {
+        if (!repairable.contains(QFileInfo(files.at(i)).suffix().toLower()))
+            continue;
+        const QString copy = VOBRepair::reusableRepairedCopy(files.at(i));
+        if (copy.isEmpty())
+            indexes << i;
+        else
+            files[i] = copy;
+    }
+    return indexes;
+}
+
 void MediaLoaderCtr::startLoadAfterRepair(const QStringList& files)
 {
-    startLoad(files);
+    QStringList list = files;
+    const QList<int> indexes = replaceRepairedMediaFiles(list);
+    if (indexes.isEmpty()) {
+        startLoad(list);
+        return;
+    }
+    // The repair sheet: the load starts with the list as the run leaves it.
+    mgProgressIndicator_->startAnimation();
+    lblStartTitle_->setText(Host::localizedString(QStringLiteral("Repairing damaged VOB files...")));
+    lblStartTitle_->show();
+    lblImportTitle_->hide();
+    lblMediaTitle_->hide();
+    closeBtn_->show();
+    closeBtn_->setEnabled(true);
+    openSheet();
+    m_stage = Stage::Repairing;
+
+    m_repair = std::make_shared<RepairRun>();
+    m_repair->sheet = this;
+    m_repair->list = list;
+    m_repair->indexes = indexes;
+    m_repair->fileCount = static_cast<int>(indexes.size());
+    Host::dispatchAsyncGlobal([run = m_repair] {
+        run->run();
+        Host::dispatchAsyncMain([run] {
+            MediaLoaderCtr* sheet = run->sheet;
+            if (!sheet || sheet->m_repair != run)
+                return;
+            sheet->m_repair.reset();
+            sheet->endSheet();
+            if (sheet->m_stage == Stage::Repairing)
+                sheet->startLoad(run->list);
+        });
+    });
 }
 
 void MediaLoaderCtr::cancelRepair()
-{}
+{
+    if (m_repair)
+        m_repair->stopCurrent();
+}
 
 // ---- risky codecs ----------------------------------------------------------
 

@@ -185,6 +185,7 @@ MediaLoaderCtr::MediaLoaderCtr(QWidget* parent)
 
 MediaLoaderCtr::~MediaLoaderCtr()
 {
+    cancelRepair();
     // The loader calls this object from its thread until its end notice has
     // been handed over; a sheet going away earlier cancels and waits for it
     // (the notice only queues work, so the wait cannot deadlock).

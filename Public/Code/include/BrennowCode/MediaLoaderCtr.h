@@ -179,6 +179,8 @@ private:
     void startLoad(const QStringList& files);
     // Collected files: repaired copies in, damaged VOBs repaired, then the load.
     void startLoadAfterRepair(const QStringList& files);
+    // Puts reusable repaired copies in place; the indexes still to repair.
+    static QList<int> replaceRepairedMediaFiles(QStringList& files);
     void cancelRepair();
     void whenLoaderIdle(std::function<void()> then);
     void showProgressSheet();
@@ -194,7 +196,9 @@ private:
     void didEndLoad(const QVariantMap& userInfo);
     void endDiscLoad(const QVariantMap& userInfo);
     void reportFailures(const Host::Array& failed, std::function<void()> then);
+    // The notice in place of any summary when a failure is an encrypted source.
     bool showEncryptedNotice(const Host::Array& failed);
+    void showEncryptedNotice();
 
     // The region tool, asynchronous: then gets its output (empty after a
     // failure or the time limit).
@@ -213,6 +217,8 @@ private:
     QLabel* lblMediaTitle_ = nullptr;
     MGHoverButton* closeBtn_ = nullptr;
 
+    struct RepairRun;
+    std::shared_ptr<RepairRun> m_repair; // the running repair run, shared with its worker
     std::shared_ptr<MediaOpenPanel> m_openPanel;
     Stage m_stage = Stage::Idle;
     bool m_hasEnded = false;
