@@ -158,38 +158,11 @@ const Media& media()
     return made;
 }
 
-// A disc whose longest title (title 2, 4 s) is long enough to import: 2 s in
-// title set 1, 4 s and 2 s in title set 2.
-QString longDisc()
-{
-    static const QString folder = [] {
-        const QString clip = MediaFixtures::video(MediaFixtures::dvdVideoSpec(false, 2.0));
-        const QString dir = TestEnvironment::makeScratchDir("longDisc");
-        const QString dest = dir + "/Holiday";
-        const QString vob = QStringLiteral("<vob file=\"%1\"/>").arg(clip.toHtmlEscaped());
-        const QString xml = dir + "/disc.xml";
-        TestEnvironment::writeFile(xml,
-                                   QStringLiteral("<dvdauthor dest=\"%1\"><vmgm/>"
-                                                  "<titleset><titles><pgc>%2</pgc></titles></titleset>"
-                                                  "<titleset><titles><pgc>%2%2</pgc><pgc>%2</pgc></titles>"
-                                                  "</titleset></dvdauthor>")
-                                       .arg(dest.toHtmlEscaped(), vob)
-                                       .toUtf8());
-        QString err;
-        if (TestDiscs::run("/usr/bin/dvdauthor", {"-x", xml}, nullptr, &err) != 0) {
-            ADD_FAILURE() << "dvdauthor: " << err.toStdString();
-            return QString();
-        }
-        return dest;
-    }();
-    return folder;
-}
-
 QString longDiscImage(const QString& name)
 {
     const QString iso = QDir(TestEnvironment::homeDir()).filePath(name);
     if (!QFile::exists(iso)) {
-        EXPECT_TRUE(TestDiscs::makeImage(longDisc(), iso));
+        EXPECT_TRUE(TestDiscs::makeImage(TestDiscs::unevenFolder(), iso));
     }
     return iso;
 }
@@ -441,10 +414,10 @@ TEST(ImportSheet, CancelEndsTheWaitForABusyLoader)
 // 3 s imports nothing and says so.
 TEST(ImportSheet, DiscsGiveTheirLongestTitle)
 {
-    const QString folder = longDisc();
+    const QString folder = TestDiscs::unevenFolder();
     ASSERT_FALSE(folder.isEmpty());
-    const QString iso = longDiscImage("Holiday.iso");
-    const QString upperIso = longDiscImage("HOLIDAY.ISO");
+    const QString iso = longDiscImage("uneven.iso");
+    const QString upperIso = longDiscImage("UNEVEN.ISO");
     const QList<double> lengths = OutsideReaders::lsdvdLengths(folder);
     ASSERT_EQ(lengths.size(), 3);
     const double longest = *std::max_element(lengths.begin(), lengths.end());
@@ -484,7 +457,7 @@ TEST(ImportSheet, DiscsGiveTheirLongestTitle)
         EXPECT_TRUE(item->hasVideo());
         EXPECT_TRUE(import.boxes().isEmpty());
         if (c.mediaType == 1 && c.type != 6) {
-            EXPECT_EQ(item->displayName(), "Holiday");
+            EXPECT_EQ(item->displayName(), "uneven");
         }
     }
 }
@@ -590,7 +563,7 @@ TEST(ImportSheet, RegionToolPastItsLimitIsKilled)
     MediaLoaderCtr::setRegionToolForTesting(script, 300);
 
     Import import;
-    import.run(9, {longDisc()});
+    import.run(9, {TestDiscs::unevenFolder()});
     MediaLoaderCtr::setRegionToolForTesting({}, 20000);
     EXPECT_EQ(import.recorder.result.count(), 1);
     const pid_t pid = TestEnvironment::readFile(pidFile).trimmed().toInt();

@@ -22,7 +22,9 @@ QTemporaryDir& workFolder()
     return folder;
 }
 
-QString makeAuthoredFolder()
+// Authors a disc into the work folder's `name` from dvdauthor's XML with %1 for
+// the destination and %2 for a 2 s fixture clip.
+QString authorFolder(const QString& name, const QString& layout)
 {
     QString error;
     const QString clip = MediaFixtures::video(MediaFixtures::dvdVideoSpec(false, 2.0), &error);
@@ -30,22 +32,13 @@ QString makeAuthoredFolder()
         ADD_FAILURE() << "no clip: " << error.toStdString();
         return {};
     }
-    const QString root = workFolder().filePath(QStringLiteral("authored"));
-    const QString xmlPath = workFolder().filePath(QStringLiteral("disc.xml"));
+    const QString root = workFolder().filePath(name);
+    const QString xmlPath = workFolder().filePath(name + QStringLiteral(".xml"));
     QFile xml(xmlPath);
     if (!xml.open(QIODevice::WriteOnly))
         return {};
     const QString vob = QStringLiteral("<vob file=\"%1\"/>").arg(clip.toHtmlEscaped());
-    xml.write(
-        QStringLiteral(
-            "<dvdauthor dest=\"%1\">"
-            "<vmgm><menus><pgc entry=\"title\">%2<post>jump titleset 1 menu;</post></pgc></menus></vmgm>"
-            "<titleset><menus><pgc entry=\"root\">%2<post>jump title 1;</post></pgc></menus>"
-            "<titles><pgc>%2</pgc></titles></titleset>"
-            "<titleset><titles><pgc>%2</pgc><pgc>%2</pgc></titles></titleset>"
-            "</dvdauthor>")
-            .arg(root.toHtmlEscaped(), vob)
-            .toUtf8());
+    xml.write(layout.arg(root.toHtmlEscaped(), vob).toUtf8());
     xml.close();
     QString err;
     if (run(QStringLiteral("/usr/bin/dvdauthor"), {QStringLiteral("-x"), xmlPath}, nullptr, &err) != 0) {
@@ -53,6 +46,19 @@ QString makeAuthoredFolder()
         return {};
     }
     return root;
+}
+
+QString makeAuthoredFolder()
+{
+    return authorFolder(
+        QStringLiteral("authored"),
+        QStringLiteral(
+            "<dvdauthor dest=\"%1\">"
+            "<vmgm><menus><pgc entry=\"title\">%2<post>jump titleset 1 menu;</post></pgc></menus></vmgm>"
+            "<titleset><menus><pgc entry=\"root\">%2<post>jump title 1;</post></pgc></menus>"
+            "<titles><pgc>%2</pgc></titles></titleset>"
+            "<titleset><titles><pgc>%2</pgc><pgc>%2</pgc></titles></titleset>"
+            "</dvdauthor>"));
 }
 
 } // namespace
@@ -75,6 +81,16 @@ int run(const QString& program, const QStringList& arguments, QString* out, QStr
     if (err)
         *err = result->errorOutput;
     return result->exitCode;
+}
+
+QString unevenFolder()
+{
+    static const QString root =
+        authorFolder(QStringLiteral("uneven"),
+                     QStringLiteral("<dvdauthor dest=\"%1\"><vmgm/>"
+                                    "<titleset><titles><pgc>%2</pgc><pgc>%2%2</pgc></titles></titleset>"
+                                    "<titleset><titles><pgc>%2</pgc></titles></titleset></dvdauthor>"));
+    return root;
 }
 
 QString authoredFolder()

@@ -13,6 +13,9 @@ namespace TestDiscs {
 QString authoredFolder();
 // The same disc as an ISO image.
 QString authoredImage();
+// A disc whose titles differ in length, without menus: 2 s and 4 s in title
+// set 1, 2 s in title set 2, so the longest is title 2.
+QString unevenFolder();
 
 // Copies the authored folder into parent/name and gives the new folder.
 QString copyOfFolder(const QString& parent, const QString& name);

@@ -84,37 +84,6 @@ QTemporaryDir& work()
     return folder;
 }
 
-// A disc whose titles differ in length: 2 s and 4 s in title set 1, 2 s in
-// title set 2, so the longest is title 2.
-QString unevenDisc()
-{
-    static const QString root = [] {
-        QString error;
-        const QString clip = MediaFixtures::video(MediaFixtures::dvdVideoSpec(false, 2.0), &error);
-        if (clip.isEmpty())
-            return QString();
-        const QString dest = work().filePath("uneven");
-        const QString vob = QStringLiteral("<vob file=\"%1\"/>").arg(clip.toHtmlEscaped());
-        const QString xmlPath = work().filePath("uneven.xml");
-        QFile xml(xmlPath);
-        if (!xml.open(QIODevice::WriteOnly))
-            return QString();
-        xml.write(QStringLiteral("<dvdauthor dest=\"%1\"><vmgm/>"
-                                 "<titleset><titles><pgc>%2</pgc><pgc>%2%2</pgc></titles></titleset>"
-                                 "<titleset><titles><pgc>%2</pgc></titles></titleset></dvdauthor>")
-                      .arg(dest.toHtmlEscaped(), vob)
-                      .toUtf8());
-        xml.close();
-        QString err;
-        if (TestDiscs::run("/usr/bin/dvdauthor", {"-x", xmlPath}, nullptr, &err) != 0) {
-            ADD_FAILURE() << "dvdauthor: " << err.toStdString();
-            return QString();
-        }
-        return dest;
-    }();
-    return root;
-}
-
 QString imageOf(const QString& folder, const QString& name)
 {
     const QString iso = work().filePath(name);
@@ -152,7 +121,7 @@ OY_MediaItemRef itemFromPath(const QString& path)
 TEST(DvdSource, TitlesLengthsAndStreamsAreLsdvds)
 {
     const QString authored = TestDiscs::authoredFolder();
-    const QString uneven = unevenDisc();
+    const QString uneven = TestDiscs::unevenFolder();
     ASSERT_FALSE(authored.isEmpty());
     ASSERT_FALSE(uneven.isEmpty());
     const QString unevenIso = imageOf(uneven, "uneven.iso");
@@ -191,7 +160,7 @@ TEST(DvdSource, TitlesLengthsAndStreamsAreLsdvds)
 
 TEST(DvdSource, AnIsoPathAloneBecomesTheImagesLongestTitle)
 {
-    const QString uneven = unevenDisc();
+    const QString uneven = TestDiscs::unevenFolder();
     ASSERT_FALSE(uneven.isEmpty());
     const QList<double> lengths = OutsideReaders::lsdvdLengths(uneven);
     ASSERT_EQ(lengths.size(), 3);

@@ -560,14 +560,7 @@ void MediaLoaderCtr::startLoadAfterRepair(const QStringList& files)
         return;
     }
     // The repair sheet: the load starts with the list as the run leaves it.
-    mgProgressIndicator_->startAnimation();
-    lblStartTitle_->setText(Host::localizedString(QStringLiteral("Repairing damaged VOB files...")));
-    lblStartTitle_->show();
-    lblImportTitle_->hide();
-    lblMediaTitle_->hide();
-    closeBtn_->show();
-    closeBtn_->setEnabled(true);
-    openSheet();
+    openSheet(Host::localizedString(QStringLiteral("Repairing damaged VOB files...")));
     m_stage = Stage::Repairing;
 
     m_repair = std::make_shared<RepairRun>();

@@ -375,18 +375,18 @@ void MediaLoaderCtr::showProgressSheet()
 {
     if (importType_ == 5 || importType_ == 6 || importType_ == 7 || m_sheetShown)
         return;
-    lblStartTitle_->setText(Host::localizedString(QStringLiteral("Loading file...")));
+    openSheet(Host::localizedString(QStringLiteral("Loading file...")));
+}
+
+void MediaLoaderCtr::openSheet(const QString& title)
+{
+    lblStartTitle_->setText(title);
     lblStartTitle_->show();
     lblImportTitle_->hide();
     lblMediaTitle_->hide();
     closeBtn_->show();
     closeBtn_->setEnabled(true);
-    openSheet();
     mgProgressIndicator_->startAnimation();
-}
-
-void MediaLoaderCtr::openSheet()
-{
     if (m_sheetShown)
         return;
     m_sheetShown = true;

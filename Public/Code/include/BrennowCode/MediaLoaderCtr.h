@@ -184,8 +184,9 @@ private:
     void cancelRepair();
     void whenLoaderIdle(std::function<void()> then);
     void showProgressSheet();
-    // Attaches the window to the parent window, window-modal.
-    void openSheet();
+    // Shows the title alone with Cancel and the waiting animation, and
+    // attaches the window to the parent window, window-modal.
+    void openSheet(const QString& title);
     void endSheet();
     // Sends the end message once; later calls do nothing.
     void finish(const Host::Array& result, const Host::Array& cancelFiles);
