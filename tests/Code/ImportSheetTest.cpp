@@ -572,6 +572,45 @@ TEST(ImportSheet, RegionToolPastItsLimitIsKilled)
     EXPECT_TRUE(processEventsUntil([pid] { return ::kill(pid, 0) == -1 && errno == ESRCH; }, 10000));
 }
 
+// Files that fail on an inserted disc: the region tool runs on the disc of
+// the first such failure, and a mismatch shows the region box in place of the
+// summary; on a disc that plays here the summary shows.
+TEST(ImportSheet, FailuresOnAnInsertedDiscCheckItsRegion)
+{
+    const QString dir = TestEnvironment::makeScratchDir("regionCheck");
+    const QString discA = dir + "/DISC_A";
+    const QString discB = dir + "/DISC_B";
+    QDir().mkpath(discA);
+    QDir().mkpath(discB);
+    const QString bad = copyInto(discB, media().garbage, "bad.mp4");
+    const QString other = copyInto(dir, media().garbage, "other.mp4");
+    const QString argsFile = dir + "/args";
+    const QString tool = dir + "/region";
+    MediaLoaderCtr::setInsertedDiscsForTesting([=] { return QStringList{discA, discB}; });
+    for (const bool mismatch : {true, false}) {
+        SCOPED_TRACE(mismatch);
+        ASSERT_TRUE(TestEnvironment::writeFile(
+            tool,
+            QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\necho 'discRegion:%2 driveRegion:1 regions:1'\n")
+                .arg(argsFile)
+                .arg(mismatch ? 254 : 0)
+                .toUtf8()));
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(argsFile);
+        MediaLoaderCtr::setRegionToolForTesting(tool, 20000);
+        Import import;
+        import.run(0, {other, bad});
+        const auto boxes = import.boxes();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first()->messageTextField()->text().startsWith("Your imported DVD region code"),
+                  mismatch);
+        EXPECT_EQ(boxes.first()->size(), mismatch ? QSize(600, 180) : QSize(600, 214));
+        EXPECT_EQ(TestEnvironment::readFile(argsFile), (discB + "\n").toUtf8()); // one disc, once
+    }
+    MediaLoaderCtr::setInsertedDiscsForTesting({});
+    MediaLoaderCtr::setRegionToolForTesting({}, 20000);
+}
+
 TEST(ImportSheet, RegionOutputMismatchTable)
 {
     struct Case

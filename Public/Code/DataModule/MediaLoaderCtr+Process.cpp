@@ -86,6 +86,7 @@ QString entryPath(const QVariant& file)
 // The region tool and its time limit; tests replace both.
 QString regionToolProgram;
 int regionToolLimitMs = 20'000;
+std::function<QStringList()> insertedDiscsForTesting;
 
 QString regionToolPath()
 {
@@ -382,8 +383,15 @@ void MediaLoaderCtr::runRegionTools(QStringList paths, std::function<void()> the
     runRegionTool(first, [this, paths, then](const QString&) { runRegionTools(paths, then); });
 }
 
+void MediaLoaderCtr::setInsertedDiscsForTesting(std::function<QStringList()> discs)
+{
+    insertedDiscsForTesting = std::move(discs);
+}
+
 QStringList MediaLoaderCtr::insertedDiscs() const
 {
+    if (insertedDiscsForTesting)
+        return insertedDiscsForTesting();
     return {};
 }
 
@@ -419,7 +427,9 @@ void MediaLoaderCtr::checkRegion(const Host::Array& failed, std::function<void(b
         const Host::Dictionary entry = MediaLoaderSupport::entryDictionary(failed.at(i));
         if (!entry)
             continue;
-        const QString name = entry.string(QStringLiteral("name"));
+        // The loader names a failure by its file name and keeps the path under
+        // "FileNameID": the path tells which disc the file lies on.
+        const QString name = entry.string(FileNameID, entry.string(QStringLiteral("name")));
         for (const QString& disc : discs) {
             if (NSStringEnhance::contains(name, disc)) {
                 mountPath = disc;

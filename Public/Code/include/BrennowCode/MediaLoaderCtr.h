@@ -122,6 +122,8 @@ public:
     void setOpenPanel(std::shared_ptr<MediaOpenPanel> panel) { m_openPanel = std::move(panel); }
     // Tests: the region tool's program and time limit.
     static void setRegionToolForTesting(const QString& program, int limitMs);
+    // Tests: the mount paths of the inserted discs (empty function: the drive watcher's).
+    static void setInsertedDiscsForTesting(std::function<QStringList()> discs);
 
     // Loader questions, answered on the loader's thread.
     QString mediaLoaderLoadPathForFile(Pelliform::HXMediaLoader* loader, const QVariant& file,
