@@ -3,6 +3,7 @@
 // failure summary, cancels, refusals, DVD folders and images checked against
 // lsdvd, encrypted discs, and the region tool's time limit.
 
+#include "BrennowCode/ComDVDWarningWndCtrl.h"
 #include "BrennowCode/MediaLoadInBackground.h"
 #include "BrennowCode/MediaLoaderCtr.h"
 #include "BrennowCode/QVComponentManager.h"
@@ -119,6 +120,15 @@ struct Import
         EXPECT_EQ(recorder.ends, 1) << "type " << type;
     }
     QList<MGMessageBox*> boxes() const { return window.findChildren<MGMessageBox*>(); }
+    // The commercial-DVD notice shown for an encrypted source; closed when asked.
+    bool noticeShown()
+    {
+        auto* notice = static_cast<ComDVDWarningWndCtrl*>(window.findChild<QObject*>("ComDVDWarningWndCtrl"));
+        if (!notice || !notice->window()->isVisible())
+            return false;
+        notice->pressOK();
+        return true;
+    }
 };
 
 QString copyInto(const QString& folder, const QString& source, const QString& name)
@@ -471,30 +481,30 @@ TEST(ImportSheet, EncryptedSourcesShowTheNoticeAndImportNothing)
     ASSERT_GT(TestDiscs::scrambleVob(vob), 0);
     ASSERT_GT(TestDiscs::scrambleVob(QDir(folder).filePath("VIDEO_TS/VTS_02_1.VOB")), 0);
 
+    // A folder (type 9), the VOB alone, the VOB beside a good file (which
+    // still loads), and the image given by its path.
+    const QString iso = QDir(work).filePath("scrambled.iso");
+    ASSERT_TRUE(TestDiscs::makeImage(folder, iso));
     struct Case
     {
         int type;
-        QString path;
+        QStringList paths;
+        QStringList imported; // empty: nil
     };
-    for (const Case& c : {Case{9, folder}, Case{0, vob}}) {
-        SCOPED_TRACE(c.path.toStdString());
+    const QString good = media().video;
+    for (const Case& c :
+         {Case{9, {folder}, {}}, Case{0, {vob}, {}}, Case{0, {vob, good}, {good}}, Case{9, {iso}, {}}}) {
+        SCOPED_TRACE(c.paths.join(',').toStdString());
         Import import;
-        import.run(c.type, {c.path});
-        EXPECT_TRUE(import.recorder.result.isNull());
-        const auto boxes = import.boxes();
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes.first()->messageTextField()->text().contains("copy-protected"));
+        import.run(c.type, c.paths);
+        if (c.imported.isEmpty())
+            EXPECT_TRUE(import.recorder.result.isNull());
+        else
+            EXPECT_EQ(import.recorder.resultPaths(), c.imported);
+        EXPECT_TRUE(import.noticeShown());
+        EXPECT_TRUE(import.boxes().isEmpty()); // no summary
     }
     EXPECT_FALSE(QFileInfo::exists(repairedCopy(vob))); // the repair refused it too
-
-    // An encrypted image given by its path.
-    const QString iso = QDir(work).filePath("scrambled.iso");
-    ASSERT_TRUE(TestDiscs::makeImage(folder, iso));
-    Import image;
-    image.run(9, {iso});
-    EXPECT_TRUE(image.recorder.result.isNull());
-    ASSERT_EQ(image.boxes().size(), 1);
-    EXPECT_TRUE(image.boxes().first()->messageTextField()->text().contains("copy-protected"));
 }
 
 // VOBs are repaired before they load: the item reads the copy (ffprobe reads

@@ -2,7 +2,9 @@
 
 #include "BrennowCode/MediaLoaderCtr.h"
 
+#include "BrennowCode/ComDVDWarningWndCtrl.h"
 #include "BrennowCode/QVComponentManager.h"
+#include "BrennowCode/UIDVDRomDetect.h"
 #include "MediaLoaderSupport.h"
 
 #include "Foundation/MGHoverButton.h"
@@ -10,6 +12,7 @@
 #include "Foundation/MGProgressIndicator.h"
 #include "Foundation/NSFileManager+Date.h"
 #include "Foundation/NSString+Enhance.h"
+#include "Foundation/NSWindow+Common.h"
 #include "Host/Bundle.h"
 #include "Host/DispatchQueue.h"
 #include "Host/LocalizedString.h"
@@ -322,9 +325,15 @@ bool MediaLoaderCtr::showEncryptedNotice(const Host::Array& failed)
 
 void MediaLoaderCtr::showEncryptedNotice()
 {
-    MGMessageBox::beginSheetMessage(
-        Host::localizedString(QStringLiteral("This DVD is copy-protected and cannot be imported.")),
-        Host::localizedString(QStringLiteral("OK")), QPixmap(), QSize(), parentWnd_);
+    // Shown without a modal loop; it goes away with the parent window, or when closed.
+    auto* notice = new ComDVDWarningWndCtrl(parentWnd_.data());
+    notice->setObjectName(QStringLiteral("ComDVDWarningWndCtrl"));
+    QDialog* window = notice->window();
+    if (parentWnd_)
+        NSWindowCommon::moveToWindowCenter(window, parentWnd_);
+    window->setWindowModality(Qt::ApplicationModal);
+    connect(window, &QDialog::finished, notice, &QObject::deleteLater);
+    window->open();
 }
 
 // ---- region tool -----------------------------------------------------------
@@ -392,7 +401,7 @@ QStringList MediaLoaderCtr::insertedDiscs() const
 {
     if (insertedDiscsForTesting)
         return insertedDiscsForTesting();
-    return {};
+    return UIDVDRomDetect::defaultDVDRomDetect()->getDVDList();
 }
 
 bool MediaLoaderCtr::isRegionMismatch(const QString& output)
