@@ -23,7 +23,6 @@
 #include "Quillon/OY_Logger.h"
 #include "Quillon/QuillonUtilities.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>

@@ -18,8 +18,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStandardPaths>
-#include <QTimer>
 
 #include <algorithm>
 
