@@ -71,11 +71,12 @@ protected:
         for (const char* ratio : {"4:3", "16:9"}) {
             TemplateManager::dictionaryAt(zeroColumns, QLatin1String(ratio) + QStringLiteral(".titlepage"))
                 .setValue(QStringLiteral("framesetting"),
-                          QVariant::fromValue(Host::Dictionary::fromVariantMap(
-                              {{"type", 0}, {"column", 0}, {"row", 3}})));
+                          QVariant::fromValue(
+                              Host::Dictionary::fromVariantMap({{"type", 0}, {"column", 0}, {"row", 3}})));
         }
         installShipped(tree, {menuInfo(QStringLiteral("Frames")), menuInfo(QStringLiteral("Grid4"), grid),
-                              menuInfo(QStringLiteral("Lines"), lines), menuInfo(QStringLiteral("NoSlots"), noSlots),
+                              menuInfo(QStringLiteral("Lines"), lines),
+                              menuInfo(QStringLiteral("NoSlots"), noSlots),
                               menuInfo(QStringLiteral("NarrowOnly"), narrow), zeroColumns});
         ctrl = std::make_unique<DVDMenuViewCtrl>(std::make_unique<TemplateManager>(tree.folders));
         document().newOne();
@@ -127,7 +128,8 @@ TEST_F(MenuModelBuilder, SevenTitlesOnSixSlotsMakeTwoPagesWithTheirButtons)
     EXPECT_EQ(main->preMediaPath(), file(QStringLiteral("Frames/intro.mp4")));
     EXPECT_EQ(main->preMediaLength(), 4.5f);
     EXPECT_EQ(main->txtPlay().string(menu_text), QStringLiteral("Play"));
-    const auto look = Lumivane::TextAttributes::fromDictionary(main->txtPlay().dictionary(menu_textAttribute));
+    const auto look =
+        Lumivane::TextAttributes::fromDictionary(main->txtPlay().dictionary(menu_textAttribute));
     EXPECT_EQ(look, Lumivane::TextAttributes::fromTemplateText(QStringLiteral("DejaVu Sans"), 24, 0xFFCC00));
     EXPECT_EQ(main->txtPlay().rect(menu_textHotRect), QRectF(60, 60, 160, 40));
     EXPECT_FALSE(main->txtMyDisc().contains(menu_textHotRect));
@@ -188,7 +190,8 @@ TEST_F(MenuModelBuilder, OnlyMovAndMp4BackgroundsAreMovies)
     } cases[] = {{"Frames/bg.mov", 0}, {"Frames/bg.MP4", 0}, {"Frames/bg.mp", 1},
                  {"Frames/bg.m", 1},   {"Frames/bg.png", 1}, {"Frames/bg", 1}};
     Host::Dictionary titlePage = TemplateManager::dictionaryAt(
-        ctrl->templateManager().getTemplateSettingWithTemplateID(QStringLiteral("Frames")), QStringLiteral("16:9.titlepage"));
+        ctrl->templateManager().getTemplateSettingWithTemplateID(QStringLiteral("Frames")),
+        QStringLiteral("16:9.titlepage"));
     for (const auto& c : cases) {
         titlePage.setValue(QStringLiteral("pagebgmedia"), QLatin1String(c.background));
         EXPECT_EQ(pageAt(build(QStringLiteral("Frames")), 0)->bgMediaType(), c.type) << c.background;
@@ -198,7 +201,8 @@ TEST_F(MenuModelBuilder, OnlyMovAndMp4BackgroundsAreMovies)
 TEST_F(MenuModelBuilder, TextListsLabelTitlesByFileSlideshowAndGroup)
 {
     const QString media = tree.root + QStringLiteral("/media");
-    const MediaNodeRef video = PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "c.mov"));
+    const MediaNodeRef video =
+        PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "c.mov"));
     const MediaNodeRef group = MediaNode::init();
     group->addChild(PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "a.mov")));
     group->addChild(PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "b.mov")));
@@ -313,7 +317,8 @@ TEST_F(MenuModelBuilder, TitleChangeKeepsEachTitlesFrameWhereverItMoves)
     const MediaNodeRef eighth = titleAt(7);
     Host::Dictionary eighthFrame = pageAt(old, 1)->frames().dictionaryAt(1);
     eighthFrame.setValue(menu_cusMediaFile, QStringLiteral("/pictures/eight.png"));
-    Host::Dictionary user = Host::Dictionary::fromVariantMap({{menu_buttonImage, QStringLiteral("/mine.png")}});
+    Host::Dictionary user =
+        Host::Dictionary::fromVariantMap({{menu_buttonImage, QStringLiteral("/mine.png")}});
     pageAt(old, 0)->setBtnPlay(user);
     pageAt(old, 0)->setCustomerBGMediaOption(
         Host::Dictionary::fromVariantMap({{menu_cusMediaFile, QStringLiteral("/pictures/bg.png")}}));
@@ -333,7 +338,8 @@ TEST_F(MenuModelBuilder, TitleChangeKeepsEachTitlesFrameWhereverItMoves)
     EXPECT_EQ(nodeOf(follower), firstBefore);
     EXPECT_EQ(follower.rect(memn_frameRect), slotArea(0));
     EXPECT_EQ(nodeOf(refreshed->mainPage()->frames().dictionaryAt(0)), eighth);
-    EXPECT_EQ(refreshed->mainPage()->frames().dictionaryAt(0).rect(memn_frameRect), QRectF(300, 200, 240, 180));
+    EXPECT_EQ(refreshed->mainPage()->frames().dictionaryAt(0).rect(memn_frameRect),
+              QRectF(300, 200, 240, 180));
 
     EXPECT_TRUE(pageAt(refreshed, 0)->btnPlay().isEqualTo(user));
     Host::Dictionary background = pageAt(refreshed, 0)->customerBGMediaOption();
@@ -356,7 +362,8 @@ TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
 
         document().newOne();
         ASSERT_TRUE(document().open(saved)) << document().lastError().toString().toStdString();
-        MediaNodeManager::share().refreshDocMediaNodeByArray(PackageTestSupport::reloadedItems(document().mediaNodes()));
+        MediaNodeManager::share().refreshDocMediaNodeByArray(
+            PackageTestSupport::reloadedItems(document().mediaNodes()));
         ASSERT_EQ(MediaNodeManager::share().arrFile_().count(), 8);
 
         DVDMenuViewCtrl reopened(std::make_unique<TemplateManager>(tree.folders));
@@ -378,7 +385,8 @@ TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
                 EXPECT_FALSE(nodeOf(page->texts().dictionaryAt(0)));
                 for (int i = 1; i < page->texts().count(); ++i, ++title) {
                     EXPECT_EQ(nodeOf(page->texts().dictionaryAt(i)), titleAt(title));
-                    EXPECT_EQ(page->texts().dictionaryAt(i).string(menu_text), QStringLiteral("t%1").arg(title + 1));
+                    EXPECT_EQ(page->texts().dictionaryAt(i).string(menu_text),
+                              QStringLiteral("t%1").arg(title + 1));
                 }
             }
             EXPECT_EQ(title, 8);
@@ -407,7 +415,8 @@ TEST_F(MenuModelBuilder, MenuLengthCountsMusicOrFifteenSecondsPerPage)
 TEST_F(MenuModelBuilder, UnusableTemplatesLeaveTheModelAsItWas)
 {
     setTitles(7);
-    for (const QString& unusable : {QStringLiteral("NoSlots"), QStringLiteral("NarrowOnly"), QStringLiteral("ZeroColumns")}) {
+    for (const QString& unusable :
+         {QStringLiteral("NoSlots"), QStringLiteral("NarrowOnly"), QStringLiteral("ZeroColumns")}) {
         SCOPED_TRACE(unusable.toStdString());
         const DVDMenuInfoRef fresh = build(unusable);
         EXPECT_TRUE(fresh->bNoMenu());

@@ -48,7 +48,8 @@ TEST(TemplateCatalogue, ShippedTemplatesAreListedAsAnnouncedAndRestoredAtEverySt
     const Tree tree = makeTree(QStringLiteral("shipped"));
     installShipped(tree, {menuInfo(QStringLiteral("Aurora")), menuInfo(QStringLiteral("Harbour"))});
     // Unannounced: never listed.
-    writePlist(tree.bundle5x() + QStringLiteral("/Ghost/menuinfo.plist"), QVariant::fromValue(menuInfo(QStringLiteral("Ghost"))));
+    writePlist(tree.bundle5x() + QStringLiteral("/Ghost/menuinfo.plist"),
+               QVariant::fromValue(menuInfo(QStringLiteral("Ghost"))));
     writeFilesOf(menuInfo(QStringLiteral("Ghost")), tree.bundle5x());
     // A download lies beside the mirror and is announced by the extra catalogue.
     Host::Dictionary download = menuInfo(QStringLiteral("Downloaded"));
@@ -59,13 +60,13 @@ TEST(TemplateCatalogue, ShippedTemplatesAreListedAsAnnouncedAndRestoredAtEverySt
 
     {
         TemplateManager manager(tree.folders);
-        EXPECT_EQ(namesOf(manager.templates()),
-                  (QStringList{"Aurora", "Harbour", "Downloaded", "No Menu"}));
+        EXPECT_EQ(namesOf(manager.templates()), (QStringList{"Aurora", "Harbour", "Downloaded", "No Menu"}));
         Host::Dictionary aurora = manager.getTemplateSettingWithTemplateID(QStringLiteral("Aurora"));
         EXPECT_EQ(aurora.string(QStringLiteral("category")), QStringLiteral("Premium"));
         EXPECT_EQ(aurora.string(QStringLiteral("prefixpath")), tree.user5x());
         EXPECT_TRUE(TemplateManager::dictionaryAt(aurora, QStringLiteral("16:9.titlepage.framesetting")));
-        EXPECT_EQ(manager.getTemplateSettingWithTemplateID(QStringLiteral("Downloaded")).string(QStringLiteral("category")),
+        EXPECT_EQ(manager.getTemplateSettingWithTemplateID(QStringLiteral("Downloaded"))
+                      .string(QStringLiteral("category")),
                   QStringLiteral("Travel"));
         EXPECT_FALSE(manager.getTemplateSettingWithTemplateID(QStringLiteral("aurora")));
         Host::Dictionary noMenu = manager.templates().dictionaryAt(3);
@@ -83,7 +84,8 @@ TEST(TemplateCatalogue, ShippedTemplatesAreListedAsAnnouncedAndRestoredAtEverySt
     EXPECT_EQ(TestEnvironment::readFile(edited), shipped);
     EXPECT_EQ(TestEnvironment::readFile(downloaded), downloadBytes);
     EXPECT_EQ(namesOf(restarted.templates()), (QStringList{"Aurora", "Harbour", "Downloaded", "No Menu"}));
-    const QStringList leftovers = QDir(tree.user5x() + QStringLiteral("/Aurora")).entryList({QStringLiteral("*.partial")});
+    const QStringList leftovers =
+        QDir(tree.user5x() + QStringLiteral("/Aurora")).entryList({QStringLiteral("*.partial")});
     EXPECT_TRUE(leftovers.isEmpty());
 }
 
@@ -102,8 +104,9 @@ TEST(TemplateCatalogue, VipCataloguesShowFromTheirSupportVersion)
         Tree tree = makeTree(QStringLiteral("vip-%1").arg(QLatin1String(c.application)));
         tree.folders.applicationVersion = QLatin1String(c.application);
         QDir().mkpath(tree.user5x());
-        writePlist(tree.user5x() + QStringLiteral("/a-VipTemplate.plist"),
-                   catalogueFile({pictured(tree, QStringLiteral("Always"), tree.folders.bundleTemplateFolder)}));
+        writePlist(
+            tree.user5x() + QStringLiteral("/a-VipTemplate.plist"),
+            catalogueFile({pictured(tree, QStringLiteral("Always"), tree.folders.bundleTemplateFolder)}));
         writePlist(tree.user5x() + QStringLiteral("/b-viptemplate.PLIST"),
                    catalogueFile({pictured(tree, QStringLiteral("Vip"), tree.folders.bundleTemplateFolder)},
                                  QStringLiteral("5.10")));
@@ -120,7 +123,8 @@ TEST(TemplateCatalogue, ExtraTemplatesGoInFrontOfTheFirstLegacyNameElseAtTheEnd)
 {
     for (const bool withLegacy : {true, false}) {
         const Tree tree = makeTree(QStringLiteral("extra-%1").arg(withLegacy));
-        QList<Host::Dictionary> shipped{pictured(tree, QStringLiteral("Shipped"), tree.folders.bundleTemplateFolder)};
+        QList<Host::Dictionary> shipped{
+            pictured(tree, QStringLiteral("Shipped"), tree.folders.bundleTemplateFolder)};
         if (withLegacy) {
             Host::Dictionary legacy = announcement(QStringLiteral("old/classic"), QStringLiteral("Classic"));
             legacy.setValue(QStringLiteral("thumbnail"), QStringLiteral("classic.png"));
@@ -135,11 +139,12 @@ TEST(TemplateCatalogue, ExtraTemplatesGoInFrontOfTheFirstLegacyNameElseAtTheEnd)
                    catalogueFile({pictured(tree, QStringLiteral("Extra1"), tree.userTemplates()),
                                   pictured(tree, QStringLiteral("Extra2"), tree.userTemplates())}));
         TemplateManager manager(tree.folders);
-        const QStringList expected = withLegacy
-                                         ? QStringList{"Shipped", "Extra1", "Extra2", "old/classic", "No Menu"}
-                                         : QStringList{"Shipped", "Extra1", "Extra2", "No Menu"};
+        const QStringList expected =
+            withLegacy ? QStringList{"Shipped", "Extra1", "Extra2", "old/classic", "No Menu"}
+                       : QStringList{"Shipped", "Extra1", "Extra2", "No Menu"};
         EXPECT_EQ(namesOf(manager.templates()), expected);
-        EXPECT_EQ(manager.getTemplateSettingWithTemplateID(QStringLiteral("Extra1")).string(QStringLiteral("prefixpath")),
+        EXPECT_EQ(manager.getTemplateSettingWithTemplateID(QStringLiteral("Extra1"))
+                      .string(QStringLiteral("prefixpath")),
                   tree.userTemplates());
     }
 }
@@ -177,7 +182,8 @@ TEST(TemplateCatalogue, LegacyTemplatesConvertByTheirFlag)
                                       {QStringLiteral("btnImageName"), base + QStringLiteral("/play.png")}},
                           QVariantMap{}, QVariantMap{}}},
         };
-        writePlist(tree.userTemplates() + QLatin1Char('/') + folder + QStringLiteral("/Template.plist"), legacy);
+        writePlist(tree.userTemplates() + QLatin1Char('/') + folder + QStringLiteral("/Template.plist"),
+                   legacy);
     }
     writePlist(tree.folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"), announcements);
     TemplateManager manager(tree.folders);
@@ -196,22 +202,34 @@ TEST(TemplateCatalogue, LegacyTemplatesConvertByTheirFlag)
         EXPECT_EQ(e.string(QStringLiteral("category")), QStringLiteral("Classic"));
         EXPECT_EQ(e.string(QStringLiteral("prefixpath")), tree.folders.productRoot);
         EXPECT_EQ(at(e, "4:3.titlepage.mediasize").toString(), QStringLiteral("{540, 405}"));
-        EXPECT_EQ(at(e, "4:3.titlepage.texts").value<Host::Array>().dictionaryAt(0).string(QStringLiteral("fontname")),
+        EXPECT_EQ(at(e, "4:3.titlepage.texts")
+                      .value<Host::Array>()
+                      .dictionaryAt(0)
+                      .string(QStringLiteral("fontname")),
                   QStringLiteral("Lucida Grande"));
-        EXPECT_EQ(at(e, "4:3.titlepage.playbutton.image").toString(), QStringLiteral("Template/old/flag%1/play.png").arg(flag));
+        EXPECT_EQ(at(e, "4:3.titlepage.playbutton.image").toString(),
+                  QStringLiteral("Template/old/flag%1/play.png").arg(flag));
     }
     // 0: only 4:3, still background; 2: texts but no frames.
     EXPECT_FALSE(entry(0).contains(QStringLiteral("16:9")));
-    EXPECT_EQ(at(entry(0), "4:3.titlepage.pagebgmedia").toString(), QStringLiteral("Template/old/flag0/still43.png"));
-    EXPECT_FALSE(at(entry(0), "4:3.titlepage.framesetting.frames").value<Host::Array>().dictionaryAt(0).contains(QStringLiteral("maskarea")));
+    EXPECT_EQ(at(entry(0), "4:3.titlepage.pagebgmedia").toString(),
+              QStringLiteral("Template/old/flag0/still43.png"));
+    EXPECT_FALSE(at(entry(0), "4:3.titlepage.framesetting.frames")
+                     .value<Host::Array>()
+                     .dictionaryAt(0)
+                     .contains(QStringLiteral("maskarea")));
     EXPECT_FALSE(at(entry(2), "4:3.titlepage.framesetting").isValid());
     EXPECT_EQ(at(entry(2), "16:9.titlepage.mediasize").toString(), QStringLiteral("{720, 405}"));
     // 5: intro and still; 6: intro and the looping videos, mask areas = areas.
-    EXPECT_EQ(at(entry(5), "4:3.titlepage.pagebgmedia").toString(), QStringLiteral("Template/old/flag5/still43.png"));
-    EXPECT_EQ(at(entry(5), "16:9.titlepage.pagepremedia").toString(), QStringLiteral("Template/old/flag5/intro169.mp4"));
+    EXPECT_EQ(at(entry(5), "4:3.titlepage.pagebgmedia").toString(),
+              QStringLiteral("Template/old/flag5/still43.png"));
+    EXPECT_EQ(at(entry(5), "16:9.titlepage.pagepremedia").toString(),
+              QStringLiteral("Template/old/flag5/intro169.mp4"));
     EXPECT_EQ(at(entry(5), "4:3.titlepage.pagepremedialength").toDouble(), 3.5);
-    EXPECT_EQ(at(entry(6), "4:3.titlepage.pagebgmedia").toString(), QStringLiteral("Template/old/flag6/loop43.mp4"));
-    EXPECT_EQ(at(entry(6), "16:9.titlepage.pagebgmedia").toString(), QStringLiteral("Template/old/flag6/loop169.mp4"));
+    EXPECT_EQ(at(entry(6), "4:3.titlepage.pagebgmedia").toString(),
+              QStringLiteral("Template/old/flag6/loop43.mp4"));
+    EXPECT_EQ(at(entry(6), "16:9.titlepage.pagebgmedia").toString(),
+              QStringLiteral("Template/old/flag6/loop169.mp4"));
     Host::Dictionary frame =
         at(entry(6), "4:3.titlepage.framesetting.frames").value<Host::Array>().dictionaryAt(0);
     EXPECT_EQ(frame.string(QStringLiteral("maskarea")), frame.string(QStringLiteral("area")));
@@ -223,11 +241,15 @@ TEST(TemplateCatalogue, EntriesWithoutAUsablePictureAreDroppedButNoMenuStays)
     const Tree tree = makeTree(QStringLiteral("dropping"));
     QDir().mkpath(tree.folders.bundleTemplateFolder + QStringLiteral("/folder.png"));
     const QVariantList entries{
-        QVariantMap{{kName, QStringLiteral("Folder")}, {QStringLiteral("thumbnail"), QStringLiteral("folder.png")}},
-        QVariantMap{{kName, QStringLiteral("Missing")}, {QStringLiteral("thumbnail"), QStringLiteral("missing.png")},
-                    {QStringLiteral("4:3"), QVariantMap{{QStringLiteral("thumbnailpath"), QStringLiteral("ratio.png")}}}},
+        QVariantMap{{kName, QStringLiteral("Folder")},
+                    {QStringLiteral("thumbnail"), QStringLiteral("folder.png")}},
+        QVariantMap{{kName, QStringLiteral("Missing")},
+                    {QStringLiteral("thumbnail"), QStringLiteral("missing.png")},
+                    {QStringLiteral("4:3"),
+                     QVariantMap{{QStringLiteral("thumbnailpath"), QStringLiteral("ratio.png")}}}},
         QVariantMap{{kName, QStringLiteral("ByRatio")},
-                    {QStringLiteral("4:3"), QVariantMap{{QStringLiteral("thumbnailpath"), QStringLiteral("ratio.png")}}}},
+                    {QStringLiteral("4:3"),
+                     QVariantMap{{QStringLiteral("thumbnailpath"), QStringLiteral("ratio.png")}}}},
         QVariantMap{{kName, QStringLiteral("Nothing")}},
     };
     writePicture(tree.folders.bundleTemplateFolder + QStringLiteral("/ratio.png"));
@@ -246,31 +268,39 @@ TEST(TemplateCatalogueInput, EntriesNamingFilesOutsideTheirFolderAreDropped)
     writePicture(tree.root + QStringLiteral("/outside.png"));
     Host::Dictionary inside = menuInfo(QStringLiteral("Inside"));
     Host::Dictionary dotted = menuInfo(QStringLiteral("Dotted"));
-    TemplateManager::dictionaryAt(dotted, QStringLiteral("4:3.titlepage")).setValue(QStringLiteral("pagebgmedia"),
-                                                                              QStringLiteral("../../../../outside.png"));
+    TemplateManager::dictionaryAt(dotted, QStringLiteral("4:3.titlepage"))
+        .setValue(QStringLiteral("pagebgmedia"), QStringLiteral("../../../../outside.png"));
     installShipped(tree, {inside, dotted});
     // A link in the shipped tree is mirrored as a file copy; plant one in
     // the user copy of a download instead.
     Host::Dictionary download = menuInfo(QStringLiteral("LinkedDownload"));
-    writePlist(tree.user5x() + QStringLiteral("/LinkedDownload/menuinfo.plist"), QVariant::fromValue(download));
+    writePlist(tree.user5x() + QStringLiteral("/LinkedDownload/menuinfo.plist"),
+               QVariant::fromValue(download));
     writeFilesOf(download, tree.user5x());
     QFile::remove(tree.user5x() + QStringLiteral("/LinkedDownload/frame.png"));
-    ASSERT_TRUE(QFile::link(tree.root + QStringLiteral("/outside.png"), tree.user5x() + QStringLiteral("/LinkedDownload/frame.png")));
+    ASSERT_TRUE(QFile::link(tree.root + QStringLiteral("/outside.png"),
+                            tree.user5x() + QStringLiteral("/LinkedDownload/frame.png")));
     // An extra entry claiming a folder of its own elsewhere.
-    QVariantMap foreign{{kName, QStringLiteral("Foreign")}, {QStringLiteral("thumbnail"), QStringLiteral("outside.png")},
+    QVariantMap foreign{{kName, QStringLiteral("Foreign")},
+                        {QStringLiteral("thumbnail"), QStringLiteral("outside.png")},
                         {QStringLiteral("prefixpath"), tree.root}};
-    writePlist(tree.user5x() + QStringLiteral("/ExtraTemplate.plist"),
-               QVariantMap{{QStringLiteral("Templates"),
-                            QVariantList{foreign, QVariant::fromValue(announcement(QStringLiteral("LinkedDownload"), QStringLiteral("X")))}}});
+    writePlist(
+        tree.user5x() + QStringLiteral("/ExtraTemplate.plist"),
+        QVariantMap{{QStringLiteral("Templates"),
+                     QVariantList{foreign, QVariant::fromValue(announcement(QStringLiteral("LinkedDownload"),
+                                                                            QStringLiteral("X")))}}});
     // A legacy template reaching out of the product root.
-    QVariantList shipped = Host::PropertyList::readFile(tree.folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"))
+    QVariantList shipped = Host::PropertyList::readFile(tree.folders.bundleTemplateFolder +
+                                                        QStringLiteral("/MenuCategory.plist"))
                                .value()
                                .value<Host::Array>()
                                .values();
-    shipped.append(QVariant::fromValue(announcement(QStringLiteral("old/escape"), QStringLiteral("Classic"))));
+    shipped.append(
+        QVariant::fromValue(announcement(QStringLiteral("old/escape"), QStringLiteral("Classic"))));
     writePlist(tree.folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"), shipped);
     writePlist(tree.userTemplates() + QStringLiteral("/old/escape/template.plist"),
-               QVariantMap{{QStringLiteral("flag"), 0}, {QStringLiteral("thumbnailName"), QStringLiteral("../../outside.png")}});
+               QVariantMap{{QStringLiteral("flag"), 0},
+                           {QStringLiteral("thumbnailName"), QStringLiteral("../../outside.png")}});
 
     TemplateManager manager(tree.folders);
     EXPECT_EQ(namesOf(manager.templates()), (QStringList{"Inside", "No Menu"}));
@@ -288,13 +318,16 @@ TEST(TemplateCatalogueInput, MalformedCatalogueFilesCountAsMissing)
     // Catalogue files of the wrong shape.
     writePlist(tree.user5x() + QStringLiteral("/ExtraTemplate.plist"), QVariantList{1, 2});
     writePlist(tree.user5x() + QStringLiteral("/VipTemplate.plist"),
-               QVariantMap{{QStringLiteral("Templates"), QStringLiteral("not a list")}, {QStringLiteral("SupportVersion"), 3}});
+               QVariantMap{{QStringLiteral("Templates"), QStringLiteral("not a list")},
+                           {QStringLiteral("SupportVersion"), 3}});
     writeBytes(tree.user5x() + QStringLiteral("/VipTemplate2.plist"), QByteArray(64, '\xff'));
-    writePlist(tree.userTemplates() + QStringLiteral("/old/template.plist"), QVariantList{QStringLiteral("x")});
+    writePlist(tree.userTemplates() + QStringLiteral("/old/template.plist"),
+               QVariantList{QStringLiteral("x")});
     {
         TemplateManager manager(tree.folders);
         EXPECT_EQ(namesOf(manager.templates()), (QStringList{"Good", "No Menu"}));
-        EXPECT_EQ(manager.getTemplateSettingWithTemplateID(QStringLiteral("Good")).string(QStringLiteral("prefixpath")),
+        EXPECT_EQ(manager.getTemplateSettingWithTemplateID(QStringLiteral("Good"))
+                      .string(QStringLiteral("prefixpath")),
                   tree.user5x());
     }
 
@@ -308,32 +341,43 @@ TEST(TemplateCatalogue, StyleListsCollapseRunsAndSkipOtherDynamicFolders)
     const Tree tree = makeTree(QStringLiteral("styles"));
     QVariantList entries;
     // Play pictures in catalogue order: a, a, a, b, a, dynamictemp/25, dynamictemp/28.
-    const QStringList plays{"a/play.png", "a/play.png", "a/play.png", "b/play.png", "a/play.png",
-                            "dynamictemp/25/play.png", "DynamicTemp/28/play.png"};
+    const QStringList plays{"a/play.png",
+                            "a/play.png",
+                            "a/play.png",
+                            "b/play.png",
+                            "a/play.png",
+                            "dynamictemp/25/play.png",
+                            "DynamicTemp/28/play.png"};
     for (int i = 0; i < plays.size(); ++i) {
         writePicture(tree.folders.bundleTemplateFolder + QStringLiteral("/t%1.png").arg(i));
         QVariantMap title{{QStringLiteral("playbutton"),
-                           QVariantMap{{QStringLiteral("image"), plays[i]}, {QStringLiteral("area"), QStringLiteral("{{0, 0}, {48, 40}}")}}}};
+                           QVariantMap{{QStringLiteral("image"), plays[i]},
+                                       {QStringLiteral("area"), QStringLiteral("{{0, 0}, {48, 40}}")}}}};
         if (i == 1)
-            title.insert(QStringLiteral("framesetting"),
-                         QVariantMap{{QStringLiteral("frames"),
-                                      QVariantList{QVariantMap{{QStringLiteral("area"), QStringLiteral("{{5, 5}, {200, 100}}")},
-                                                               {QStringLiteral("frameimage"), QStringLiteral("f.png")},
-                                                               {QStringLiteral("framemask"), QStringLiteral("m.png")},
-                                                               {QStringLiteral("hotarea"), QStringLiteral("{{1, 2}, {3, 4}}")}}}}});
-        entries.append(QVariantMap{{kName, QStringLiteral("T%1").arg(i)},
-                                   {QStringLiteral("category"), QStringLiteral("C%1").arg(i)},
-                                   {QStringLiteral("menutype"), i == 1 ? 7 : 3},
-                                   {QStringLiteral("thumbnail"), QStringLiteral("t%1.png").arg(i)},
-                                   {QStringLiteral("4:3"), QVariantMap{{QStringLiteral("titlepage"), title}}}});
+            title.insert(
+                QStringLiteral("framesetting"),
+                QVariantMap{{QStringLiteral("frames"),
+                             QVariantList{QVariantMap{
+                                 {QStringLiteral("area"), QStringLiteral("{{5, 5}, {200, 100}}")},
+                                 {QStringLiteral("frameimage"), QStringLiteral("f.png")},
+                                 {QStringLiteral("framemask"), QStringLiteral("m.png")},
+                                 {QStringLiteral("hotarea"), QStringLiteral("{{1, 2}, {3, 4}}")}}}}});
+        entries.append(
+            QVariantMap{{kName, QStringLiteral("T%1").arg(i)},
+                        {QStringLiteral("category"), QStringLiteral("C%1").arg(i)},
+                        {QStringLiteral("menutype"), i == 1 ? 7 : 3},
+                        {QStringLiteral("thumbnail"), QStringLiteral("t%1.png").arg(i)},
+                        {QStringLiteral("4:3"), QVariantMap{{QStringLiteral("titlepage"), title}}}});
     }
     writePlist(tree.folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"), entries);
     TemplateManager manager(tree.folders);
 
     QStringList listed;
     for (const TMButtonSetting& button : manager.getPlayButtonlist())
-        listed.append(QDir(tree.folders.bundleTemplateFolder).relativeFilePath(button.filepath) + "@" + button.category);
-    EXPECT_EQ(listed, (QStringList{"a/play.png@C0", "b/play.png@C3", "a/play.png@C4", "DynamicTemp/28/play.png@C6"}));
+        listed.append(QDir(tree.folders.bundleTemplateFolder).relativeFilePath(button.filepath) + "@" +
+                      button.category);
+    EXPECT_EQ(listed,
+              (QStringList{"a/play.png@C0", "b/play.png@C3", "a/play.png@C4", "DynamicTemp/28/play.png@C6"}));
     EXPECT_EQ(manager.getPlayButtonlist().first().size, QSizeF(48, 40));
     EXPECT_TRUE(manager.getNextButtonlist().isEmpty());
 
@@ -356,10 +400,12 @@ TEST(TemplateCatalogue, TemplateFontsReachTheFontFolderWithoutReplacingOnes)
     writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Kept.otf"), "new font");
     writeBytes(tree.folders.fontFolder + QStringLiteral("/Kept.otf"), "user font");
     TemplateManager manager(tree.folders);
-    EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Shipped.TTF")), "shipped font");
+    EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Shipped.TTF")),
+              "shipped font");
     EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Kept.otf")), "user font");
 
     writeBytes(tree.userTemplates() + QStringLiteral("/old/x/Legacy.ttc"), "legacy font");
     manager.installFont();
-    EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Legacy.ttc")), "legacy font");
+    EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Legacy.ttc")),
+              "legacy font");
 }

@@ -24,12 +24,14 @@ QVariant text(const QString& area, qint64 size = 24)
 
 QVariant button(const QString& name, const QString& image, const QString& area)
 {
-    return QVariantMap{{QStringLiteral("image"), name + QLatin1Char('/') + image}, {QStringLiteral("area"), area}};
+    return QVariantMap{{QStringLiteral("image"), name + QLatin1Char('/') + image},
+                       {QStringLiteral("area"), area}};
 }
 
 QVariantMap page(const QString& name, const Design& design, bool mainPage, double width)
 {
-    QVariantMap page{{QStringLiteral("pagebgmedia"), name + (mainPage ? QStringLiteral("/main.mp4") : QStringLiteral("/title.png"))},
+    QVariantMap page{{QStringLiteral("pagebgmedia"),
+                      name + (mainPage ? QStringLiteral("/main.mp4") : QStringLiteral("/title.png"))},
                      {QStringLiteral("mediasize"), QStringLiteral("{%1, 576}").arg(width)},
                      {QStringLiteral("editorbgimage"), name + QStringLiteral("/editor.png")}};
     if (design.intro) {
@@ -46,7 +48,8 @@ QVariantMap page(const QString& name, const Design& design, bool mainPage, doubl
 
 QVariantMap ratio(const QString& name, const Design& design, double width, const QString& tag)
 {
-    QVariantMap ratio{{QStringLiteral("thumbnailpath"), name + QStringLiteral("/thumb") + tag + QStringLiteral(".png")}};
+    QVariantMap ratio{
+        {QStringLiteral("thumbnailpath"), name + QStringLiteral("/thumb") + tag + QStringLiteral(".png")}};
     if (design.mainPage) {
         QVariantMap main = page(name, design, true, width);
         main.insert(QStringLiteral("frame"),
@@ -61,26 +64,33 @@ QVariantMap ratio(const QString& name, const Design& design, double width, const
     title.insert(QStringLiteral("pagebgmedia"), name + QStringLiteral("/title.png"));
     QVariantList slotCount;
     for (int k = 0; k < design.slotCount; ++k) {
-        const QString area = QStringLiteral("{{%1, %2}, {200, 120}}").arg(40 + 220 * (k % 3)).arg(300 - 160 * (k / 3));
+        const QString area =
+            QStringLiteral("{{%1, %2}, {200, 120}}").arg(40 + 220 * (k % 3)).arg(300 - 160 * (k / 3));
         if (design.textList) {
             slotCount.append(text(area));
         } else {
-            slotCount.append(QVariantMap{{QStringLiteral("area"), area},
-                                     {QStringLiteral("frameimage"), name + QStringLiteral("/frame.png")},
-                                     {QStringLiteral("framemask"), name + QStringLiteral("/mask.png")},
-                                     {QStringLiteral("hotarea"), QStringLiteral("{{8, 8}, {184, 104}}")},
-                                     {QStringLiteral("maskarea"), QStringLiteral("{{0, 0}, {200, 120}}")}});
+            slotCount.append(
+                QVariantMap{{QStringLiteral("area"), area},
+                            {QStringLiteral("frameimage"), name + QStringLiteral("/frame.png")},
+                            {QStringLiteral("framemask"), name + QStringLiteral("/mask.png")},
+                            {QStringLiteral("hotarea"), QStringLiteral("{{8, 8}, {184, 104}}")},
+                            {QStringLiteral("maskarea"), QStringLiteral("{{0, 0}, {200, 120}}")}});
         }
     }
     if (design.textList)
         title.insert(QStringLiteral("texts"), slotCount);
     else
-        title.insert(QStringLiteral("framesetting"), QVariantMap{{QStringLiteral("type"), 1}, {QStringLiteral("frames"), slotCount}});
+        title.insert(QStringLiteral("framesetting"),
+                     QVariantMap{{QStringLiteral("type"), 1}, {QStringLiteral("frames"), slotCount}});
     if (design.homeButton)
-        title.insert(QStringLiteral("homebutton"), button(name, QStringLiteral("home.png"), QStringLiteral("{{20, 20}, {40, 40}}")));
-    title.insert(QStringLiteral("playbutton"), button(name, QStringLiteral("play.png"), QStringLiteral("{{300, 20}, {48, 40}}")));
-    title.insert(QStringLiteral("prevbutton"), button(name, QStringLiteral("prev.png"), QStringLiteral("{{240, 20}, {40, 40}}")));
-    title.insert(QStringLiteral("nextbutton"), button(name, QStringLiteral("next.png"), QStringLiteral("{{360, 20}, {40, 40}}")));
+        title.insert(QStringLiteral("homebutton"),
+                     button(name, QStringLiteral("home.png"), QStringLiteral("{{20, 20}, {40, 40}}")));
+    title.insert(QStringLiteral("playbutton"),
+                 button(name, QStringLiteral("play.png"), QStringLiteral("{{300, 20}, {48, 40}}")));
+    title.insert(QStringLiteral("prevbutton"),
+                 button(name, QStringLiteral("prev.png"), QStringLiteral("{{240, 20}, {40, 40}}")));
+    title.insert(QStringLiteral("nextbutton"),
+                 button(name, QStringLiteral("next.png"), QStringLiteral("{{360, 20}, {40, 40}}")));
     ratio.insert(QStringLiteral("titlepage"), title);
     return ratio;
 }
@@ -122,7 +132,8 @@ Tree makeTree(const QString& name)
 void writePlist(const QString& path, const QVariant& root)
 {
     QDir().mkpath(QFileInfo(path).path());
-    ASSERT_TRUE(Host::PropertyList::writeFile(path, root, Host::PropertyList::Format::Xml)) << path.toStdString();
+    ASSERT_TRUE(Host::PropertyList::writeFile(path, root, Host::PropertyList::Format::Xml))
+        << path.toStdString();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -141,7 +152,8 @@ void writePicture(const QString& path)
 
 Host::Dictionary announcement(const QString& name, const QString& category)
 {
-    return Host::Dictionary::fromVariantMap({{QStringLiteral("name"), name}, {QStringLiteral("category"), category}});
+    return Host::Dictionary::fromVariantMap(
+        {{QStringLiteral("name"), name}, {QStringLiteral("category"), category}});
 }
 
 Host::Dictionary menuInfo(const QString& name, const Design& design)
@@ -173,7 +185,8 @@ void installShipped(const Tree& tree, const QList<Host::Dictionary>& templates, 
     for (Host::Dictionary info : templates) {
         const QString name = info.string(QStringLiteral("name"));
         announcements.append(QVariant::fromValue(announcement(name, category)));
-        writePlist(tree.bundle5x() + QLatin1Char('/') + name + QStringLiteral("/menuinfo.plist"), QVariant::fromValue(info));
+        writePlist(tree.bundle5x() + QLatin1Char('/') + name + QStringLiteral("/menuinfo.plist"),
+                   QVariant::fromValue(info));
         writeFilesOf(info, tree.bundle5x());
     }
     writePlist(tree.folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"), announcements);

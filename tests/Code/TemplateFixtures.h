@@ -40,8 +40,8 @@ Host::Dictionary announcement(const QString& name, const QString& category);
 
 struct Design
 {
-    int slotCount = 6;          // title slotCount per page
-    bool textList = false;  // menutype 2 (texts) rather than a frame list
+    int slotCount = 6;     // title slotCount per page
+    bool textList = false; // menutype 2 (texts) rather than a frame list
     bool mainPage = true;
     bool intro = true;
     bool homeButton = true;

@@ -87,7 +87,8 @@ void bindTitle(Host::Dictionary slot, const MediaNodeRef& node, bool mainPage)
     if (node->iFlag_() == MediaNode::KindVideo) {
         slot.setValue(menu_itemVideo, Host::fromObject(node->mediaItem()));
     } else if (node->iFlag_() == MediaNode::KindSlideshow || mainPage) {
-        slot.setValue(menu_itemSlideshow, node->arrSlide() ? QVariant::fromValue(node->arrSlide()) : QVariant());
+        slot.setValue(menu_itemSlideshow,
+                      node->arrSlide() ? QVariant::fromValue(node->arrSlide()) : QVariant());
         slot.setValue(menu_itemSlideMusic, dictionaryValue(node->dicSlideMusic()));
     }
 }
@@ -121,8 +122,8 @@ QString titleText(const MediaNodeRef& node)
 
 struct FrameLayoutRules
 {
-    bool mainPage = false;       // the frame picture is set even when missing (clearing it)
-    bool dropMissing = false;    // a missing frame picture or mask area clears the old one
+    bool mainPage = false;    // the frame picture is set even when missing (clearing it)
+    bool dropMissing = false; // a missing frame picture or mask area clears the old one
 };
 
 void setFrameLayout(Host::Dictionary slot, const Host::Dictionary& entry, const Host::Dictionary& frame,
@@ -135,7 +136,8 @@ void setFrameLayout(Host::Dictionary slot, const Host::Dictionary& entry, const 
     else if (rules.mainPage || rules.dropMissing)
         slot.remove(menu_frameImageFile);
     slot.setValue(menu_frameHotRect, rectValue(TM::stringAt(frame, QStringLiteral("hotarea"))));
-    slot.setValue(menu_frameMaskFile, TM::pathInTemplate(entry, TM::stringAt(frame, QStringLiteral("framemask"))));
+    slot.setValue(menu_frameMaskFile,
+                  TM::pathInTemplate(entry, TM::stringAt(frame, QStringLiteral("framemask"))));
     slot.setValue(menu_frameMaskFunction, qint64(TM::integerAt(entry, kMenuType) > 6 ? 1 : 0));
     const QString maskArea = TM::stringAt(frame, QStringLiteral("maskarea"));
     if (!maskArea.isEmpty())
@@ -197,7 +199,8 @@ struct DVDMenuViewCtrl::Build
     void setPageFields(const MenuPageRef& page, bool mainPage, bool withIntro, const QSizeF& uiSize) const
     {
         Host::Dictionary fields = section(mainPage);
-        const QString background = TM::pathInTemplate(entry, TM::stringAt(fields, QStringLiteral("pagebgmedia")));
+        const QString background =
+            TM::pathInTemplate(entry, TM::stringAt(fields, QStringLiteral("pagebgmedia")));
         page->setBgMediaPath(background);
         page->setBgMediaType(backgroundType(background));
         page->setBgMediaSize(Host::sizeFromString(TM::stringAt(fields, QStringLiteral("mediasize"))));
@@ -215,8 +218,8 @@ struct DVDMenuViewCtrl::Build
         auto button = [&](const QString& key) {
             return buttonDictionary(entry, TM::dictionaryAt(fields, key));
         };
-        auto set = [&](Host::Dictionary (MenuPage::*get)() const, void (MenuPage::*put)(const Host::Dictionary&),
-                       const QString& key) {
+        auto set = [&](Host::Dictionary (MenuPage::*get)() const,
+                       void (MenuPage::*put)(const Host::Dictionary&), const QString& key) {
             Host::Dictionary made = button(key);
             if (made && (!keepUsers || ((*page).*get)().isEmpty()))
                 ((*page).*put)(made);
@@ -237,8 +240,9 @@ struct DVDMenuViewCtrl::Build
     Host::Dictionary discTitleTemplate() const
     {
         Host::Dictionary description = TM::dictionaryAt(ratio, QStringLiteral("titlepage.disctext"));
-        return description ? textDictionary(description, Host::localizedString(QStringLiteral("My Disc")), false)
-                           : Host::Dictionary();
+        return description
+                   ? textDictionary(description, Host::localizedString(QStringLiteral("My Disc")), false)
+                   : Host::Dictionary();
     }
 
     Host::Dictionary slotText(int slot) const
@@ -274,7 +278,8 @@ struct DVDMenuViewCtrl::Build
             frame = Host::Dictionary::make();
             bindTitle(frame, title(0), true);
         }
-        setFrameLayout(frame, entry, TM::dictionaryAt(ratio, QStringLiteral("mainpage.frame")), {true, false});
+        setFrameLayout(frame, entry, TM::dictionaryAt(ratio, QStringLiteral("mainpage.frame")),
+                       {true, false});
         return frame;
     }
 };
@@ -291,7 +296,8 @@ void DVDMenuViewCtrl::followTemplateID()
 
 bool DVDMenuViewCtrl::usableForRatio(qint32 ratioType, Host::Dictionary* ratio, int* slotsPerPage) const
 {
-    const QString ratioKey = ratioType != DVDMenuInfo::Ratio16x9 ? QStringLiteral("4:3") : QStringLiteral("16:9");
+    const QString ratioKey =
+        ratioType != DVDMenuInfo::Ratio16x9 ? QStringLiteral("4:3") : QStringLiteral("16:9");
     *ratio = TM::dictionaryAt(m_templateSetting, ratioKey);
     qint64 slotCount = 0;
     if (isTextList(m_templateSetting))
@@ -300,7 +306,7 @@ bool DVDMenuViewCtrl::usableForRatio(qint32 ratioType, Host::Dictionary* ratio, 
         slotCount = TM::arrayAt(*ratio, QStringLiteral("titlepage.framesetting.frames")).count();
     else
         slotCount = TM::integerAt(*ratio, QStringLiteral("titlepage.framesetting.column")) *
-                TM::integerAt(*ratio, QStringLiteral("titlepage.framesetting.row"));
+                    TM::integerAt(*ratio, QStringLiteral("titlepage.framesetting.row"));
     if (!*ratio || slotCount <= 0 || slotCount > std::numeric_limits<int>::max()) {
         OY_Logger::share().logError(QStringLiteral("Template %@ cannot be used for %@: %@"),
                                     TM::stringAt(m_templateSetting, QStringLiteral("name")), ratioKey,
@@ -357,7 +363,7 @@ void DVDMenuViewCtrl::buildDVDMenuInfo()
         main->setTxtScenes(textDictionary(TM::dictionaryAt(fields, QStringLiteral("scenestext")),
                                           Host::localizedString(QStringLiteral("Scenes")), true));
         Host::Dictionary disc = textDictionary(TM::dictionaryAt(fields, QStringLiteral("disctext")),
-                                                     Host::localizedString(QStringLiteral("My Disc")), false);
+                                               Host::localizedString(QStringLiteral("My Disc")), false);
         main->setTxtMyDisc(disc);
         main->setTexts(Host::Array::fromVariantList({QVariant::fromValue(disc)}));
         main->setFrames(Host::Array::fromVariantList({QVariant::fromValue(build.mainPageFrame({}))}));
@@ -386,7 +392,8 @@ void DVDMenuViewCtrl::buildDVDMenuInfo()
             slotList = Host::Array::make();
         for (int k = 0; k < build.slotCount && p * build.slotCount + k < build.titles.count(); ++k) {
             const MediaNodeRef node = build.title(p * build.slotCount + k);
-            slotList.append(QVariant::fromValue(textList ? build.freshTextSlot(node, k) : build.freshFrameSlot(node, k)));
+            slotList.append(
+                QVariant::fromValue(textList ? build.freshTextSlot(node, k) : build.freshFrameSlot(node, k)));
         }
         if (textList)
             page->setTexts(slotList);
@@ -399,12 +406,15 @@ void DVDMenuViewCtrl::buildDVDMenuInfo()
 
 void DVDMenuViewCtrl::initDvdMenuMainPage(const DVDMenuInfoRef& info)
 {
+    if (!info)
+        return;
     const MenuPageRef oldMain = m_dvdMenuInfo ? m_dvdMenuInfo->mainPage() : nullptr;
     Build build{m_templateSetting, {}, 0, info->ratioType(), titleNodes()};
     const QString ratioKey =
         info->ratioType() != DVDMenuInfo::Ratio16x9 ? QStringLiteral("4:3") : QStringLiteral("16:9");
     build.ratio = TM::dictionaryAt(m_templateSetting, ratioKey);
-    if (TM::stringAt(build.ratio, QStringLiteral("mainpage.pagebgmedia")).isEmpty() || build.titles.isEmpty()) {
+    if (TM::stringAt(build.ratio, QStringLiteral("mainpage.pagebgmedia")).isEmpty() ||
+        build.titles.isEmpty()) {
         info->setBMainPageValid(false);
         if (oldMain)
             info->setMainPage(oldMain);
@@ -428,8 +438,8 @@ void DVDMenuViewCtrl::initDvdMenuMainPage(const DVDMenuInfoRef& info)
                           QStringLiteral("playtext"), true));
     main->setTxtScenes(text(oldMain ? oldMain->txtScenes() : Host::Dictionary(), QStringLiteral("Scenes"),
                             QStringLiteral("scenestext"), true));
-    Host::Dictionary disc = text(oldMain ? oldMain->txtMyDisc() : Host::Dictionary(), QStringLiteral("My Disc"),
-                                       QStringLiteral("disctext"), false);
+    Host::Dictionary disc = text(oldMain ? oldMain->txtMyDisc() : Host::Dictionary(),
+                                 QStringLiteral("My Disc"), QStringLiteral("disctext"), false);
     main->setTxtMyDisc(disc);
     main->setTexts(Host::Array::fromVariantList({QVariant::fromValue(disc)}));
     if (oldMain) {
@@ -438,8 +448,8 @@ void DVDMenuViewCtrl::initDvdMenuMainPage(const DVDMenuInfoRef& info)
     }
     Host::Dictionary oldFrame = oldMain ? oldMain->frames().dictionaryAt(0) : Host::Dictionary();
     const bool sameTitle = oldFrame && frameNode(oldFrame) && frameNode(oldFrame) == build.title(0);
-    main->setFrames(
-        Host::Array::fromVariantList({QVariant::fromValue(build.mainPageFrame(sameTitle ? oldFrame.copy() : Host::Dictionary()))}));
+    main->setFrames(Host::Array::fromVariantList(
+        {QVariant::fromValue(build.mainPageFrame(sameTitle ? oldFrame.copy() : Host::Dictionary()))}));
     info->setMainPage(main);
 }
 

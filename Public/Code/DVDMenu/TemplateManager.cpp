@@ -160,7 +160,8 @@ struct LegacyKeys
     double mediaWidth;
 };
 
-Host::Dictionary convertLegacyRatio(const Host::Dictionary& legacy, qint64 flag, bool wide, const LegacyKeys& keys)
+Host::Dictionary convertLegacyRatio(const Host::Dictionary& legacy, qint64 flag, bool wide,
+                                    const LegacyKeys& keys)
 {
     auto setIfText = [](Host::Dictionary target, const QString& key, const QString& value) {
         if (!value.isNull())
@@ -169,7 +170,8 @@ Host::Dictionary convertLegacyRatio(const Host::Dictionary& legacy, qint64 flag,
     Host::Dictionary ratio = Host::Dictionary::make();
     Host::Dictionary titlePage = Host::Dictionary::make();
     ratio.setValue(QStringLiteral("titlepage"), QVariant::fromValue(titlePage));
-    setIfText(ratio, QStringLiteral("thumbnailpath"), TemplateManager::stringAt(legacy, QStringLiteral("thumbnailName")));
+    setIfText(ratio, QStringLiteral("thumbnailpath"),
+              TemplateManager::stringAt(legacy, QStringLiteral("thumbnailName")));
     const QString still = TemplateManager::stringAt(legacy, keys.still);
     setIfText(titlePage, QStringLiteral("editorbgimage"), still);
     titlePage.setValue(QStringLiteral("mediasize"), nsStringFromSize(keys.mediaWidth, 405));
@@ -204,8 +206,10 @@ Host::Dictionary convertLegacyRatio(const Host::Dictionary& legacy, qint64 flag,
             Host::Dictionary frame = Host::Dictionary::make();
             const QString area = TemplateManager::stringAt(old, QStringLiteral("frameRc"));
             setIfText(frame, QStringLiteral("area"), area);
-            setIfText(frame, QStringLiteral("frameimage"), TemplateManager::stringAt(old, QStringLiteral("frameImgName")));
-            setIfText(frame, QStringLiteral("framemask"), TemplateManager::stringAt(old, QStringLiteral("imgMaskPath")));
+            setIfText(frame, QStringLiteral("frameimage"),
+                      TemplateManager::stringAt(old, QStringLiteral("frameImgName")));
+            setIfText(frame, QStringLiteral("framemask"),
+                      TemplateManager::stringAt(old, QStringLiteral("imgMaskPath")));
             frame.setValue(QStringLiteral("hotarea"),
                            Host::stringFromRect(QRectF(QPointF(0, 0), Host::rectFromString(area).size())));
             if (flag == 5 || flag == 6)
@@ -219,14 +223,16 @@ Host::Dictionary convertLegacyRatio(const Host::Dictionary& legacy, qint64 flag,
     }
 
     Host::Array buttons = TemplateManager::arrayAt(legacy, keys.buttons);
-    const QStringList buttonKeys{QStringLiteral("playbutton"), QStringLiteral("prevbutton"), QStringLiteral("nextbutton")};
+    const QStringList buttonKeys{QStringLiteral("playbutton"), QStringLiteral("prevbutton"),
+                                 QStringLiteral("nextbutton")};
     for (int i = 0; i < buttonKeys.size(); ++i) {
         Host::Dictionary old = Host::toDictionary(buttons.at(i));
         if (!old)
             continue;
         Host::Dictionary button = Host::Dictionary::make();
         setIfText(button, QStringLiteral("area"), TemplateManager::stringAt(old, QStringLiteral("btnFrame")));
-        setIfText(button, QStringLiteral("image"), TemplateManager::stringAt(old, QStringLiteral("btnImageName")));
+        setIfText(button, QStringLiteral("image"),
+                  TemplateManager::stringAt(old, QStringLiteral("btnImageName")));
         titlePage.setValue(buttonKeys[i], QVariant::fromValue(button));
     }
     return ratio;
@@ -245,20 +251,18 @@ TemplateManager::Folders TemplateManager::Folders::standard()
     folders.productRoot = Host::Paths::applicationSupportFolder() + QStringLiteral("/Brennow");
     folders.fontFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/fonts");
-    folders.noMenuThumbnail = bundle.pathForResource(QStringLiteral("NoMenuThumbnail"), QStringLiteral("png"));
+    folders.noMenuThumbnail =
+        bundle.pathForResource(QStringLiteral("NoMenuThumbnail"), QStringLiteral("png"));
     folders.noMenuEditorBackground = bundle.pathForResource(QStringLiteral("NoMenu"), QStringLiteral("png"));
     folders.applicationVersion = bundle.infoString(QStringLiteral("CFBundleVersion"));
     return folders;
 }
 
-TemplateManager::TemplateManager()
-    : TemplateManager(Folders::standard())
-{
-}
+TemplateManager::TemplateManager() : TemplateManager(Folders::standard())
+{}
 
 TemplateManager::TemplateManager(const Folders& folders)
-    : m_folders(folders)
-    , m_templates(Host::Array::make())
+    : m_folders(folders), m_templates(Host::Array::make())
 {
     mirrorShippedTemplates();
     buildCatalogue();
@@ -330,7 +334,8 @@ void TemplateManager::mirrorShippedTemplates()
     if (m_folders.bundleTemplateFolder.isEmpty() || !QFileInfo(bundle5x).isDir())
         return;
     const QDir bundleDir(bundle5x);
-    QDirIterator walk(bundle5x, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator walk(bundle5x, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                      QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         walk.next();
         const QFileInfo info = walk.fileInfo();
@@ -383,7 +388,8 @@ void TemplateManager::buildCatalogue()
             file.suffix().toLower() != QLatin1String("plist"))
             continue;
         Host::Dictionary vip = readDictionaryFile(file.filePath());
-        if (!isSupportedVersion(stringAt(vip, QStringLiteral("SupportVersion")), m_folders.applicationVersion))
+        if (!isSupportedVersion(stringAt(vip, QStringLiteral("SupportVersion")),
+                                m_folders.applicationVersion))
             continue;
         for (Host::Dictionary entry : dictionariesOf(arrayAt(vip, QStringLiteral("Templates"))))
             m_templates.append(QVariant::fromValue(entry));
@@ -391,8 +397,8 @@ void TemplateManager::buildCatalogue()
 
     // Shipped catalogue.
     if (!m_folders.bundleTemplateFolder.isEmpty()) {
-        const Host::Result<QVariant> shipped =
-            Host::PropertyList::readFile(m_folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"));
+        const Host::Result<QVariant> shipped = Host::PropertyList::readFile(
+            m_folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"));
         if (shipped) {
             for (Host::Dictionary entry : dictionariesOf(Host::toArray(shipped.value())))
                 m_templates.append(QVariant::fromValue(entry));
@@ -513,26 +519,28 @@ bool TemplateManager::loadOldTemplateWithTemplateID(const QString& templateID, c
     setting.setValue(kName, templateID);
     setting.setValue(kMenuType, flag);
     if (flag > 0) {
-        setting.setValue(QStringLiteral("16:9"),
-                         QVariant::fromValue(convertLegacyRatio(
-                             legacy, flag, true,
-                             {QStringLiteral("imageNameBroadband"), QStringLiteral("backgroundVideoBroadband"),
-                              QStringLiteral("loopVideoBroadband"), QStringLiteral("textsBroadband"),
-                              QStringLiteral("framesBroadband"), QStringLiteral("btnsInfoBroadband"), 720})));
+        setting.setValue(
+            QStringLiteral("16:9"),
+            QVariant::fromValue(convertLegacyRatio(
+                legacy, flag, true,
+                {QStringLiteral("imageNameBroadband"), QStringLiteral("backgroundVideoBroadband"),
+                 QStringLiteral("loopVideoBroadband"), QStringLiteral("textsBroadband"),
+                 QStringLiteral("framesBroadband"), QStringLiteral("btnsInfoBroadband"), 720})));
     }
-    setting.setValue(QStringLiteral("4:3"),
-                     QVariant::fromValue(convertLegacyRatio(
-                         legacy, flag, false,
-                         {QStringLiteral("imageName"), QStringLiteral("backgroundVideo"), QStringLiteral("loopVideo"),
-                          QStringLiteral("texts"), QStringLiteral("frames"), QStringLiteral("btnsInfo"), 540})));
+    setting.setValue(
+        QStringLiteral("4:3"),
+        QVariant::fromValue(convertLegacyRatio(
+            legacy, flag, false,
+            {QStringLiteral("imageName"), QStringLiteral("backgroundVideo"), QStringLiteral("loopVideo"),
+             QStringLiteral("texts"), QStringLiteral("frames"), QStringLiteral("btnsInfo"), 540})));
     setting.setValue(kPrefixPath, m_folders.productRoot);
     const int index = indexOfTemplate(templateID);
     if (index < 0)
         return false;
     setting.setValue(kCategory, m_templates.dictionaryAt(index).value(kCategory));
     if (!entryStaysInside(setting)) {
-        OY_Logger::share().logError(QStringLiteral("Template %@ names files outside its folder: %@"), templateID,
-                                    plistFilePath);
+        OY_Logger::share().logError(QStringLiteral("Template %@ names files outside its folder: %@"),
+                                    templateID, plistFilePath);
         return false;
     }
     m_templates.replace(index, QVariant::fromValue(setting));
@@ -546,7 +554,8 @@ void TemplateManager::loadOldTemplate()
     while (walk.hasNext()) {
         walk.next();
         if (walk.fileName().toLower() == QLatin1String("template.plist"))
-            loadOldTemplateWithTemplateID(userFolder.relativeFilePath(walk.fileInfo().path()), walk.filePath());
+            loadOldTemplateWithTemplateID(userFolder.relativeFilePath(walk.fileInfo().path()),
+                                          walk.filePath());
     }
 }
 
@@ -568,8 +577,10 @@ void TemplateManager::reloadButtonlist(QList<TMButtonSetting>& list, const QStri
         first = false;
         lastPath = path;
         const QString lower = path.toLower();
-        if (lower.contains(QLatin1String("dynamictemp")) && !lower.contains(QLatin1String("dynamictemp/21")) &&
-            !lower.contains(QLatin1String("dynamictemp/28")) && !lower.contains(QLatin1String("dynamictemp/30")))
+        if (lower.contains(QLatin1String("dynamictemp")) &&
+            !lower.contains(QLatin1String("dynamictemp/21")) &&
+            !lower.contains(QLatin1String("dynamictemp/28")) &&
+            !lower.contains(QLatin1String("dynamictemp/30")))
             continue;
         list.append({path, stringAt(entry, kCategory),
                      Host::rectFromString(stringAt(button, QStringLiteral("area"))).size()});
@@ -581,9 +592,11 @@ void TemplateManager::reloadFramelist(QList<TMFrameSetting>& list, bool mainPage
     list.clear();
     for (int i = 0; i < m_templates.count(); ++i) {
         Host::Dictionary entry = m_templates.dictionaryAt(i);
-        Host::Dictionary frame = mainPage ? dictionaryAt(entry, QStringLiteral("4:3.mainpage.frame")) : Host::Dictionary();
+        Host::Dictionary frame =
+            mainPage ? dictionaryAt(entry, QStringLiteral("4:3.mainpage.frame")) : Host::Dictionary();
         if (!frame)
-            frame = Host::toDictionary(arrayAt(entry, QStringLiteral("4:3.titlepage.framesetting.frames")).first());
+            frame = Host::toDictionary(
+                arrayAt(entry, QStringLiteral("4:3.titlepage.framesetting.frames")).first());
         const QString frameImage = stringAt(frame, QStringLiteral("frameimage"));
         if (!frame || frameImage.isEmpty())
             continue;

@@ -41,7 +41,7 @@ struct TMFrameSetting
     QSizeF size;    // the frame's area size
     QRectF hotRect; // thumbnail area, relative to the frame's origin
     QString maskFile;
-    QRectF maskRect; // part of the mask to use; the zero rectangle = all
+    QRectF maskRect;  // part of the mask to use; the zero rectangle = all
     int maskFunc = 0; // 1: the mask is used as it is; 0: made alpha first
 };
 
@@ -59,12 +59,12 @@ public:
     // The folders the manager works in.
     struct Folders
     {
-        QString bundleTemplateFolder; // <resources>/Template
-        QString productRoot;          // $XDG_DATA_HOME/<Brand>/Brennow
-        QString fontFolder;           // $XDG_DATA_HOME/fonts (fontconfig's user folder)
-        QString noMenuThumbnail;      // bundle resource NoMenuThumbnail.png
+        QString bundleTemplateFolder;   // <resources>/Template
+        QString productRoot;            // $XDG_DATA_HOME/<Brand>/Brennow
+        QString fontFolder;             // $XDG_DATA_HOME/fonts (fontconfig's user folder)
+        QString noMenuThumbnail;        // bundle resource NoMenuThumbnail.png
         QString noMenuEditorBackground; // bundle resource NoMenu.png
-        QString applicationVersion;   // CFBundleVersion
+        QString applicationVersion;     // CFBundleVersion
         // The application's own folders.
         static Folders standard();
     };
