@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 using namespace Trennic;
 using namespace TemplateFixtures;
 
@@ -436,4 +438,38 @@ TEST_F(MenuModelBuilder, UnusableTemplatesLeaveTheModelAsItWas)
     // The 4:3 part of the narrow-only template is fine.
     Host::UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("DVDAspectRatio"));
     EXPECT_FALSE(build(QStringLiteral("NarrowOnly"))->bNoMenu());
+}
+
+// Every shipped template builds for both ratios, naming files that exist.
+TEST_F(MenuModelBuilder, EveryShippedTemplateBuildsForBothRatios)
+{
+    setTitles(7);
+    DVDMenuViewCtrl shipped;
+    const Host::Array catalogue = shipped.templateManager().templates();
+    ASSERT_GE(catalogue.count(), 13);
+    for (const qint64 ratio : {0, 1}) {
+        Host::UserDefaults::standardUserDefaults().setInteger(ratio, QStringLiteral("DVDAspectRatio"));
+        for (int i = 0; i + 1 < catalogue.count(); ++i) {
+            const QString name = catalogue.dictionaryAt(i).string(QStringLiteral("name"));
+            SCOPED_TRACE(QStringLiteral("%1 ratio %2").arg(name).arg(ratio).toStdString());
+            shipped.setTemplateID(name);
+            shipped.buildDVDMenuInfo();
+            const DVDMenuInfoRef info = shipped.dvdMenuInfo();
+            ASSERT_FALSE(info->bNoMenu());
+            ASSERT_GE(info->titlePages().count(), 1);
+            QStringList files;
+            for (int p = 0; p < info->titlePages().count(); ++p) {
+                const MenuPageRef page = pageAt(info, p);
+                files << page->bgMediaPath() << page->btnPlay().string(menu_buttonImage);
+                for (int f = 0; f < page->frames().count(); ++f)
+                    files << page->frames().dictionaryAt(f).string(menu_frameImageFile);
+            }
+            if (info->bMainPageValid())
+                files << info->mainPage()->bgMediaPath();
+            for (const QString& path : files)
+                EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+            const int slotsOnFirst = pageAt(info, 0)->frames().count() + pageAt(info, 0)->texts().count();
+            EXPECT_GE(slotsOnFirst, 1);
+        }
+    }
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace TemplateFixtures;
 
@@ -408,4 +409,54 @@ TEST(TemplateCatalogue, TemplateFontsReachTheFontFolderWithoutReplacingOnes)
     manager.installFont();
     EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Legacy.ttc")),
               "legacy font");
+}
+
+// The set the build ships, read through the application's own folders.
+TEST(TemplateCatalogue, TheShippedSetIsListedWithItsStylesAndFonts)
+{
+    TemplateManager manager;
+    const Host::Array catalogue = manager.templates();
+    const Host::Array announced = Host::PropertyList::readFile(manager.folders().bundleTemplateFolder +
+                                                               QStringLiteral("/MenuCategory.plist"))
+                                      .value()
+                                      .value<Host::Array>();
+    ASSERT_GE(announced.count(), 12);
+    QStringList expected = namesOf(announced);
+    expected.append(QStringLiteral("No Menu"));
+    EXPECT_EQ(namesOf(catalogue), expected);
+    EXPECT_TRUE(QFileInfo(catalogue.dictionaryAt(catalogue.count() - 1).string(QStringLiteral("thumbnail")))
+                    .isFile());
+
+    int frameTemplates = 0;
+    for (int i = 0; i + 1 < catalogue.count(); ++i) {
+        const Host::Dictionary entry = catalogue.dictionaryAt(i);
+        SCOPED_TRACE(entry.string(kName).toStdString());
+        EXPECT_EQ(entry.string(QStringLiteral("category")),
+                  announced.dictionaryAt(i).string(QStringLiteral("category")));
+        EXPECT_EQ(entry.string(QStringLiteral("prefixpath")), manager.user5xFolder());
+        for (const char* ratio : {"4:3", "16:9"}) {
+            const QString button = TemplateManager::pathInTemplate(
+                entry, TemplateManager::stringAt(entry, QLatin1String(ratio) +
+                                                            QStringLiteral(".titlepage.playbutton.image")));
+            EXPECT_TRUE(QFileInfo(button).isFile()) << ratio;
+        }
+        if (TemplateManager::integerAt(entry, QStringLiteral("menutype")) != 2)
+            ++frameTemplates;
+    }
+    // Every template has a play button; the frame lists take one frame each.
+    EXPECT_FALSE(manager.getPlayButtonlist().isEmpty());
+    EXPECT_EQ(manager.getTitlePageFramelist().size(), frameTemplates);
+    for (const TMFrameSetting& frame : manager.getTitlePageFramelist())
+        EXPECT_TRUE(QFileInfo(frame.frameFile).isFile() && QFileInfo(frame.maskFile).isFile())
+            << frame.frameFile.toStdString();
+
+    // fontconfig finds the template fonts in this process's own home.
+    QProcess fcList;
+    fcList.start(QStringLiteral("/usr/bin/fc-list"), {QStringLiteral(":"), QStringLiteral("file")});
+    ASSERT_TRUE(fcList.waitForFinished(60000));
+    const QString listed = QString::fromUtf8(fcList.readAllStandardOutput());
+    const QString fonts = manager.folders().fontFolder;
+    ASSERT_TRUE(fonts.startsWith(TestEnvironment::homeDir()));
+    EXPECT_TRUE(listed.contains(fonts + QStringLiteral("/Cantarell"))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(fonts + QStringLiteral("/Comfortaa"))) << listed.toStdString();
 }
