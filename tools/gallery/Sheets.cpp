@@ -1,5 +1,6 @@
 #include "Sheets.h"
 
+#include "BurnSheets.h"
 #include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
 #include "DriveSheets.h"
@@ -238,6 +239,7 @@ QList<Sheet> sheets()
     list.append(pullDownSheets());
     list.append(sourceListSheets());
     list.append(driveSheets());
+    list.append(burnSheets());
     list.append(shellSheets());
     list.append(importSheets());
     return list;

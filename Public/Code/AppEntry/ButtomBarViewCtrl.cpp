@@ -146,6 +146,9 @@ void ButtomBarViewCtrl::chooseDisc()
 {
     m_model.iDiscNum_ = static_cast<int>(_btnDVD->indexOfSelectedItem());
     refreshWithVideoLenght(m_model.videoLenght_);
+    // Fit to disc depends on the disc: the burn page must hear of it.
+    if (delegate_)
+        delegate_->iQualityDidChanged();
 }
 
 void ButtomBarViewCtrl::chooseQuality()

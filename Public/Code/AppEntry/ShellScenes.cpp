@@ -1,5 +1,7 @@
 #include "BrennowCode/ShellScenes.h"
 
+#include "BrennowCode/BurnViewCtrl.h"
+
 #include "Host/DispatchQueue.h"
 #include "Host/LocalizedString.h"
 
@@ -34,12 +36,6 @@ void PlaceholderScene::setText(const QString& text)
 QString PlaceholderScene::text() const
 {
     return m_view->findChild<QLabel*>(QStringLiteral("placeholderText"))->text();
-}
-
-BurnViewCtrl::BurnViewCtrl()
-    : PlaceholderScene(QStringLiteral("BurnViewCtrl"),
-                       Host::localizedString(QStringLiteral("The Burn page is not built yet.")))
-{
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "Quillon/OY_Logger.h"
 
+#include <QHash>
+
 void ZRTGaCollectManager::collectAppStart()
 {
     OY_Logger::share().logDebug(QStringLiteral("usage event: app start (not sent)"));
@@ -15,4 +17,39 @@ void ZRTGaCollectManager::collectAppClose()
 void ZRTGaCollectManager::collectGuidStart(const QString& label)
 {
     OY_Logger::share().logDebug(QStringLiteral("usage event: guide start %@ (not sent)"), label);
+}
+
+void ZRTGaCollectManager::collectBurnTarget(const QString& action)
+{
+    if (!action.isNull())
+        OY_Logger::share().logDebug(QStringLiteral("usage event: BurnInfo %@ nil (not sent)"), action);
+}
+
+void ZRTGaCollectManager::collectBurnTarget(const QString& action, const QString& label)
+{
+    if (!label.isNull())
+        OY_Logger::share().logDebug(QStringLiteral("usage event: BurnInfo %@ %@ (not sent)"), action, label);
+}
+
+void ZRTGaCollectManager::collectSourceVideoBitrate(const QString& label)
+{
+    if (!label.isNull())
+        OY_Logger::share().logDebug(QStringLiteral("usage event: AddSource Bitrate %@ (not sent)"), label);
+}
+
+void ZRTGaCollectManager::collectSourceVideoFileName(const QString& label)
+{
+    if (!label.isNull())
+        OY_Logger::share().logDebug(QStringLiteral("usage event: AddSource FileName %@ (not sent)"), label);
+}
+
+void ZRTGaCollectManager::collectToolBoxUsedAction(int module)
+{
+    static const QHash<int, QString> names = {
+        {1, QStringLiteral("BurnDVD")},  {2, QStringLiteral("SlideshowMaker")}, {4, QStringLiteral("VideoEditor")},
+        {8, QStringLiteral("ISOBurner")}, {16, QStringLiteral("CDBurner")},     {32, QStringLiteral("DataDisc")},
+    };
+    const QString name = names.value(module);
+    if (!name.isEmpty())
+        OY_Logger::share().logDebug(QStringLiteral("usage event: Toolbox %@ used (not sent)"), name);
 }

@@ -39,7 +39,8 @@ private:
     double percent_ = 0;
 };
 
-// Told when the user picks another quality. Not owned; optional.
+// Told when the user picks another quality or disc (Fit to disc follows the
+// disc). Not owned; optional.
 class ButtomBarViewCtrlDelegate
 {
 public:

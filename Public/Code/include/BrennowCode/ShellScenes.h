@@ -55,22 +55,6 @@ private:
     QWidget* m_view; // owned; deleted with the scene
 };
 
-// The burn page as far as the main window needs it: the quality value and
-// the menu model it is handed.
-class BurnViewCtrl : public PlaceholderScene
-{
-public:
-    BurnViewCtrl();
-    void setVBitrate(int quality) override { m_vBitrate = quality; }
-    int vBitrate() const { return m_vBitrate; }
-    void setDVDMeniInfo(const Trennic::DVDMenuInfoRef& info) override { m_menuInfo = info; }
-    Trennic::DVDMenuInfoRef dvdMenuInfo() const { return m_menuInfo; }
-
-private:
-    int m_vBitrate = 0;
-    Trennic::DVDMenuInfoRef m_menuInfo;
-};
-
 // The tool box page: observes ToolBoxSwitchViewNotification from any sender
 // and says which tool was asked for and that it is not built yet (type 8,
 // DVD copy, does nothing).

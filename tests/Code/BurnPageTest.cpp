@@ -1,0 +1,505 @@
+// The Burn page on offscreen widgets: its refusals, the space figures, the
+// burners (stdio: pseudo-drives), the saved choices and what a Burn hands
+// the job window.
+
+#include "BrennowCode/BurnViewCtrl.h"
+#include "BrennowCode/ButtomBarViewCtrl.h"
+#include "BrennowCode/MainWindowCtrl.h"
+#include "BrennowCode/MediaNode.h"
+#include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/PJDocument.h"
+
+#include "Foundation/MGCheckButton.h"
+#include "Foundation/MGHoverButton.h"
+#include "Foundation/MGPullDownButton.h"
+#include "Foundation/TextFieldCell.h"
+
+#include "DiscRecording/DiscRecording.h"
+#include "Host/UserDefaults.h"
+#include "Pelliform/HXMediaFileInfo.h"
+#include "Trennic/MenuPageKeys.h"
+
+#include "../support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+Host::UserDefaults& defaults()
+{
+    return Host::UserDefaults::standardUserDefaults();
+}
+
+const QStringList pageKeys = {KUDKeyBurnOutputFolder, KUDKeyBurnTVBtnNTSC, KUDKeyBurnPlaybackMode,
+                              KUDKeyBurnAspectRatio};
+
+// Answers the page's questions and records its messages.
+struct FakePanels : BurnViewCtrl::Panels
+{
+    QStringList messages;
+    bool replace = true;
+    int replaceQuestions = 0;
+    QStringList folders; // answers of the folder panel, in turn; empty: Cancel
+    void message(QWidget*, const QString& text, const QString&, bool) override { messages << text; }
+    bool askReplace(QWidget*, const QString&) override
+    {
+        ++replaceQuestions;
+        return replace;
+    }
+    QString chooseFolder(QWidget*, const QString&) override { return folders.isEmpty() ? QString() : folders.takeFirst(); }
+};
+
+MediaNodeRef slideshow(int seconds)
+{
+    MediaNodeRef node = MediaNode::initSliderShowNode();
+    node->setIFlag_(2);
+    Host::Dictionary slide = Host::Dictionary::make();
+    slide.setValue(QStringLiteral("Duration"), seconds);
+    node->arrSlide().append(QVariant::fromValue(slide));
+    return node;
+}
+
+class BurnPage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const QString& key : pageKeys)
+            defaults().removeObjectForKey(key);
+        m_output = TestEnvironment::makeScratchDir(QStringLiteral("burn-output"));
+        defaults().setString(m_output, KUDKeyBurnOutputFolder);
+        useDrives({});
+        MediaNodeManager::share().setArrFile_(Host::Array::make());
+        BurnViewCtrl::setJobRunner([this](const BurnJobSettings& settings, QWidget*) {
+            m_job = settings;
+            m_powerDuringJob = m_powerSaveCalls;
+        });
+    }
+    void TearDown() override
+    {
+        BurnViewCtrl::setJobRunner({});
+        useDrives({});
+        MediaNodeManager::share().setArrFile_(Host::Array::make());
+    }
+
+    // The pseudo-drives the next scan lists ("stdio:" addresses).
+    static void useDrives(const QStringList& addresses)
+    {
+        if (addresses.isEmpty())
+            qunsetenv("BRENNOW_TEST_DRIVES");
+        else
+            qputenv("BRENNOW_TEST_DRIVES", addresses.join(QLatin1Char(',')).toUtf8());
+        DiscRecording::rescanDrives();
+    }
+
+    std::unique_ptr<BurnViewCtrl> makePage()
+    {
+        auto page = std::make_unique<BurnViewCtrl>();
+        page->setPanels(&m_panels);
+        page->setPowerSaveSwitch([this](bool enable) { m_powerSaveCalls << enable; });
+        page->setVBitrate(1);
+        return page;
+    }
+
+    QString m_output;
+    FakePanels m_panels;
+    std::optional<BurnJobSettings> m_job;
+    QList<bool> m_powerSaveCalls;
+    QList<bool> m_powerDuringJob;
+};
+
+TEST(BurnPageRules, LabelMustNameOneFileWithItsSuffix)
+{
+    struct Case
+    {
+        QString label;
+        QString suffix;
+        bool valid;
+    } const cases[] = {
+        {QStringLiteral("My DVD"), {}, true},
+        {QStringLiteral("Holiday 2026"), QStringLiteral(".iso"), true},
+        {{}, {}, false},
+        {QStringLiteral("/"), {}, false},
+        {QStringLiteral("a/b"), QStringLiteral(".iso"), false},
+        {QStringLiteral("."), {}, false},
+        {QStringLiteral(".."), {}, false},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), {}, false},
+        {QStringLiteral("...hidden"), {}, true},
+        {QString(251, QLatin1Char('a')), QStringLiteral(".iso"), true},    // 255 bytes
+        {QString(252, QLatin1Char('a')), QStringLiteral(".iso"), false},   // 256 bytes
+        {QString(246, QLatin1Char('a')), QStringLiteral(".DVDMedia"), true},
+        {QString(247, QLatin1Char('a')), QStringLiteral(".DVDMedia"), false},
+        {QString(128, QChar(0x00e9)), {}, false}, // 256 bytes of UTF-8 in 128 characters
+        {QString(127, QChar(0x00e9)), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.left(20).toStdString() + " / " + c.suffix.toStdString());
+        EXPECT_EQ(BurnViewCtrl::isValidLabel(c.label, c.suffix), c.valid);
+    }
+}
+
+TEST(BurnPageRules, SpaceFigures)
+{
+    // One hour at Standard: 6000 kbit/s.
+    const double hour = BurnViewCtrl::sizeEstimateMB(1, 3600);
+    EXPECT_NEAR(hour, 2574.92, 0.005);
+    EXPECT_NEAR(BurnViewCtrl::sizeEstimateMB(2, 3600), 8000.0 * 125 * 3600 / 1048576, 1e-9);
+    EXPECT_NEAR(BurnViewCtrl::sizeEstimateMB(9041 * 1024, 3600), 9041.0 * 125 * 3600 / 1048576, 1e-9);
+    EXPECT_NEAR(BurnViewCtrl::sizeEstimateMB(-5, 3600), 0, 0.01); // no negative rate counts as Standard
+
+    using T = BurnViewCtrl::Target;
+    struct Case
+    {
+        T target;
+        double tempFree;
+        double outputFree;
+        double temporaryShort;
+        double outputShort;
+    } const cases[] = {
+        {T::ToDisc, 0, 1e6, 6437.30, 0},        // the disc target needs 2.5 S of temporary space
+        {T::ToDisc, 7000, 0, 0, 0},             // and nothing in the output folder
+        {T::ToISO, 1000, 1000.05, 0, 5437.25},  // one volume: 2.5 S there
+        {T::ToFolder, 10000, 10000, 0, 0},
+        {T::ToISO, 100, 5000, 6337.30, 0},      // two volumes: 2.5 S temporary first
+        {T::ToISO, 7000, 100, 0, 2474.92},      // then S of output
+        {T::ToFolder, 3000, 100000, 862.38, 0}, // a folder needs 1.5 S temporary
+        {T::ToDVDMedia, 4000, 2000, 0, 574.92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.target) << " H=" << c.tempFree << " O=" << c.outputFree);
+        const auto shortfall = BurnViewCtrl::spaceShortfall(c.target, hour, c.tempFree, c.outputFree);
+        EXPECT_NEAR(shortfall.temporary, c.temporaryShort, 0.005);
+        EXPECT_NEAR(shortfall.output, c.outputShort, 0.005);
+    }
+}
+
+TEST_F(BurnPage, UnsetKeysAreWrittenBackAndTheDefaultFolderMade)
+{
+    for (const QString& key : pageKeys)
+        defaults().removeObjectForKey(key);
+    auto page = makePage();
+    const QString folder = BurnViewCtrl::defaultOutputFolder();
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/Orvantic")) || folder.contains(QStringLiteral("/Orvantic ")))
+        << folder.toStdString();
+    EXPECT_EQ(defaults().stringForKey(KUDKeyBurnOutputFolder), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(page->outputFolderField()->text(), folder);
+    for (const QString& key : {KUDKeyBurnTVBtnNTSC, KUDKeyBurnPlaybackMode, KUDKeyBurnAspectRatio}) {
+        EXPECT_TRUE(defaults().contains(key)) << key.toStdString();
+        EXPECT_EQ(defaults().integerForKey(key, -1), 0) << key.toStdString();
+    }
+    EXPECT_TRUE(page->isOutPut169());
+}
+
+TEST_F(BurnPage, WithoutBurnerTheFolderIsChosenAndTheDiscCannotBurn)
+{
+    auto page = makePage();
+    EXPECT_EQ(page->target(), BurnViewCtrl::ToFolder);
+    EXPECT_EQ(page->radio(BurnViewCtrl::ToFolder)->state(), 1);
+    EXPECT_FALSE(page->burnerButton()->isEnabled());
+    EXPECT_TRUE(page->burnButton()->isEnabled());
+    EXPECT_TRUE(page->outputPathButton()->isEnabled());
+
+    page->clickToDisc();
+    EXPECT_EQ(page->radio(BurnViewCtrl::ToFolder)->state(), 0);
+    EXPECT_FALSE(page->burnButton()->isEnabled());
+    EXPECT_FALSE(page->oneClickBurnButton()->isEnabled());
+    EXPECT_FALSE(page->burnerButton()->isEnabled());
+    EXPECT_TRUE(page->refreshButton()->isEnabled());
+    EXPECT_FALSE(page->outputPathButton()->isEnabled());
+
+    page->clickToISO();
+    EXPECT_TRUE(page->burnButton()->isEnabled());
+    EXPECT_FALSE(page->refreshButton()->isEnabled());
+}
+
+TEST_F(BurnPage, TheJobGetsTheChosenDriveByAddressAndTheInhibitWhileItRuns)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("burn-drives"));
+    const QString first = QStringLiteral("stdio:") + scratch + QStringLiteral("/first.img");
+    const QString second = QStringLiteral("stdio:") + scratch + QStringLiteral("/second.img");
+    useDrives({first, second});
+    auto page = makePage();
+    EXPECT_EQ(page->target(), BurnViewCtrl::ToDisc);
+    ASSERT_EQ(page->burnerTitles().size(), 2);
+    EXPECT_TRUE(page->burnButton()->isEnabled());
+    page->burnerButton()->selectItemAtIndex(1);
+
+    // The first drive goes away after the page listed the drives: the index
+    // now names nothing (or another drive); the address still names ours.
+    useDrives({second});
+    page->discLabelField()->setText(QStringLiteral("Disc"));
+    page->clickBurn();
+    ASSERT_TRUE(m_job.has_value());
+    EXPECT_EQ(m_job->burnMediaType, 2);
+    EXPECT_EQ(m_job->driverAddress, second);
+    EXPECT_EQ(m_job->outputName, QStringLiteral("Disc"));
+    EXPECT_EQ(m_powerDuringJob, QList<bool>{false});
+    EXPECT_EQ(m_powerSaveCalls, (QList<bool>{false, true}));
+
+    // Refresh keeps the chosen title when it is still listed.
+    page->refreshBurner();
+    EXPECT_EQ(page->burnerTitles().size(), 1);
+    EXPECT_EQ(page->selectedBurnerAddress(), second);
+}
+
+TEST_F(BurnPage, RefusalsLeaveThePageAndTakeNoInhibit)
+{
+    struct Case
+    {
+        const char* name;
+        QString label;
+        qint32 quality;
+        int messages;
+    } const cases[] = {
+        {"empty label", {}, 1, 1},
+        {"label with a slash", QStringLiteral("../x"), 1, 1},
+        {"label dot-dot", QStringLiteral(".."), 1, 1},
+        {"more than any volume holds", QStringLiteral("ok"), 2000000000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_panels.messages.clear();
+        m_powerSaveCalls.clear();
+        MediaNodeManager::share().setArrFile_(Host::Array::make());
+        MediaNodeManager::share().arrFile_().append(mediaNodeValue(slideshow(36000)));
+        auto page = makePage();
+        page->setVBitrate(c.quality);
+        page->tvStandardButton()->selectItemWithTag(1);
+        page->discLabelField()->setText(c.label);
+        page->clickBurn();
+        EXPECT_EQ(m_panels.messages.size(), c.messages);
+        EXPECT_FALSE(m_job.has_value());
+        EXPECT_TRUE(m_powerSaveCalls.isEmpty());
+        EXPECT_EQ(defaults().integerForKey(KUDKeyBurnTVBtnNTSC, -1), 0); // nothing saved
+    }
+    EXPECT_TRUE(m_panels.messages.last().contains(QStringLiteral("MB disc space"))) << m_panels.messages.last().toStdString();
+}
+
+TEST_F(BurnPage, AnExistingOutputAsksBeforeItIsReplacedAndIsNeverDeleted)
+{
+    QDir(m_output).mkdir(QStringLiteral("Folder"));
+    TestEnvironment::writeFile(m_output + QStringLiteral("/Image.iso"), "old");
+    QDir(m_output).mkdir(QStringLiteral("Media.DVDMedia"));
+    struct Case
+    {
+        BurnViewCtrl::Target target;
+        QString label;
+        bool exists;
+        bool replace;
+    } const cases[] = {
+        {BurnViewCtrl::ToFolder, QStringLiteral("Folder"), true, false},
+        {BurnViewCtrl::ToFolder, QStringLiteral("Folder"), true, true},
+        {BurnViewCtrl::ToISO, QStringLiteral("Image"), true, false},
+        {BurnViewCtrl::ToISO, QStringLiteral("Folder"), false, false}, // Folder.iso does not exist
+        {BurnViewCtrl::ToDVDMedia, QStringLiteral("Media"), true, true},
+        {BurnViewCtrl::ToDVDMedia, QStringLiteral("Image"), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString() + " " + std::to_string(int(c.target)));
+        m_job.reset();
+        m_panels.replaceQuestions = 0;
+        m_panels.replace = c.replace;
+        auto page = makePage();
+        if (c.target == BurnViewCtrl::ToISO)
+            page->clickToISO();
+        else if (c.target == BurnViewCtrl::ToDVDMedia)
+            page->clickToDVDMedia();
+        page->discLabelField()->setText(c.label);
+        page->clickBurn();
+        EXPECT_EQ(m_panels.replaceQuestions, c.exists ? 1 : 0);
+        EXPECT_EQ(m_job.has_value(), !c.exists || c.replace);
+        if (m_job) {
+            EXPECT_EQ(m_job->outputPath, m_output);
+            EXPECT_EQ(m_job->burnMediaType, c.target == BurnViewCtrl::ToISO ? 1 : 0);
+            EXPECT_EQ(m_job->outputName,
+                      c.target == BurnViewCtrl::ToDVDMedia ? c.label + QStringLiteral(".DVDMedia") : c.label);
+        }
+    }
+    EXPECT_EQ(TestEnvironment::readFile(m_output + QStringLiteral("/Image.iso")), QByteArray("old"));
+    EXPECT_TRUE(QFileInfo(m_output + QStringLiteral("/Folder")).isDir());
+    EXPECT_TRUE(QFileInfo(m_output + QStringLiteral("/Media.DVDMedia")).isDir());
+}
+
+TEST_F(BurnPage, ChoicesSavedAtBurnComeBackInANewPage)
+{
+    const QString chosen = TestEnvironment::makeScratchDir(QStringLiteral("burn-chosen"));
+    {
+        auto page = makePage();
+        // The folder panel: a file is refused with the privilege warning and
+        // the panel opens again; then a folder is taken.
+        const QString file = chosen + QStringLiteral("/file");
+        TestEnvironment::writeFile(file, "x");
+        m_panels.folders = {file, chosen};
+        page->chooseOutputPath();
+        EXPECT_EQ(m_panels.messages.size(), 1);
+        EXPECT_EQ(page->outputFolderField()->text(), chosen);
+        EXPECT_TRUE(page->outputFolderField()->isReadOnly());
+        page->chooseOutputPath(); // Cancel changes nothing
+        EXPECT_EQ(page->outputFolderField()->text(), chosen);
+
+        page->tvStandardButton()->selectItemWithTag(1);
+        page->playModeButton()->selectItemWithTag(2);
+        Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+        menu->setRatioType(1);
+        menu->setTitlePages(Host::Array::make());
+        page->setDVDMeniInfo(menu);
+        EXPECT_TRUE(page->playModeButton()->isEnabled());
+        page->clickBurn();
+        ASSERT_TRUE(m_job.has_value());
+        EXPECT_EQ(m_job->dvdMenuInfo, menu); // a model with menus goes unchanged
+        EXPECT_EQ(m_job->dvdTVType, 1);
+        EXPECT_EQ(m_job->dvdPlaybackMode, 2);
+        EXPECT_EQ(m_job->outputPath, chosen);
+        EXPECT_EQ(m_job->vBitrate, 1);
+    }
+    EXPECT_EQ(defaults().stringForKey(KUDKeyBurnOutputFolder), chosen);
+    EXPECT_EQ(defaults().integerForKey(KUDKeyBurnTVBtnNTSC), 1);
+    EXPECT_EQ(defaults().integerForKey(KUDKeyBurnPlaybackMode), 2);
+    EXPECT_EQ(defaults().integerForKey(KUDKeyBurnAspectRatio), 1);
+
+    auto again = makePage();
+    EXPECT_EQ(again->outputFolderField()->text(), chosen);
+    EXPECT_EQ(again->tvStandardButton()->selectedTag(), 1);
+    EXPECT_EQ(again->playModeButton()->selectedTag(), 2);
+    EXPECT_FALSE(again->isOutPut169());
+    EXPECT_EQ(again->radio43()->state(), 1);
+}
+
+TEST_F(BurnPage, AMenulessProjectBurnsOnePageOfItsTitlesInOrder)
+{
+    auto program = std::make_shared<Pelliform::HXProgramInfo>();
+    program->mediaLength = 6;
+    MediaNodeRef video = MediaNode::initWithMediaItem(
+        Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(program, nullptr));
+    video->setIFlag_(1);
+    ASSERT_TRUE(video->mediaItem());
+    MediaNodeRef show = slideshow(7);
+    MediaNodeRef group = MediaNode::init();
+    group->setIFlag_(0);
+    group->addChild(slideshow(5)); // counted one by one
+    group->addChild(slideshow(3));
+    Host::Array titles = Host::Array::make();
+    for (const MediaNodeRef& node : {video, show, group})
+        titles.append(mediaNodeValue(node));
+    MediaNodeManager::share().setArrFile_(titles);
+
+    auto page = makePage();
+    EXPECT_DOUBLE_EQ(page->totalFileLength(), 6 + 15);
+    EXPECT_DOUBLE_EQ(page->totalSlideShowLength(), 15);
+    Trennic::DVDMenuInfoRef noMenu = Trennic::DVDMenuInfo::make();
+    noMenu->setBNoMenu(true);
+    noMenu->setRatioType(1);
+    page->setDVDMeniInfo(noMenu);
+    EXPECT_FALSE(page->playModeButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(page->burnLength(), 6 + 15); // a menu-less disc counts no menu time
+    page->clickBurn();
+    ASSERT_TRUE(m_job.has_value());
+
+    const Trennic::DVDMenuInfoRef built = m_job->dvdMenuInfo;
+    ASSERT_TRUE(built);
+    EXPECT_NE(built, noMenu);
+    EXPECT_EQ(page->dvdMenuInfo(), built); // kept until the next setDVDMeniInfo
+    EXPECT_TRUE(built->bNoMenu());
+    EXPECT_EQ(built->ratioType(), 1);
+    EXPECT_TRUE(page->radio43()->state() == 1);
+    ASSERT_EQ(built->titlePages().count(), 1);
+    const Host::Array frames = built->titlePages().objectAt<Trennic::MenuPage>(0)->frames();
+    ASSERT_EQ(frames.count(), 3);
+    const QStringList expectedKeys[] = {
+        {Trennic::menu_itemUserObject, Trennic::menu_itemVideo},
+        {Trennic::menu_itemSlideMusic, Trennic::menu_itemSlideshow, Trennic::menu_itemUserObject},
+        {Trennic::menu_itemUserObject},
+    };
+    const MediaNodeRef nodes[] = {video, show, group};
+    for (int i = 0; i < 3; ++i) {
+        const Host::Dictionary frame = frames.dictionaryAt(i);
+        QStringList keys = frame.toVariantMap().keys();
+        keys.sort();
+        QStringList expected = expectedKeys[i];
+        expected.sort();
+        EXPECT_EQ(keys, expected) << i;
+        EXPECT_EQ(mediaNodeFromValue(frame.value(Trennic::menu_itemUserObject)), nodes[i]) << i;
+    }
+    EXPECT_TRUE(Host::toArray(frames.dictionaryAt(1).value(Trennic::menu_itemSlideshow)).isSame(show->arrSlide()));
+    EXPECT_DOUBLE_EQ(m_job->dTotalLength, 6 + 15);
+    EXPECT_DOUBLE_EQ(m_job->dTotalSlideshowLength, 15);
+}
+
+TEST_F(BurnPage, MenuPagesCountTheirMusicOrFifteenSeconds)
+{
+    MediaNodeManager::share().arrFile_().append(mediaNodeValue(slideshow(10)));
+    auto page = makePage();
+    const auto pageWithMusic = [](const QVariant& file, double trim) {
+        Trennic::MenuPageRef menuPage = Trennic::MenuPage::make();
+        Host::Dictionary music = Host::Dictionary::make();
+        music.setValue(Trennic::menu_musicFile, file);
+        music.setValue(Trennic::menu_musicTrimLength, trim);
+        menuPage->setBgMusicOption(music);
+        return menuPage;
+    };
+    Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    menu->setMainPage(pageWithMusic(QStringLiteral("/m/main.mp3"), 30));
+    Host::Array pages = Host::Array::make();
+    pages.append(Host::fromObject(pageWithMusic(QStringLiteral("/m/song.mp3"), 20)));
+    pages.append(Host::fromObject(pageWithMusic(QString(), 99))); // no music: 15 s
+    pages.append(Host::fromObject(pageWithMusic(42, 99)));        // not a path: 15 s
+    menu->setTitlePages(pages);
+    page->setDVDMeniInfo(menu);
+    EXPECT_DOUBLE_EQ(page->burnLength(), 10 + 20 + 15 + 15); // main page not valid
+    menu->setBMainPageValid(true);
+    EXPECT_DOUBLE_EQ(page->burnLength(), 10 + 30 + 20 + 15 + 15);
+}
+
+TEST_F(BurnPage, OneClickModeBurnsItsOwnTitlesAtTheChosenAspect)
+{
+    MediaNodeManager own;
+    own.setArrFile_(Host::Array::make());
+    own.arrFile_().append(mediaNodeValue(slideshow(4)));
+    MediaNodeManager::share().arrFile_().append(mediaNodeValue(slideshow(100)));
+    auto page = makePage();
+    int previews = 0;
+    Host::NotificationObserver observer = Host::NotificationCenter::defaultCenter().addObserverForName(
+        BurnViewCtrlClickPreviewNotification, nullptr, [&](const Host::Notification&) { ++previews; });
+    page->setMediaNodeManage(&own);
+    page->setDisplayOneClick();
+    EXPECT_FALSE(page->oneClickBox()->isHidden());
+    EXPECT_TRUE(page->burnBox()->isHidden());
+    EXPECT_FALSE(page->playModeButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(page->totalFileLength(), 4);
+    page->setOutput43();
+    EXPECT_FALSE(page->isOutPut169());
+    page->clickPreview();
+    EXPECT_EQ(previews, 1);
+    page->clickBurn();
+    ASSERT_TRUE(m_job.has_value());
+    EXPECT_EQ(m_job->dvdMenuInfo->ratioType(), 1);
+    EXPECT_EQ(m_job->dvdMenuInfo->titlePages().objectAt<Trennic::MenuPage>(0)->frames().count(), 1);
+}
+
+TEST_F(BurnPage, ADiscTypeChangeReachesTheBurnPage)
+{
+    PJDocument::defaultDocument().newOne();
+    PJDocument::defaultDocument().setIsEdited(false);
+    Host::Array titles = Host::Array::make();
+    titles.append(QStringLiteral("a title"));
+    MediaNodeManager::share().setArrFile_(titles);
+    MainWindowCtrl main;
+    main.buttomBarViewCtrl()->refreshWithVideoLenght(3600);
+    ASSERT_TRUE(main.clickTab(MainWindowCtrl::BurnTab));
+    auto* burn = dynamic_cast<BurnViewCtrl*>(main.sceneForTag(MainWindowCtrl::BurnTab));
+    ASSERT_NE(burn, nullptr);
+    const int dvd5 = burn->vBitrate();
+    main.buttomBarViewCtrl()->discButton()->selectItemAtIndex(1);
+    main.buttomBarViewCtrl()->chooseDisc();
+    EXPECT_EQ(burn->vBitrate(), main.buttomBarViewCtrl()->getiQuality());
+    EXPECT_GT(burn->vBitrate(), dvd5);
+}
+
+} // namespace
