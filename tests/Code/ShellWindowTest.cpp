@@ -1,8 +1,8 @@
 // The start guide, the main window and its tabs, the main menu and the
 // application delegate's start and end, on offscreen widgets.
 
-#include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/AppDelegate.h"
+#include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"

@@ -4,6 +4,8 @@
 
 #include "BrennowCode/BurnViewCtrl.h"
 
+#include "Foundation/TextFieldCell.h"
+
 #include "DiscRecording/DiscRecording.h"
 #include "Host/UserDefaults.h"
 

@@ -176,6 +176,7 @@ CellTextField* makeField(QWidget* parent, const QString& name)
 {
     auto cell = std::make_unique<MGTextFieldCell>();
     cell->setPJTextFieldCellStyle(1);
+    cell->setTextColor(QColor(49, 49, 49)); // the field's slice is light
     auto* field = new CellTextField(std::move(cell), parent);
     field->setObjectName(name);
     field->setFixedHeight(28);
@@ -395,10 +396,7 @@ void BurnViewCtrl::awakeFromNib()
         setOutput169();
 
     refreshBurner();
-    if (m_burnerAddresses.isEmpty())
-        clickToFolder();
-    else
-        clickToDisc();
+    chooseTarget(m_burnerAddresses.isEmpty() ? ToFolder : ToDisc, false);
 
     _oneClickBox->hide();
     _burnBox->show();
@@ -444,7 +442,7 @@ MGCheckButton* BurnViewCtrl::radio(Target target) const
 
 // ---- targets and burners ---------------------------------------------------------------------
 
-void BurnViewCtrl::chooseTarget(Target target)
+void BurnViewCtrl::chooseTarget(Target target, bool rereadBurners)
 {
     m_target = target;
     for (Target each : {ToDisc, ToFolder, ToISO, ToDVDMedia})
@@ -454,10 +452,10 @@ void BurnViewCtrl::chooseTarget(Target target)
     _btnRefreshBurner->setEnabled(disc);
     _txtOutputFolder->setEnabled(!disc);
     _outputPathBtn->setEnabled(!disc);
-    if (disc)
+    if (disc && rereadBurners)
         refreshBurner();
     else
-        setBurnEnabled(true);
+        setBurnEnabled(!disc || !m_burnerAddresses.isEmpty());
 }
 
 void BurnViewCtrl::clickToDisc()

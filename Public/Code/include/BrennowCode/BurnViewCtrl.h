@@ -164,7 +164,7 @@ public:
 
 private:
     void awakeFromNib();
-    void chooseTarget(Target target);
+    void chooseTarget(Target target, bool rereadBurners = true);
     void setBurnEnabled(bool enabled);
     bool checkSpace(double estimateMB);
     double menuLength() const;
