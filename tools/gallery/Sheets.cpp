@@ -4,6 +4,7 @@
 #include "CheckBoxSheets.h"
 #include "DriveSheets.h"
 #include "ImportSheets.h"
+#include "NetSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
 #include "BackgroundSheets.h"
@@ -240,6 +241,7 @@ QList<Sheet> sheets()
     list.append(driveSheets());
     list.append(shellSheets());
     list.append(importSheets());
+    list.append(netSheets());
     return list;
 }
 
