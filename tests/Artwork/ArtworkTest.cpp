@@ -161,6 +161,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
            << QStringLiteral("mainwindow-preview") << QStringLiteral("mainwindow-burn")
            << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");
     sheets << QStringLiteral("importsheet");
+    sheets << QStringLiteral("updatemessage");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

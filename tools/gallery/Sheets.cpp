@@ -5,6 +5,7 @@
 #include "CheckBoxSheets.h"
 #include "DriveSheets.h"
 #include "ImportSheets.h"
+#include "NetSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
 #include "BackgroundSheets.h"
@@ -242,6 +243,7 @@ QList<Sheet> sheets()
     list.append(burnSheets());
     list.append(shellSheets());
     list.append(importSheets());
+    list.append(netSheets());
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "BrennowCode/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/QVComponentManager.h"
 #include "BrennowCode/ToolFunction.h"
 
 #include "ShellLook.h"
@@ -143,7 +144,8 @@ QAction* AppDelegate::menuAction(const QString& objectName) const
 void AppDelegate::validateMenuItems()
 {
     const bool updatesDisabled =
-        isUpdateDisabled(Host::Bundle::mainBundle().objectForInfoDictionaryKey(QStringLiteral("DisableUpdate")));
+        isUpdateDisabled(Host::Bundle::mainBundle().objectForInfoDictionaryKey(QStringLiteral("DisableUpdate")))
+        || QVComponentManager::isUpdateFeedEmpty();
     if (QAction* update = menuAction(QStringLiteral("upDate"))) {
         update->setVisible(!updatesDisabled);
         update->setEnabled(!updatesDisabled && !hasSheet(mainWindowCtrl()));
@@ -190,7 +192,5 @@ void AppDelegate::openLogFolder()
 
 void AppDelegate::upDate()
 {
-    ShellLook::showNotice(mainWindow(), CommonFunUI::bundleDisplayName(),
-                          Host::localizedString(QStringLiteral("Checking for updates is not built yet.")),
-                          QStringLiteral("updateNotBuilt"));
+    QVComponentManager::share().openCheckUpdates(this);
 }

@@ -3,6 +3,7 @@
 #include "BrennowCode/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/QVComponentManager.h"
 #include "BrennowCode/ToolFunction.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
 
@@ -161,6 +162,7 @@ void AppDelegate::initQVComponentManager()
 {
     Host::UserDefaults::standardUserDefaults().setObject(
         Host::Bundle::mainBundle().objectForInfoDictionaryKey(QStringLiteral("PID")), QStringLiteral("FirstStartPID"));
+    QVComponentManager::share().autoSaveUpdateReserveHelp();
 }
 
 void AppDelegate::handleArgumentsFromLaterStart(const QStringList& arguments)
