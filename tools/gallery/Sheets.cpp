@@ -13,6 +13,7 @@
 #include "SliderSheets.h"
 #include "SourceListSheets.h"
 #include "TableSheets.h"
+#include "TemplateSheets.h"
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
 #include "WindowSheets.h"
@@ -240,6 +241,7 @@ QList<Sheet> sheets()
     list.append(driveSheets());
     list.append(shellSheets());
     list.append(importSheets());
+    list.append(templateSheets());
     return list;
 }
 
