@@ -162,6 +162,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
            << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");
     sheets << QStringLiteral("importsheet");
     sheets << QStringLiteral("updatemessage");
+    sheets << QStringLiteral("templates-16x9") << QStringLiteral("templates-4x3");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -396,6 +396,34 @@ TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
     }
 }
 
+// Showing the step builds a model for a project without one and gives it to
+// the document, refreshes the held model after the titles changed, and binds
+// a screen that held none to the document's model in place.
+TEST_F(MenuModelBuilder, ShowingTheStepBuildsRefreshesOrBindsTheDocumentsModel)
+{
+    setTitles(6);
+    ctrl->setTemplateID(QStringLiteral("Frames"));
+    ctrl->showDVDMenuView();
+    const DVDMenuInfoRef built = document().dvdMenuInfo();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(ctrl->dvdMenuInfo(), built);
+    EXPECT_EQ(built->titlePages().count(), 1);
+    EXPECT_EQ(ctrl->getMenuVideoLength(), 30);
+
+    MediaNodeManager::share().arrFile_().append(mediaNodeValue(PackageTestSupport::videoNode(
+        PackageTestSupport::makeMediaFile(tree.root + QStringLiteral("/media"), QStringLiteral("t7.mp4")))));
+    ctrl->showDVDMenuView();
+    const DVDMenuInfoRef refreshed = document().dvdMenuInfo();
+    ASSERT_EQ(refreshed->titlePages().count(), 2);
+    EXPECT_EQ(nodeOf(pageAt(refreshed, 1)->frames().dictionaryAt(0)), titleAt(6));
+    EXPECT_EQ(ctrl->getMenuVideoLength(), 45);
+
+    DVDMenuViewCtrl fresh(std::make_unique<TemplateManager>(tree.folders));
+    fresh.showDVDMenuView();
+    EXPECT_EQ(fresh.dvdMenuInfo(), refreshed);
+    EXPECT_EQ(fresh.templateSetting().string(QStringLiteral("name")), QStringLiteral("Frames"));
+}
+
 TEST_F(MenuModelBuilder, MenuLengthCountsMusicOrFifteenSecondsPerPage)
 {
     const DVDMenuInfoRef info = DVDMenuInfo::make();

@@ -273,7 +273,8 @@ MenuPageRef titlePage(const QList<Title>& titles, int pageIndex, int pageCount, 
 
 } // namespace
 
-Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder)
+Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder,
+                                                     TemplateMenus* templates)
 {
     QList<Title> titles;
     for (int i = 0; i < spec.titles.size(); ++i) {
@@ -281,6 +282,15 @@ Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const 
         if (!title)
             return title.error();
         titles.append(*title);
+    }
+    if (templates && !spec.templateName.isEmpty()) {
+        QList<TitleMedia> media;
+        for (const Title& title : titles)
+            media.append({title.item, title.group});
+        auto menu = templates->build(spec, media);
+        if (!menu || *menu)
+            return menu;
+        // A template without menus: the disc plays its titles alone.
     }
 
     kPageSize = spec.ratioType == 1 ? QSize(640, 480) : QSize(854, 480);

@@ -10,6 +10,7 @@
 // the engine, which needs the QGuiApplication).
 
 #include "JobFile.h"
+#include "TemplateMenu.h"
 
 #include "Host/Result.h"
 #include "Host/Value.h"
@@ -22,8 +23,10 @@ namespace AuthorJob {
 // Probes every title file. Errors (domain "author-job", code 2) name the
 // title and the file: missing, unreadable, not media, without a video stream,
 // a still picture, larger than 8192 pixels on a side, a trim shorter than one
-// frame, or a trim starting past the file's end.
-Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder);
+// frame, or a trim starting past the file's end. A job naming a template gets
+// its menu from templates.
+Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder,
+                                                     TemplateMenus* templates = nullptr);
 
 // The authoring options of the job: ratioType, tvType, qualityType.
 Host::Dictionary authoringOptions(const JobSpec& spec);

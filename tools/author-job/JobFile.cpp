@@ -204,11 +204,13 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
         return ratio.error();
     spec.ratioType = *ratio == QLatin1String("4:3") ? 1 : 0;
 
-    const auto menu = choice(job, QStringLiteral("menu"), {QStringLiteral("none"), QStringLiteral("basic")},
-                             QStringLiteral("none"));
-    if (!menu)
-        return menu.error();
-    spec.basicMenu = *menu == QLatin1String("basic");
+    // Any other name is a template's, checked against the catalogue later.
+    const QJsonValue menu = job.value(QStringLiteral("menu"));
+    if (job.contains(QStringLiteral("menu")) && (!menu.isString() || menu.toString().isEmpty()))
+        return jobError(QStringLiteral("\"menu\" must be \"none\", \"basic\" or a template's name"));
+    spec.basicMenu = menu.toString() == QLatin1String("basic");
+    if (menu.isString() && !spec.basicMenu && menu.toString() != QLatin1String("none"))
+        spec.templateName = menu.toString();
 
     if (job.contains(QStringLiteral("quality"))) {
         const QJsonValue quality = job.value(QStringLiteral("quality"));

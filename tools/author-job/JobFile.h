@@ -9,7 +9,8 @@
 //    "tv": "NTSC" | "PAL",             default NTSC
 //    "ratio": "16:9" | "4:3",          default 16:9
 //    "quality": 1 | 2 | <kbit/s>,      default 1 (standard); kbit/s from 500 to 9800
-//    "menu": "none" | "basic",         default none
+//    "menu": "none" | "basic" | "<template name>",  default none; a template of
+//                                      the catalogue (author-job --templates lists them)
 //    "titles": [ "<file>"                              a whole file
 //              | {"path": "<file>", "trims": [[start, length], ...]}   kept parts, seconds
 //              | {"group": ["<file>", ...]} ]          files merged into one title
@@ -47,6 +48,7 @@ struct JobSpec
     int ratioType = 0;  // 0 16:9, 1 4:3
     qint64 qualityType = 1;
     bool basicMenu = false;
+    QString templateName; // a catalogue template's menu; empty for none and basic
     QList<TitleSpec> titles;
 };
 

@@ -14,6 +14,7 @@
 //   stopped           the job was stopped (SIGINT, SIGTERM)   exit 3
 //
 // A job file that cannot be used ends with a message on stderr and exit 2.
+// author-job --templates prints the menu templates' names, one a line.
 // A test and benchmark harness; see JobFile.h for the job's form.
 
 #include "DiscModel.h"
@@ -281,9 +282,9 @@ private:
     bool m_finished = false;  // main thread
 };
 
-int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder)
+int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder, AuthorJob::TemplateMenus* templates)
 {
-    auto menu = AuthorJob::buildMenuModel(spec, pictureFolder);
+    auto menu = AuthorJob::buildMenuModel(spec, pictureFolder, templates);
     if (!menu) {
         printError(menu.error().message);
         return kExitBadJob;
@@ -340,18 +341,32 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // menu texts are drawn with Qt's fonts
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {
-        printError(QStringLiteral("usage: author-job JOB.json"));
+    const bool listTemplates = args.size() == 2 && args[1] == QLatin1String("--templates");
+    if (args.size() != 2 || (args[1].startsWith(QLatin1Char('-')) && !listTemplates)) {
+        printError(QStringLiteral("usage: author-job JOB.json | author-job --templates"));
         return kExitBadJob;
     }
     Quillon::initLog(Host::Paths::logsFolder() + QStringLiteral("/author-job.txt"));
     if (const auto swept = Host::startupHousekeeping(); !swept)
         OY_Logger::share().logError(QStringLiteral("%@"), swept.error().toString());
+    if (listTemplates) {
+        for (const QString& name : AuthorJob::TemplateMenus().names())
+            printLine(name);
+        return kExitDone;
+    }
 
     const auto spec = AuthorJob::readJobFile(args[1]);
     if (!spec) {
         printError(spec.error().message);
         return kExitBadJob;
+    }
+    std::unique_ptr<AuthorJob::TemplateMenus> templates;
+    if (!spec->templateName.isEmpty()) {
+        templates = std::make_unique<AuthorJob::TemplateMenus>();
+        if (auto known = templates->check(spec->templateName); !known) {
+            printError(known.error().message);
+            return kExitBadJob;
+        }
     }
     QStringList inputs;
     for (const AuthorJob::TitleSpec& title : spec->titles)
@@ -371,7 +386,7 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     OY_Logger::share().logInfo(QStringLiteral("author-job %@"), args[1]);
-    const int exitCode = runJob(*spec, *pictureFolder);
+    const int exitCode = runJob(*spec, *pictureFolder, templates.get());
     // The controller removes its own tree: whatever is left besides the
     // pictures is reported, then this process's run folder goes.
     if (auto removed = Host::TemporaryFolders::removeTree(*pictureFolder); !removed)

@@ -15,6 +15,7 @@
 #include "SliderSheets.h"
 #include "SourceListSheets.h"
 #include "TableSheets.h"
+#include "TemplateSheets.h"
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
 #include "WindowSheets.h"
@@ -244,6 +245,7 @@ QList<Sheet> sheets()
     list.append(shellSheets());
     list.append(importSheets());
     list.append(netSheets());
+    list.append(templateSheets());
     return list;
 }
 

@@ -205,11 +205,13 @@ PageLayout mainPageLayout(const Template& t, Ratio ratio)
     const double W = canvasSize(ratio).width();
     const double mx = marginX(ratio);
     page.hasTitleTexts = true;
-    page.disc = text(mx, kTop + 40, W * 0.5, 48);
-    page.play = text(mx, 300, W * 0.34, 34);
-    page.scenes = text(mx, 362, W * 0.34, 34);
     const double cellW = W * 0.5;
     const QRectF cell(W - mx - cellW, 150, cellW, 330);
+    page.disc = text(mx, kTop + 40, W * 0.5, 48);
+    // Play and Scenes end short of the frame: a disc's buttons must not overlap.
+    const double textW = cell.left() - mx - 16;
+    page.play = text(mx, 300, textW, 34);
+    page.scenes = text(mx, 362, textW, 34);
     page.frames.append(frameInCell(cell, t.shape == Shape::Film ? Shape::Rounded : t.shape, ratio, 1.4));
     return page;
 }

@@ -1,6 +1,7 @@
 #include "BrennowCode/ShellScenes.h"
 
 #include "BrennowCode/BurnViewCtrl.h"
+#include "BrennowCode/DVDMenuViewCtrl.h"
 
 #include "Host/DispatchQueue.h"
 #include "Host/LocalizedString.h"
@@ -93,10 +94,28 @@ std::unique_ptr<ShellScene> makeSourceScene(MainWindowCtrl&)
         Host::localizedString(QStringLiteral("The Source page is not built yet.")));
 }
 
+namespace {
+
+// The menu step's model lives here while its screen is still a placeholder.
+class MenuScene : public PlaceholderScene
+{
+public:
+    MenuScene()
+        : PlaceholderScene(QStringLiteral("MenuPlaceholder"),
+                           Host::localizedString(QStringLiteral("The Menu page is not built yet.")))
+    {}
+    void showDVDMenuView() override { m_menuViewCtrl.showDVDMenuView(); }
+    double getMenuVideoLength() const override { return m_menuViewCtrl.getMenuVideoLength(); }
+
+private:
+    DVDMenuViewCtrl m_menuViewCtrl;
+};
+
+} // namespace
+
 std::unique_ptr<ShellScene> makeMenuScene(MainWindowCtrl&)
 {
-    return std::make_unique<PlaceholderScene>(
-        QStringLiteral("MenuPlaceholder"), Host::localizedString(QStringLiteral("The Menu page is not built yet.")));
+    return std::make_unique<MenuScene>();
 }
 
 std::unique_ptr<ShellScene> makePreviewScene(MainWindowCtrl&)

@@ -54,6 +54,11 @@ public:
     Host::Dictionary templateSetting() const { return m_templateSetting; }
     TemplateManager& templateManager() const { return *m_templateManager; }
 
+    // Binds the screen to the project's model: takes the document's model
+    // (refreshed when the screen held one before, else re-bound to the live
+    // titles), or builds one for the current titles and gives it to the document.
+    void showDVDMenuView();
+
     // ---- the model (DVDMenuViewCtrl+DvdMenuInfo.cpp) -----------------------------
 
     // A new model for the chosen template, kept in dvdMenuInfo(); the ratio
