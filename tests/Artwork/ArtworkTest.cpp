@@ -161,6 +161,8 @@ TEST(ArtworkGallery, WritesReadableSheets)
            << QStringLiteral("mainwindow-preview") << QStringLiteral("mainwindow-burn")
            << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");
     sheets << QStringLiteral("importsheet");
+    sheets << QStringLiteral("preferences-general") << QStringLiteral("preferences-update") << QStringLiteral("about")
+           << QStringLiteral("copysheet");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

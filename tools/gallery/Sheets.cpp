@@ -9,6 +9,7 @@
 #include "PullDownSheets.h"
 #include "BackgroundSheets.h"
 #include "PopCellSheets.h"
+#include "PrefsSheets.h"
 #include "ScrollerSheets.h"
 #include "ShellSheets.h"
 #include "SliderSheets.h"
@@ -242,6 +243,7 @@ QList<Sheet> sheets()
     list.append(burnSheets());
     list.append(shellSheets());
     list.append(importSheets());
+    list.append(prefsSheets());
     return list;
 }
 
