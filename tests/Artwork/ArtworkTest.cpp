@@ -162,7 +162,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
            << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");
     sheets << QStringLiteral("importsheet");
     sheets << QStringLiteral("preferences-general") << QStringLiteral("preferences-update") << QStringLiteral("about")
-           << QStringLiteral("copysheet");
+           << QStringLiteral("copysheet") << QStringLiteral("promotion");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

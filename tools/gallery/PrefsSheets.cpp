@@ -3,6 +3,7 @@
 #include "WidgetPictures.h"
 
 #include "BrennowCode/AboutWindowCtrl.h"
+#include "BrennowCode/AdvertisementCtrl.h"
 #include "BrennowCode/FileCopyManager.h"
 #include "BrennowCode/PreferenceWndController.h"
 
@@ -37,6 +38,9 @@ QImage preferencesSheet(int tag)
     defaults.setBool(true, QStringLiteral("useOldavdec"));
     defaults.setInteger(PreferenceWndController::EveryMonth, QStringLiteral("GeneralCheckForUpdata"));
     PreferenceWndController window(nullptr, &defaults);
+    // The shipped build offers no updates; the picture shows the tab as a build with a feed has it.
+    if (QWidget* updateTab = window.findChild<QWidget*>(QStringLiteral("updateTab")))
+        updateTab->show();
     window.showCatalog(tag);
     return windowPicture(tag == 0 ? QStringLiteral("Preferences: General") : QStringLiteral("Preferences: Update"),
                          window);
@@ -56,6 +60,13 @@ QImage copySheet()
     return windowPicture(QStringLiteral("File copy sheet (second of three done)"), sheet);
 }
 
+QImage promotionSheet()
+{
+    AdvertisementWinCtrl window;
+    window.showAdsWithURL(QStringLiteral("https://campaign.example/page"), nullptr);
+    return windowPicture(QStringLiteral("Promotion"), window);
+}
+
 } // namespace
 
 QList<Sheet> prefsSheets()
@@ -65,6 +76,7 @@ QList<Sheet> prefsSheets()
         {QStringLiteral("preferences-update"), [] { return preferencesSheet(1); }},
         {QStringLiteral("about"), aboutSheet},
         {QStringLiteral("copysheet"), copySheet},
+        {QStringLiteral("promotion"), promotionSheet},
     };
 }
 

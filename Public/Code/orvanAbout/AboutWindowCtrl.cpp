@@ -95,7 +95,7 @@ AboutWindowCtrl::AboutWindowCtrl(QWidget* parent) : QDialog(parent)
     layout->addLayout(links);
     layout->addStretch();
     layout->addWidget(copyright_);
-    setFixedSize(420, 320);
+    setFixedSize(420, 280);
 }
 
 void AboutWindowCtrl::showEvent(QShowEvent* event)

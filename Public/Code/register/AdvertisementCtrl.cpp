@@ -9,7 +9,6 @@
 #include "Host/LocalizedString.h"
 #include "Host/UserDefaults.h"
 
-#include <QHideEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QNetworkAccessManager>
@@ -265,12 +264,10 @@ void AdvertisementWinCtrl::openPage()
     CommonFunUI::openURL(jumpUrl_);
 }
 
-void AdvertisementWinCtrl::hideEvent(QHideEvent* event)
+void AdvertisementWinCtrl::done(int result)
 {
-    QDialog::hideEvent(event);
-    if (event->spontaneous())
-        return;
-    // Closed (by the close box, Escape or the owner): this campaign has been seen.
+    // Closed (close box, Escape): this campaign has been seen.
     defaults().setInteger(1, kNotAgainKey);
     defaults().synchronize();
+    QDialog::done(result);
 }

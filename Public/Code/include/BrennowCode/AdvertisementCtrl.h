@@ -69,8 +69,8 @@ public:
     MGCheckButton* notShowAgainButton() const { return _ckhNotShowAgain; }
     ClickImageView* clickImageView() const { return _clickImgView; }
 
-protected:
-    void hideEvent(QHideEvent* event) override;
+public slots:
+    void done(int result) override;
 
 private:
     void setupWindow();
