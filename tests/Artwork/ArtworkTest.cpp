@@ -163,6 +163,8 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("importsheet");
     sheets << QStringLiteral("updatemessage");
     sheets << QStringLiteral("templates-16x9") << QStringLiteral("templates-4x3");
+    sheets << QStringLiteral("preferences-general") << QStringLiteral("preferences-update") << QStringLiteral("about")
+           << QStringLiteral("copysheet") << QStringLiteral("promotion");
     for (const QString& sheet : sheets) {
         QImageReader reader(out.filePath(sheet + ".png"));
         const QImage image = reader.read();

@@ -1,12 +1,14 @@
 // The start guide, the main window and its tabs, the main menu and the
 // application delegate's start and end, on offscreen widgets.
 
+#include "BrennowCode/AboutWindowCtrl.h"
 #include "BrennowCode/AppDelegate.h"
 #include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/PreferenceWndController.h"
 
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGPullDownButton.h"
@@ -283,6 +285,28 @@ TEST_F(ShellWindow, MenuSaveFollowsEditsAndHiddenItemsFollowInfoPlist)
     EXPECT_TRUE(delegate.menuAction(QStringLiteral("openLogFolder"))->isVisible());
     EXPECT_EQ(delegate.menuAction(QStringLiteral("terminate"))->text(), QStringLiteral("Quit Orvantic Brennow"));
     EXPECT_EQ(delegate.menuAction(QStringLiteral("clickMenuItemOpenProj"))->text(), QStringLiteral("Open project..."));
+}
+
+TEST_F(ShellWindow, AboutAndPreferencesOpenTheirWindowsMadeOnce)
+{
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.customizeMainMenu();
+    delegate.menuAction(QStringLiteral("openPreferencesWnd"))->trigger();
+    PreferenceWndController* preferences = delegate.preferencesPanel();
+    EXPECT_TRUE(preferences->isVisible());
+    preferences->close();
+    delegate.menuAction(QStringLiteral("openPreferencesWnd"))->trigger();
+    EXPECT_EQ(delegate.preferencesPanel(), preferences);
+    EXPECT_TRUE(preferences->isVisible());
+    preferences->close();
+
+    EXPECT_EQ(delegate.aboutWindow(), nullptr);
+    delegate.menuAction(QStringLiteral("openAboutWnd"))->trigger();
+    ASSERT_NE(delegate.aboutWindow(), nullptr);
+    EXPECT_TRUE(delegate.aboutWindow()->isVisible());
+    EXPECT_EQ(delegate.menuAction(QStringLiteral("openAboutWnd"))->text(), QStringLiteral("About Orvantic Brennow"));
+    delegate.aboutWindow()->close();
 }
 
 TEST_F(ShellWindow, OnlyProjectPathsAreOpenedAndAHandedOverProjectGetsTheSaveQuestion)

@@ -10,6 +10,7 @@
 #include "PullDownSheets.h"
 #include "BackgroundSheets.h"
 #include "PopCellSheets.h"
+#include "PrefsSheets.h"
 #include "ScrollerSheets.h"
 #include "ShellSheets.h"
 #include "SliderSheets.h"
@@ -246,6 +247,7 @@ QList<Sheet> sheets()
     list.append(importSheets());
     list.append(netSheets());
     list.append(templateSheets());
+    list.append(prefsSheets());
     return list;
 }
 

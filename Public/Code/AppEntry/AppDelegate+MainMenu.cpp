@@ -1,5 +1,8 @@
 #include "BrennowCode/AppDelegate.h"
 
+#include "BrennowCode/AboutWindowCtrl.h"
+#include "BrennowCode/PreferenceWndController.h"
+
 #include "BrennowCode/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/PJDocument.h"
@@ -111,6 +114,9 @@ void AppDelegate::customizeMainMenu()
     add(file, "clickMenuItemSaveAs", Host::localizedString(QStringLiteral("Save As...")),
         &AppDelegate::clickMenuItemSaveAs, QKeySequence::SaveAs);
     file->addSeparator();
+    add(file, "openPreferencesWnd", Host::localizedString(QStringLiteral("Preferences...")),
+        &AppDelegate::openPreferencesWnd, QKeySequence::Preferences);
+    file->addSeparator();
     add(file, "terminate", Host::localizedFormat(QStringLiteral("Quit %2$@"), QString(), displayName),
         &AppDelegate::terminate, QKeySequence::Quit);
 
@@ -125,6 +131,9 @@ void AppDelegate::customizeMainMenu()
     help->addSeparator();
     add(help, "openLogFolder", Host::localizedString(QStringLiteral("Show Log Folder")), &AppDelegate::openLogFolder);
     add(help, "upDate", Host::localizedString(QStringLiteral("Check for Updates")), &AppDelegate::upDate);
+    help->addSeparator();
+    add(help, "openAboutWnd", Host::localizedFormat(QStringLiteral("About %@"), displayName),
+        &AppDelegate::openAboutWnd);
 
     m_menus = {file, help};
     for (QMenu* menu : m_menus)
@@ -193,4 +202,25 @@ void AppDelegate::openLogFolder()
 void AppDelegate::upDate()
 {
     QVComponentManager::share().openCheckUpdates(this);
+}
+
+void AppDelegate::openAboutWnd()
+{
+    if (!_aboutWinCtrl)
+        _aboutWinCtrl = std::make_unique<AboutWindowCtrl>();
+    _aboutWinCtrl->show();
+    _aboutWinCtrl->raise();
+    _aboutWinCtrl->activateWindow();
+}
+
+PreferenceWndController* AppDelegate::preferencesPanel()
+{
+    if (!_preferenceWndController)
+        _preferenceWndController = std::make_unique<PreferenceWndController>();
+    return _preferenceWndController.get();
+}
+
+void AppDelegate::openPreferencesWnd()
+{
+    ToolFunction::openWnd(preferencesPanel());
 }

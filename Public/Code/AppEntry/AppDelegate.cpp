@@ -1,5 +1,8 @@
 #include "BrennowCode/AppDelegate.h"
 
+#include "BrennowCode/AboutWindowCtrl.h"
+#include "BrennowCode/PreferenceWndController.h"
+
 #include "BrennowCode/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/PJDocument.h"

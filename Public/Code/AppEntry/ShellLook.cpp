@@ -10,6 +10,19 @@ QFont ShellLook::font(int pixels, bool bold)
     return font;
 }
 
+void ShellLook::paintDialog(QWidget* window, const QColor& ground)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, ground);
+    palette.setColor(QPalette::WindowText, textGrey);
+    palette.setColor(QPalette::Text, textGrey);
+    palette.setColor(QPalette::Base, raisedGrey);
+    palette.setColor(QPalette::Button, raisedGrey);
+    palette.setColor(QPalette::ButtonText, textGrey);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
 void ShellLook::showNotice(QWidget* parent, const QString& title, const QString& text, const QString& objectName,
                            bool warning)
 {

@@ -21,6 +21,9 @@ inline const QColor coral{249, 116, 95};
 
 QFont font(int pixels, bool bold = false);
 
+// The dark palette of a shell dialog on a ground colour, filled behind it.
+void paintDialog(QWidget* window, const QColor& ground = panelGrey);
+
 // A notice as a sheet of parent (window-modal, deleted when closed), named
 // objectName for tests.
 void showNotice(QWidget* parent, const QString& title, const QString& text, const QString& objectName,

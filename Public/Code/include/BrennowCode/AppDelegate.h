@@ -13,8 +13,10 @@
 
 #include <memory>
 
+class AboutWindowCtrl;
 class GuideWndController;
 class MainWindowCtrl;
+class PreferenceWndController;
 class QAction;
 class QMenu;
 class QuitSignals;
@@ -69,6 +71,11 @@ public:
     void clickMenuItemSaveAs();
     void openLogFolder();
     void upDate();
+    // The about box and the preferences window: made on first use and kept.
+    void openAboutWnd();
+    void openPreferencesWnd();
+    PreferenceWndController* preferencesPanel();
+    AboutWindowCtrl* aboutWindow() const { return _aboutWinCtrl.get(); }
     // Enables and shows the items as the project and settings say.
     void validateMenuItems();
     QAction* menuAction(const QString& objectName) const;
@@ -83,6 +90,8 @@ private:
     void openProjectWithSaveQuestion(const QString& path);
 
     std::unique_ptr<GuideWndController> guideWndController_;
+    std::unique_ptr<AboutWindowCtrl> _aboutWinCtrl;
+    std::unique_ptr<PreferenceWndController> _preferenceWndController;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<QuitSignals> m_quitSignals;
     bool _isOpenProject = false;

@@ -1,0 +1,83 @@
+#pragma once
+
+// The maker's campaign check and its window. The build names an address
+// ("RegisterAdvertisementURL") that the server redirects to the current
+// campaign page, and a no-campaign host ("NoCampaignHost"); both empty as
+// shipped, which turns the feature off. The check follows the redirects over
+// HTTPS only (an http:// address or redirect, a bad certificate, no answer
+// within 20 s or a status other than 2xx: no campaign); a final address on
+// the no-campaign host means no campaign. A campaign shows itself once; after
+// the window was closed it shows again only when its address changes or the
+// check is forced. The window's size may come from the campaign address's
+// query ("width", "height"). Everything runs on the GUI thread without
+// blocking it; the handle learns whether there is a campaign.
+
+#include <QDialog>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class ClickImageView;
+class MGCheckButton;
+class QNetworkAccessManager;
+
+class AdvertisementCtrl
+{
+public:
+    struct Campaign
+    {
+        QString registerUrl;   // redirected by the server to the campaign page
+        QString noCampaignHost;
+    };
+    // The build's settings (Info.plist).
+    static Campaign campaignFromInfo();
+
+    using Handle = std::function<void(bool)>;
+    // The check with the build's settings; parent: the window the campaign
+    // window centres on (may be null).
+    static void showAdvertiseForce(bool force, Handle handle, QWidget* parent = nullptr);
+    static void showAdvertise(const Campaign& campaign, bool force, Handle handle, QWidget* parent = nullptr);
+
+    // The final address of address after its redirects, or an empty URL (see above).
+    static void requestResponseURL(const QString& address, std::function<void(const QUrl&)> done);
+    // (width, height) from the address's query; (0, 0) without them.
+    static QSize syncRequestMainBoxSize(const QString& address);
+
+    // The manager the requests use (made on first use; tests may give one).
+    static QNetworkAccessManager& network();
+    static void setNetwork(QNetworkAccessManager* manager);
+};
+
+// The campaign window: a picture and an Open button that open the campaign
+// page in the browser, and "Don't show me again". Application-modal, deleted
+// when closed; closing it marks the campaign as seen.
+class AdvertisementWinCtrl : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kExtraHeight = 40;
+
+    explicit AdvertisementWinCtrl(QWidget* parent = nullptr);
+
+    QString jumpUrl() const { return jumpUrl_; }
+    // Stores the address, centres on parent (when given) and shows the window.
+    void showAdsWithURL(const QString& address, QWidget* parent);
+
+    MGCheckButton* notShowAgainButton() const { return _ckhNotShowAgain; }
+    ClickImageView* clickImageView() const { return _clickImgView; }
+
+public slots:
+    void done(int result) override;
+
+private:
+    void setupWindow();
+    void dontShowAgain();
+    void openPage();
+
+    QString jumpUrl_;
+    MGCheckButton* _ckhNotShowAgain = nullptr;
+    ClickImageView* _clickImgView = nullptr;
+};

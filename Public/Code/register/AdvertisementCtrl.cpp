@@ -1,0 +1,273 @@
+#include "BrennowCode/AdvertisementCtrl.h"
+
+#include "ShellLook.h"
+
+#include "Foundation/ClickImageView.h"
+#include "Foundation/CommonFunUI.h"
+#include "Foundation/MGCheckButton.h"
+
+#include "Host/LocalizedString.h"
+#include "Host/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLastCampaignURLKey = QStringLiteral("kLastCampaignURLKey");
+const QString kNotAgainKey = QStringLiteral("ZRT10Advertisement");
+const QString kWidthKey = QStringLiteral("kZRT10AdvertisementWidthKey");
+const QString kHeightKey = QStringLiteral("kZRT10AdvertisementHeightKey");
+constexpr int kTimeoutMs = 20000;
+
+QPointer<QNetworkAccessManager> g_network;
+
+Host::UserDefaults& defaults()
+{
+    return Host::UserDefaults::standardUserDefaults();
+}
+
+void callLater(const AdvertisementCtrl::Handle& handle, bool value)
+{
+    if (handle)
+        QMetaObject::invokeMethod(qApp, [handle, value] { handle(value); }, Qt::QueuedConnection);
+}
+
+// The window's picture: the project's own, drawn here.
+QPixmap campaignPicture(const QSize& size)
+{
+    QPixmap picture(size);
+    picture.fill(ShellLook::groundGrey);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ShellLook::panelGrey);
+    p.drawRoundedRect(QRectF(picture.rect()).adjusted(16, 16, -16, -16), 8, 8);
+    const int r = std::min(size.width(), size.height()) / 5;
+    p.setBrush(ShellLook::accent);
+    p.drawEllipse(QPoint(size.width() / 2 - r / 2, size.height() / 2 - r / 3), r / 2, r / 2);
+    p.setBrush(ShellLook::coral);
+    p.drawEllipse(QPoint(size.width() / 2 + r / 2, size.height() / 2 - r / 3), r / 3, r / 3);
+    p.setPen(ShellLook::textGrey);
+    p.setFont(ShellLook::font(18, true));
+    p.drawText(QRect(0, size.height() / 2 + r / 3, size.width(), 40), Qt::AlignCenter,
+               Host::localizedString(QStringLiteral("See what's new")));
+    return picture;
+}
+
+} // namespace
+
+AdvertisementCtrl::Campaign AdvertisementCtrl::campaignFromInfo()
+{
+    return {CommonFunUI::bundleForKey(QStringLiteral("RegisterAdvertisementURL")).toString().trimmed(),
+            CommonFunUI::bundleForKey(QStringLiteral("NoCampaignHost")).toString().trimmed()};
+}
+
+QNetworkAccessManager& AdvertisementCtrl::network()
+{
+    if (!g_network)
+        g_network = new QNetworkAccessManager(qApp);
+    return *g_network;
+}
+
+void AdvertisementCtrl::setNetwork(QNetworkAccessManager* manager)
+{
+    g_network = manager;
+}
+
+void AdvertisementCtrl::requestResponseURL(const QString& address, std::function<void(const QUrl&)> done)
+{
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
+        qWarning("Campaign check: refused the address %s (HTTPS only)", qPrintable(address));
+        QMetaObject::invokeMethod(qApp, [done] { done({}); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(kTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = network().get(request);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& next) {
+        if (next.scheme() == QLatin1String("https")) {
+            emit reply->redirectAllowed();
+        } else {
+            qWarning("Campaign check: refused a redirect to %s", qPrintable(next.toString()));
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+            qInfo("Campaign check: no answer (%s, status %d)", qPrintable(reply->errorString()), status);
+            done({});
+            return;
+        }
+        qInfo("response:%s", qPrintable(reply->url().toString()));
+        done(reply->url());
+    });
+}
+
+QSize AdvertisementCtrl::syncRequestMainBoxSize(const QString& address)
+{
+    const QString query = QUrl(address).query();
+    if (query.isEmpty())
+        return {0, 0};
+    int width = 0, height = 0;
+    for (const QString& part : query.split(QLatin1Char('&'))) {
+        const QStringList pieces = part.split(QLatin1Char('='));
+        if (pieces.first() == QLatin1String("width"))
+            width = pieces.last().toInt();
+        else if (pieces.first() == QLatin1String("height"))
+            height = pieces.last().toInt();
+    }
+    return {width, height};
+}
+
+void AdvertisementCtrl::showAdvertiseForce(bool force, Handle handle, QWidget* parent)
+{
+    showAdvertise(campaignFromInfo(), force, std::move(handle), parent);
+}
+
+void AdvertisementCtrl::showAdvertise(const Campaign& campaign, bool force, Handle handle, QWidget* parent)
+{
+    if (campaign.registerUrl.isEmpty()) {
+        callLater(handle, false); // not configured: the feature is off
+        return;
+    }
+    QPointer<QWidget> owner = parent;
+    const QString noCampaignHost = campaign.noCampaignHost;
+    requestResponseURL(campaign.registerUrl, [force, handle, owner, noCampaignHost](const QUrl& finalUrl) {
+        if (finalUrl.isEmpty()) {
+            qInfo("nil responseURL");
+            callLater(handle, false);
+            return;
+        }
+        if (!noCampaignHost.isEmpty() && finalUrl.host().compare(noCampaignHost, Qt::CaseInsensitive) == 0) {
+            qInfo("NO Activity");
+            callLater(handle, false);
+            return;
+        }
+        Host::UserDefaults& settings = defaults();
+        const QString address = finalUrl.toString();
+        if (address == settings.stringForKey(kLastCampaignURLKey)) {
+            if (!force && settings.integerForKey(kNotAgainKey) >= 1) {
+                qInfo("No advertisement update and don't remind");
+                callLater(handle, true);
+                return;
+            }
+        } else {
+            settings.setString(address, kLastCampaignURLKey);
+            settings.setInteger(0, kNotAgainKey);
+            const QSize size = syncRequestMainBoxSize(address);
+            if (!size.isNull()) {
+                settings.setInteger(size.width(), kWidthKey);
+                settings.setInteger(size.height(), kHeightKey);
+            }
+            settings.synchronize();
+        }
+        callLater(handle, true);
+        QMetaObject::invokeMethod(
+            qApp,
+            [owner, address] {
+                auto* window = new AdvertisementWinCtrl;
+                window->showAdsWithURL(address, owner);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+AdvertisementWinCtrl::AdvertisementWinCtrl(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("advertisementWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(CommonFunUI::bundleDisplayName());
+    ShellLook::paintDialog(this, ShellLook::groundGrey);
+
+    _clickImgView = new ClickImageView(this);
+    _clickImgView->setObjectName(QStringLiteral("clickImgView"));
+    _clickImgView->setScaledContents(true);
+    _clickImgView->setMinimumSize(1, 1);
+    _ckhNotShowAgain = new MGCheckButton(this);
+    _ckhNotShowAgain->setObjectName(QStringLiteral("ckhNotShowAgain"));
+    _ckhNotShowAgain->setText(Host::localizedString(QStringLiteral("Don't show me again")));
+    _ckhNotShowAgain->setTextColor(ShellLook::textGrey);
+    auto* open = new QPushButton(Host::localizedString(QStringLiteral("Open")), this);
+    open->setObjectName(QStringLiteral("openButton"));
+    open->setDefault(true);
+    connect(open, &QPushButton::clicked, this, &AdvertisementWinCtrl::openPage);
+    connect(_ckhNotShowAgain, &MGCheckButton::clicked, this, &AdvertisementWinCtrl::dontShowAgain);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 0, 12, 0);
+    bar->addWidget(_ckhNotShowAgain);
+    bar->addStretch();
+    bar->addWidget(open);
+    auto* barWidget = new QWidget(this);
+    barWidget->setFixedHeight(kExtraHeight);
+    barWidget->setLayout(bar);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_clickImgView, 1);
+    layout->addWidget(barWidget);
+    resize(600, 400 + kExtraHeight);
+    setupWindow();
+    _ckhNotShowAgain->setState(defaults().integerForKey(kNotAgainKey) > 0 ? 1 : 0);
+}
+
+void AdvertisementWinCtrl::setupWindow()
+{
+    const qint64 width = defaults().integerForKey(kWidthKey), height = defaults().integerForKey(kHeightKey);
+    if (width <= 0 || height <= 0)
+        return;
+    QSize size(int(std::min<qint64>(width, 1 << 14)), int(std::min<qint64>(height, 1 << 14)) + kExtraHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
+}
+
+void AdvertisementWinCtrl::showAdsWithURL(const QString& address, QWidget* parent)
+{
+    jumpUrl_ = address.isEmpty() ? CommonFunUI::bundleForKey(QStringLiteral("CampaignFallbackURL")).toString()
+                                 : address;
+    _clickImgView->setUrl(jumpUrl_);
+    _clickImgView->setPixmap(campaignPicture(QSize(width(), height() - kExtraHeight)));
+    if (parent) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(parent->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+}
+
+void AdvertisementWinCtrl::dontShowAgain()
+{
+    defaults().setInteger(_ckhNotShowAgain->state() == 1 ? 1 : 0, kNotAgainKey);
+    defaults().synchronize();
+}
+
+void AdvertisementWinCtrl::openPage()
+{
+    CommonFunUI::openURL(jumpUrl_);
+}
+
+void AdvertisementWinCtrl::done(int result)
+{
+    // Closed (close box, Escape): this campaign has been seen.
+    defaults().setInteger(1, kNotAgainKey);
+    defaults().synchronize();
+    QDialog::done(result);
+}
