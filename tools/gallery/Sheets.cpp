@@ -12,6 +12,7 @@
 #include "ShellSheets.h"
 #include "SliderSheets.h"
 #include "SourceListSheets.h"
+#include "SourcePageSheets.h"
 #include "TableSheets.h"
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
@@ -237,6 +238,7 @@ QList<Sheet> sheets()
     list.append(scrollerSheets());
     list.append(pullDownSheets());
     list.append(sourceListSheets());
+    list.append(sourcePageSheets());
     list.append(driveSheets());
     list.append(shellSheets());
     list.append(importSheets());
