@@ -83,7 +83,7 @@ MediaNodeRef realSlideshow(int slides)
     }
     MediaNodeRef node = MediaNodeManager::share().createMediaNode(pictures);
     for (int i = 0; i < node->arrSlide().count(); ++i)
-        node->arrSlide().dictionaryAt(i).setValue(QStringLiteral("Duration"), qint32(1));
+        node->arrSlide().dictionaryAt(i).setValue(QStringLiteral("Duration"), qint32(4));
     return node;
 }
 
@@ -140,7 +140,8 @@ struct ButtonCase
 TEST_F(SourcePage, ListButtonsFollowTheFocusRow)
 {
     // Rows: v0, group g (c0, c1), v1.
-    const MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"), v1 = plainVideo("v1");
+    const MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"),
+                       v1 = plainVideo("v1");
     const MediaNodeRef g = group({c0, c1});
     FileTableViewController list;
     list.view()->resize(260, 400);
@@ -170,7 +171,8 @@ TEST_F(SourcePage, ListButtonsFollowTheFocusRow)
 
 TEST_F(SourcePage, GroupsAtTheEndAndCollapsedGroupsLimitDownAndNext)
 {
-    const MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"), v1 = plainVideo("v1");
+    const MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"),
+                       v1 = plainVideo("v1");
     const MediaNodeRef g = group({c0, c1});
     FileTableViewController list;
     list.view()->resize(260, 400);
@@ -190,7 +192,8 @@ TEST_F(SourcePage, GroupsAtTheEndAndCollapsedGroupsLimitDownAndNext)
     list.flushTable();
     ASSERT_TRUE(processEventsUntil([&] { return !list.isAnimating(); }));
     EXPECT_TRUE(list.itemViewForItem(c0)->isHidden());
-    EXPECT_EQ(list.itemViewForItem(v1)->frame().y(), groupRow->frame().y() - FileTableViewController::kRowPitch);
+    EXPECT_EQ(list.itemViewForItem(v1)->frame().y(),
+              groupRow->frame().y() - FileTableViewController::kRowPitch);
     list.fileTableView()->setFocusItemView(groupRow);
     EXPECT_TRUE(flush.last.value("btnNext").toBool());
     list.changeFocusByPlayView(1);
@@ -396,10 +399,7 @@ TEST_F(SourcePage, AProgressDragKeepsAPausedVideoPausedAndResumesAPlayingOne)
 class FakeVideoEditor : public EffectWindowController
 {
 public:
-    FakeVideoEditor(int answer, double trimStart)
-        : m_answer(answer)
-        , m_trimStart(trimStart)
-    {}
+    FakeVideoEditor(int answer, double trimStart) : m_answer(answer), m_trimStart(trimStart) {}
     int runModalWithMediaItem(const Pelliform::OY_MediaItemRef& item, int, const QRect&, bool) override
     {
         if (m_trimStart >= 0) {
@@ -473,9 +473,7 @@ TEST_F(SourcePage, TheVideoEditorMarksSavedEditsAndTheTrimStartMovesThePicture)
 class FakeSlideshowWindow : public SlideShowWndController
 {
 public:
-    explicit FakeSlideshowWindow(int answer)
-        : m_answer(answer)
-    {}
+    explicit FakeSlideshowWindow(int answer) : m_answer(answer) {}
     void setArrSlides(const Host::Array& slides) override { m_slides = slides; }
     void setDicSlidesMusic(const Host::Dictionary&) override {}
     void setMediaNode(const MediaNodeRef&) override {}
@@ -514,9 +512,7 @@ TEST_F(SourcePage, TheSlideshowWindowKeepsTheCoverOfAnEmptiedSlideshow)
 class FixedPanel : public MediaOpenPanel
 {
 public:
-    explicit FixedPanel(QStringList paths)
-        : m_paths(std::move(paths))
-    {}
+    explicit FixedPanel(QStringList paths) : m_paths(std::move(paths)) {}
     void beginSheet(QWidget*, const Options&, std::function<void(QStringList)> done) override
     {
         ++calls;
@@ -548,7 +544,8 @@ TEST_F(SourcePage, AddGivesAVideoThenASlideshowAndNothingMoreWhileItRuns)
     // Add, a drop and the guide's drop area start nothing while it runs.
     list.addFiles();
     page->clickAddFile();
-    list.addVideoToTable({{QStringLiteral("Files"), QStringList{video}}, {QStringLiteral("DragToIndex"), -1}});
+    list.addVideoToTable(
+        {{QStringLiteral("Files"), QStringList{video}}, {QStringLiteral("DragToIndex"), -1}});
     page->guidDragView()->delegate()->dragViewDidDragEnd(page->guidDragView(), {video});
     EXPECT_EQ(list.mediaLoader(), sheet);
     EXPECT_EQ(panel->calls, 1);

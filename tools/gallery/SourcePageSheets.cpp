@@ -52,8 +52,7 @@ MediaNodeRef video(const QString& name, double seconds, const QString& picture)
 class PageSample : public QWidget
 {
 public:
-    explicit PageSample(bool withTitles)
-        : m_page(std::make_unique<SourceFileViewCtrl>())
+    explicit PageSample(bool withTitles) : m_page(std::make_unique<SourceFileViewCtrl>())
     {
         resize(900, 560);
         m_page->view()->setParent(this);
@@ -82,10 +81,12 @@ public:
             show->setArrSlide(slides);
             show->setImgCover_(scenery(QColor(200, 90, 140), QColor(90, 60, 120)));
             MediaNodeRef group = MediaNode::init();
-            group->addChild(video(QStringLiteral("Sunset part 1"), 10.9,
-                                  drawn(QStringLiteral("a.png"), scenery(QColor(230, 140, 90), QColor(120, 80, 60)))));
-            group->addChild(video(QStringLiteral("Sunset part 2"), 20.9,
-                                  drawn(QStringLiteral("b.png"), scenery(QColor(40, 60, 110), QColor(30, 90, 90)))));
+            group->addChild(
+                video(QStringLiteral("Sunset part 1"), 10.9,
+                      drawn(QStringLiteral("a.png"), scenery(QColor(230, 140, 90), QColor(120, 80, 60)))));
+            group->addChild(
+                video(QStringLiteral("Sunset part 2"), 20.9,
+                      drawn(QStringLiteral("b.png"), scenery(QColor(40, 60, 110), QColor(30, 90, 90)))));
             for (const MediaNodeRef& node : {first, show, group})
                 nodes.append(mediaNodeValue(node));
         }
@@ -119,8 +120,8 @@ QImage sourcePageSheet()
     const QList<WidgetSample> samples = {
         {QStringLiteral("titles: video (focus), slideshow, expanded group, drop mark in the group"),
          [] { return static_cast<QWidget*>(new PageSample(true)); }, size},
-        {QStringLiteral("no titles: the guide view"), [] { return static_cast<QWidget*>(new PageSample(false)); },
-         size},
+        {QStringLiteral("no titles: the guide view"),
+         [] { return static_cast<QWidget*>(new PageSample(false)); }, size},
     };
     return sampleColumn(QStringLiteral("Source page"), samples);
 }

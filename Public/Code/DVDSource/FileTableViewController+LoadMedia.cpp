@@ -100,7 +100,8 @@ void FileTableViewController::importFileDidEnd(MediaLoaderCtr* sheet, const Host
         m_manager->refreshDocMediaNodeByArray(items);
         refreshThumbnail();
         setArrCoreData_(m_manager->arrFile_());
-    } else if (const QStringList pictures = sheet ? sheet->imageArray() : QStringList(); !pictures.isEmpty()) {
+    } else if (const QStringList pictures = sheet ? sheet->imageArray() : QStringList();
+               !pictures.isEmpty()) {
         // All the pictures of one import make one slideshow; no disc pictures then.
         sources.append(QVariant(pictures));
         addMediaFiles(sources);
@@ -165,7 +166,8 @@ void FileTableViewController::addThumbnail(const QList<Pelliform::OY_MediaItemRe
 bool FileTableViewController::containVobFilePath(const QString& path, const QString& mediaPath)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
-    return (extension == QLatin1String("vob") || extension == QLatin1String("vro")) && mediaPath.endsWith(path);
+    return (extension == QLatin1String("vob") || extension == QLatin1String("vro")) &&
+           mediaPath.endsWith(path);
 }
 
 void FileTableViewController::onThumbnailEnd(const QString& mediaPath, int thumbnailTime, int programID)

@@ -2,6 +2,8 @@
 
 #include "BrennowCode/MediaNodeManager.h"
 
+#include "SourceButtons.h"
+
 #include "Foundation/MGHoverButton.h"
 
 #include "Marrowby/HXHPHelper.h"
@@ -20,7 +22,8 @@
 
 #include <algorithm>
 
-const QString FileTableViewController::FileTableViewControllerUpdateBtnNotification = QStringLiteral("FlushBtn");
+const QString FileTableViewController::FileTableViewControllerUpdateBtnNotification =
+    QStringLiteral("FlushBtn");
 const QString FileTableViewController::FileTableViewControllerAccidentStopNotification =
     QStringLiteral("AccidentStop");
 
@@ -33,26 +36,10 @@ Host::NotificationCenter& center()
     return Host::NotificationCenter::defaultCenter();
 }
 
-MGHoverButton* slicedButton(QWidget* parent, const QString& name, const QStringList& slices, const QString& tip)
-{
-    auto* button = new MGHoverButton(parent, MGHoverButton::Origin::InterfaceFile);
-    button->setObjectName(name);
-    button->setImageName(QStringLiteral("MainSlice"));
-    button->setNormalSliceName(slices.value(0));
-    button->setHoverSliceName(slices.value(1));
-    button->setDownSliceName(slices.value(2));
-    button->setDisableSliceName(slices.value(3));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setFixedSize(24, 24);
-    return button;
-}
-
 } // namespace
 
 FileTableViewController::FileTableViewController(QObject* parent)
-    : QObject(parent)
-    , m_manager(&MediaNodeManager::share())
+    : QObject(parent), m_manager(&MediaNodeManager::share())
 {
     buildView();
     m_coreData = Host::Array::make();
@@ -61,8 +48,9 @@ FileTableViewController::FileTableViewController(QObject* parent)
             m_delegate->isSaveByWin(!m_coreData.isEmpty());
         flushTable();
     });
-    m_expandObserver = center().addObserverForName(FileItemView::FileItemViewGroupWillExpandNotification, nullptr,
-                                                   [this](const Host::Notification&) { expandGroup(); });
+    m_expandObserver =
+        center().addObserverForName(FileItemView::FileItemViewGroupWillExpandNotification, nullptr,
+                                    [this](const Host::Notification&) { expandGroup(); });
     m_loadDocObserver = center().addObserverForName(QStringLiteral("LoadDocumentMediaNodeMediaItem"), nullptr,
                                                     [this](const Host::Notification&) { loaderDocFiles(); });
 }
@@ -93,7 +81,8 @@ void FileTableViewController::buildView()
     m_scrollView->setWidgetResizable(false);
     m_fileTableView = new FileTableView;
     m_fileTableView->setFatherViewController(this);
-    m_fileTableView->setSupportFileType(MediaLoaderCtr::g_VideoTypeArray() + MediaLoaderCtr::g_ImageTypeArray());
+    m_fileTableView->setSupportFileType(MediaLoaderCtr::g_VideoTypeArray() +
+                                        MediaLoaderCtr::g_ImageTypeArray());
     m_scrollView->setWidget(m_fileTableView);
     m_scrollView->viewport()->installEventFilter(this);
     layout->addWidget(m_scrollView, 1);
@@ -105,18 +94,15 @@ void FileTableViewController::buildView()
     m_btnAdd->setPJButtonStyle(1);
     m_btnAdd->setTitle(Host::localizedString(QStringLiteral("Add Title")));
     m_btnAdd->adjustSize();
-    m_btnUpFile = slicedButton(m_view, QStringLiteral("btnUpFile"),
-                               {QStringLiteral("id2-521_"), QStringLiteral("id2-522_"), QStringLiteral("id2-523_"),
-                                QStringLiteral("id2-524_")},
-                               Host::localizedString(QStringLiteral("Move up")));
-    m_btnDownFile = slicedButton(m_view, QStringLiteral("btnDownFile"),
-                                 {QStringLiteral("id2-529_"), QStringLiteral("id2-530_"),
-                                  QStringLiteral("id2-531_"), QStringLiteral("id2-532_")},
-                                 Host::localizedString(QStringLiteral("Move down")));
-    m_btnRemove = slicedButton(m_view, QStringLiteral("btnRemove"),
-                               {QStringLiteral("id2-537_"), QStringLiteral("id2-538_"), QStringLiteral("id2-539_"),
-                                QStringLiteral("id2-540_")},
-                               Host::localizedString(QStringLiteral("Remove")));
+    m_btnUpFile = makeSourceButton(m_view, QStringLiteral("btnUpFile"), QStringLiteral("MainSlice"),
+                                   fourSlices(QStringLiteral("id2-"), 521),
+                                   Host::localizedString(QStringLiteral("Move up")), 24);
+    m_btnDownFile = makeSourceButton(m_view, QStringLiteral("btnDownFile"), QStringLiteral("MainSlice"),
+                                     fourSlices(QStringLiteral("id2-"), 529),
+                                     Host::localizedString(QStringLiteral("Move down")), 24);
+    m_btnRemove = makeSourceButton(m_view, QStringLiteral("btnRemove"), QStringLiteral("MainSlice"),
+                                   fourSlices(QStringLiteral("id2-"), 537),
+                                   Host::localizedString(QStringLiteral("Remove")), 24);
     bar->addWidget(m_btnAdd);
     bar->addStretch(1);
     bar->addWidget(m_btnUpFile);
@@ -544,8 +530,8 @@ void FileTableViewController::removeFilesByArray(const QList<MediaNodeRef>& node
     setArrCoreData_(m_manager->arrFile_());
 }
 
-void FileTableViewController::ctlChildItems(FileItemView* childRow, const QList<MediaNodeRef>& nodes, qint64 index,
-                                            bool isInsert)
+void FileTableViewController::ctlChildItems(FileItemView* childRow, const QList<MediaNodeRef>& nodes,
+                                            qint64 index, bool isInsert)
 {
     FileItemView* groupRow = groupRowOf(childRow);
     if (!groupRow)
@@ -562,8 +548,8 @@ void FileTableViewController::ctlChildItems(FileItemView* childRow, const QList<
         m_manager->removeData(group);
 }
 
-void FileTableViewController::changeContentTable(const QList<MediaNodeRef>& nodes, const MediaNodeRef& acceptItem,
-                                                 qint64 acceptItemIndex)
+void FileTableViewController::changeContentTable(const QList<MediaNodeRef>& nodes,
+                                                 const MediaNodeRef& acceptItem, qint64 acceptItemIndex)
 {
     playAccidentStop();
     FileItemView* focus = m_fileTableView->focusItemView();
@@ -584,8 +570,8 @@ void FileTableViewController::changeContentTable(const QList<MediaNodeRef>& node
     } else {
         countUsage(kListOperation, QStringLiteral("filecombine"));
         m_manager->buildGroupByItems(nodes, acceptItem, qint32(acceptItemIndex));
-        const bool allGroups = std::all_of(nodes.begin(), nodes.end(),
-                                           [](const MediaNodeRef& node) { return node->childrenCount() > 0; });
+        const bool allGroups = std::all_of(
+            nodes.begin(), nodes.end(), [](const MediaNodeRef& node) { return node->childrenCount() > 0; });
         if (allGroups)
             m_fileTableView->setFocusItemView(nullptr);
     }
@@ -611,7 +597,8 @@ void FileTableViewController::addMediaFiles(const QVariantList& sources)
     const int oldCount = m_manager->arrFile_().count();
     if (m_dragInfo.contains(QStringLiteral("Files"))) {
         if (m_dragInfo.contains(QStringLiteral("DragToItem")))
-            m_manager->addVideosToArray(sources, mediaNodeFromValue(m_dragInfo.value(QStringLiteral("DragToItem"))));
+            m_manager->addVideosToArray(sources,
+                                        mediaNodeFromValue(m_dragInfo.value(QStringLiteral("DragToItem"))));
         else if (m_dragInfo.contains(QStringLiteral("DragToIndex")))
             m_manager->addVideosToArray(sources, m_dragInfo.value(QStringLiteral("DragToIndex")).toInt());
         else
@@ -670,6 +657,7 @@ void FileTableViewController::updateBtnsByFocusView(FileItemView* row)
     // A group is never played as one; without a focus row there is nothing to play.
     const bool play = hasNodes && row && !row->bGroup_();
     center().post(FileTableViewControllerUpdateBtnNotification, this,
-                  {{QStringLiteral("btnPlay"), play}, {QStringLiteral("btnPre"), pre},
+                  {{QStringLiteral("btnPlay"), play},
+                   {QStringLiteral("btnPre"), pre},
                    {QStringLiteral("btnNext"), next}});
 }

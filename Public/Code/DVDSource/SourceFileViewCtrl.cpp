@@ -1,5 +1,7 @@
 #include "BrennowCode/SourceFileViewCtrl.h"
 
+#include "SourceButtons.h"
+
 #include "BrennowCode/FileItemView.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
@@ -31,8 +33,7 @@
 class SourcePictureView : public QWidget
 {
 public:
-    explicit SourcePictureView(QWidget* parent)
-        : QWidget(parent)
+    explicit SourcePictureView(QWidget* parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -71,22 +72,10 @@ const QColor kPanel(0x2e, 0x2e, 0x32);
 const QColor kGround(0x24, 0x24, 0x27);
 const QColor kText(218, 218, 218);
 
-MGHoverButton* mainSliceButton(QWidget* parent, const QString& name, const QString& first, const QString& tip)
+MGHoverButton* mainSliceButton(QWidget* parent, const QString& name, int first, const QString& tip)
 {
-    // Four slices in a row: normal, hover, down, disabled.
-    const QString stem = first.left(first.lastIndexOf(QLatin1Char('-')) + 1);
-    const int number = first.mid(stem.size()).chopped(1).toInt();
-    auto* button = new MGHoverButton(parent, MGHoverButton::Origin::InterfaceFile);
-    button->setObjectName(name);
-    button->setImageName(QStringLiteral("MainSlice"));
-    button->setNormalSliceName(QStringLiteral("%1%2_").arg(stem).arg(number));
-    button->setHoverSliceName(QStringLiteral("%1%2_").arg(stem).arg(number + 1));
-    button->setDownSliceName(QStringLiteral("%1%2_").arg(stem).arg(number + 2));
-    button->setDisableSliceName(QStringLiteral("%1%2_").arg(stem).arg(number + 3));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setFixedSize(32, 32);
-    return button;
+    return makeSourceButton(parent, name, QStringLiteral("MainSlice"),
+                            fourSlices(QStringLiteral("id2-"), first), tip, 32);
 }
 
 QLabel* timeLabel(QWidget* parent, const QString& name)
@@ -106,9 +95,7 @@ QLabel* timeLabel(QWidget* parent, const QString& name)
 class CoverFilter : public QObject
 {
 public:
-    CoverFilter(QWidget* page, QWidget* cover)
-        : QObject(cover)
-        , m_cover(cover)
+    CoverFilter(QWidget* page, QWidget* cover) : QObject(cover), m_cover(cover)
     {
         page->installEventFilter(this);
     }
@@ -126,38 +113,37 @@ private:
 } // namespace
 
 SourceFileViewCtrl::SourceFileViewCtrl(QObject* parent)
-    : QObject(parent)
-    , m_list(std::make_unique<FileTableViewController>())
+    : QObject(parent), m_list(std::make_unique<FileTableViewController>())
 {
     m_list->setDelegate(this);
     m_list->setCanEditNode(&SourceEditors::canEdit);
     buildView();
     Host::NotificationCenter& center = Host::NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserverForName(
-        FileTableViewController::FileTableViewControllerUpdateBtnNotification, nullptr,
-        [this](const Host::Notification& note) {
-            updateBtns(note.userInfo.value(QStringLiteral("btnPlay")).toBool(),
-                       note.userInfo.value(QStringLiteral("btnPre")).toBool(),
-                       note.userInfo.value(QStringLiteral("btnNext")).toBool());
-        }));
-    m_observers.push_back(center.addObserverForName(
-        FileTableViewController::FileTableViewControllerAccidentStopNotification, nullptr,
-        [this](const Host::Notification&) { clickStop(); }));
-    m_observers.push_back(center.addObserverForName(
-        FileItemView::FileItemViewFileWillEditNotification, nullptr, [this](const Host::Notification& note) {
-            for (FileItemView* row : m_list->arrItems_()) {
-                if (row->fileItem_().get() == note.object) {
-                    editFile(row->fileItem_());
-                    return;
-                }
-            }
-        }));
-    m_observers.push_back(center.addObserverForName(FileTableViewController::NeedRefshThumImageViewNotification,
-                                                    nullptr,
-                                                    [this](const Host::Notification&) { resetThumImageView(); }));
-    m_observers.push_back(center.addObserverForName(
-        FileTableView::FileTableViewDoubleClickWillPlayNotification, nullptr,
-        [this](const Host::Notification& note) { doubleClickPlay(note.object); }));
+    m_observers.push_back(
+        center.addObserverForName(FileTableViewController::FileTableViewControllerUpdateBtnNotification,
+                                  nullptr, [this](const Host::Notification& note) {
+                                      updateBtns(note.userInfo.value(QStringLiteral("btnPlay")).toBool(),
+                                                 note.userInfo.value(QStringLiteral("btnPre")).toBool(),
+                                                 note.userInfo.value(QStringLiteral("btnNext")).toBool());
+                                  }));
+    m_observers.push_back(
+        center.addObserverForName(FileTableViewController::FileTableViewControllerAccidentStopNotification,
+                                  nullptr, [this](const Host::Notification&) { clickStop(); }));
+    m_observers.push_back(center.addObserverForName(FileItemView::FileItemViewFileWillEditNotification,
+                                                    nullptr, [this](const Host::Notification& note) {
+                                                        for (FileItemView* row : m_list->arrItems_()) {
+                                                            if (row->fileItem_().get() == note.object) {
+                                                                editFile(row->fileItem_());
+                                                                return;
+                                                            }
+                                                        }
+                                                    }));
+    m_observers.push_back(
+        center.addObserverForName(FileTableViewController::NeedRefshThumImageViewNotification, nullptr,
+                                  [this](const Host::Notification&) { resetThumImageView(); }));
+    m_observers.push_back(
+        center.addObserverForName(FileTableView::FileTableViewDoubleClickWillPlayNotification, nullptr,
+                                  [this](const Host::Notification& note) { doubleClickPlay(note.object); }));
     updateBtns(false, false, false);
 }
 
@@ -242,19 +228,19 @@ void SourceFileViewCtrl::buildView()
     progressRow->addWidget(m_durationLabel);
     controls->addLayout(progressRow);
     auto* buttonRow = new QHBoxLayout;
-    m_preButton = mainSliceButton(m_playControlView, QStringLiteral("preButton"), QStringLiteral("id2-690_"),
+    m_preButton = mainSliceButton(m_playControlView, QStringLiteral("preButton"), 690,
                                   Host::localizedString(QStringLiteral("Previous")));
-    m_playButton = mainSliceButton(m_playControlView, QStringLiteral("playButton"), QStringLiteral("id2-674_"),
+    m_playButton = mainSliceButton(m_playControlView, QStringLiteral("playButton"), 674,
                                    Host::localizedString(QStringLiteral("Play")));
-    m_stopButton = mainSliceButton(m_playControlView, QStringLiteral("stopButton"), QStringLiteral("id2-680_"),
+    m_stopButton = mainSliceButton(m_playControlView, QStringLiteral("stopButton"), 680,
                                    Host::localizedString(QStringLiteral("Stop")));
-    m_nextButton = mainSliceButton(m_playControlView, QStringLiteral("nextButton"), QStringLiteral("id2-685_"),
+    m_nextButton = mainSliceButton(m_playControlView, QStringLiteral("nextButton"), 685,
                                    Host::localizedString(QStringLiteral("Next")));
     m_btnVolume = new QLabel(m_playControlView);
     m_btnVolume->setObjectName(QStringLiteral("btnVolume"));
     m_btnVolume->setPixmap(UIManager::sliceNamedInMain(QStringLiteral("id2-Volumn1_")));
-    m_volumeSlider = new MediaPlayerProgressIndicator(std::make_unique<MediaPlayerVolumeSliderCell>(),
-                                                      m_playControlView);
+    m_volumeSlider =
+        new MediaPlayerProgressIndicator(std::make_unique<MediaPlayerVolumeSliderCell>(), m_playControlView);
     m_volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
     m_volumeSlider->setAccessibleName(Host::localizedString(QStringLiteral("Volume")));
     m_volumeSlider->setMinValue(0);
@@ -262,7 +248,8 @@ void SourceFileViewCtrl::buildView()
     m_volumeSlider->setDoubleValue(100);
     m_volumeSlider->setFixedWidth(90);
     buttonRow->addStretch(1);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_preButton, m_playButton, m_stopButton, m_nextButton})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_preButton, m_playButton, m_stopButton, m_nextButton})
         buttonRow->addWidget(widget);
     buttonRow->addStretch(1);
     buttonRow->addWidget(m_btnVolume);
@@ -297,7 +284,8 @@ void SourceFileViewCtrl::buildView()
     auto* guide = new QVBoxLayout(m_guidView);
     m_guidDragView = new DragView(m_guidView);
     m_guidDragView->setObjectName(QStringLiteral("guidDragView"));
-    m_guidDragView->setSupportFileType(MediaLoaderCtr::g_VideoTypeArray() + MediaLoaderCtr::g_ImageTypeArray());
+    m_guidDragView->setSupportFileType(MediaLoaderCtr::g_VideoTypeArray() +
+                                       MediaLoaderCtr::g_ImageTypeArray());
     m_guidDragView->setDelegate(this);
     auto* dropArea = new QVBoxLayout(m_guidDragView);
     dropArea->addStretch(1);
@@ -311,13 +299,8 @@ void SourceFileViewCtrl::buildView()
     QPalette tipPalette = tip->palette();
     tipPalette.setColor(QPalette::WindowText, QColor(169, 169, 169));
     tip->setPalette(tipPalette);
-    m_addButton = new MGHoverButton(m_guidDragView, MGHoverButton::Origin::InterfaceFile);
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    m_addButton->setImageName(QStringLiteral("Slice1"));
-    m_addButton->setNormalSliceName(QStringLiteral("id1-1x-25_"));
-    m_addButton->setHoverSliceName(QStringLiteral("id1-1x-27_"));
-    m_addButton->setDownSliceName(QStringLiteral("id1-1x-29_"));
-    m_addButton->setDisableSliceName(QStringLiteral("id1-1x-31_"));
+    m_addButton = makeSourceButton(m_guidDragView, QStringLiteral("addButton"), QStringLiteral("Slice1"),
+                                   fourSlices(QStringLiteral("id1-1x-"), 25), {}, 0);
     m_addButton->setAccessibleName(Host::localizedString(QStringLiteral("Add Title")));
     dropArea->addWidget(icon);
     dropArea->addWidget(tip);
@@ -382,17 +365,11 @@ void SourceFileViewCtrl::setPlayButtonStateON(bool on)
 {
     m_playState = on;
     const QString tip = Host::localizedString(on ? QStringLiteral("Play") : QStringLiteral("Pause"));
-    const QStringList slices = on ? QStringList{QStringLiteral("id2-674_"), QStringLiteral("id2-675_"),
-                                                QStringLiteral("id2-676_"), QStringLiteral("id2-677_")}
+    const QStringList slices = on ? fourSlices(QStringLiteral("id2-"), 674)
                                   : QStringList{QStringLiteral("id2-690_1"), QStringLiteral("id2-691_2"),
                                                 QStringLiteral("id2-692_3"), QStringLiteral("id2-693_4")};
-    m_playButton->setNormalSliceName(slices.at(0));
-    m_playButton->setHoverSliceName(slices.at(1));
-    m_playButton->setDownSliceName(slices.at(2));
-    m_playButton->setDisableSliceName(slices.at(3));
-    m_playButton->setToolTip(tip);
-    m_playButton->setAccessibleName(tip);
-    m_playButton->update();
+    setSourceButtonSlices(m_playButton, QStringLiteral("MainSlice"), slices);
+    setSourceButtonTip(m_playButton, tip);
 }
 
 void SourceFileViewCtrl::resetThumImageView()
@@ -707,8 +684,8 @@ void SourceFileViewCtrl::editFile(const MediaNodeRef& node)
     editor.reset();
     const int after = int(item->trimBegin());
     if (std::abs(before - after) >= 2)
-        Pelliform::ThumbnailCenter::defaultThumbnailCenter().thumbnailWithMediaPath(item->mediaPath(), m_list.get(),
-                                                                                  0, after);
+        Pelliform::ThumbnailCenter::defaultThumbnailCenter().thumbnailWithMediaPath(item->mediaPath(),
+                                                                                    m_list.get(), 0, after);
     m_list->flushTable();
 }
 

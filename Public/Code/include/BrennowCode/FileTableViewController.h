@@ -147,7 +147,8 @@ public:
     void setOpenPanel(std::shared_ptr<MediaOpenPanel> panel) { m_openPanel = std::move(panel); }
 
     void mediaLoaderDidStartLoad(MediaLoaderCtr* sheet, const QStringList& files) override;
-    void importFileDidEnd(MediaLoaderCtr* sheet, const Host::Array& result, const Host::Array& cancelFiles) override;
+    void importFileDidEnd(MediaLoaderCtr* sheet, const Host::Array& result,
+                          const Host::Array& cancelFiles) override;
     void onThumbnailEnd(const QString& mediaPath, int thumbnailTime, int programID) override;
     void refreshThumbnail();
     void addThumbnail(const QList<Pelliform::OY_MediaItemRef>& items);

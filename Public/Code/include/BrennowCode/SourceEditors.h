@@ -28,8 +28,8 @@ public:
     // Runs modally over parentRect (the screen for an empty one) and writes
     // the edits into the item itself; kSaved after a save, kCancelled after
     // cancel or close.
-    virtual int runModalWithMediaItem(const Pelliform::OY_MediaItemRef& item, int type, const QRect& parentRect,
-                                      bool isEditList) = 0;
+    virtual int runModalWithMediaItem(const Pelliform::OY_MediaItemRef& item, int type,
+                                      const QRect& parentRect, bool isEditList) = 0;
 };
 
 // The slideshow window of a project slideshow (style 0): it edits the very
