@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -219,7 +220,7 @@ TEST_F(SourcePage, RemovalRefocusesAndCountsEveryDelete)
     list.view()->show();
     show(list, {a, b, c});
     const int deletes = HXHPHelper::share().count("listoperation", "deletefile");
-    list.fileTableView()->setFocusItemView(list.itemViewForItem(b));
+    list.fileTableView()->clickItemView(list.itemViewForItem(b), Qt::NoModifier, 1);
     list.removeFiles();
     EXPECT_EQ(list.arrCoreData_(), (QList<MediaNodeRef>{a, c}));
     EXPECT_EQ(list.currentItem(), a); // the visible row above the removed one
@@ -585,7 +586,8 @@ TEST_F(SourcePage, AReopenedProjectLeavesOutTheVideoWhoseFileWentAway)
     ASSERT_TRUE(document.saveAs(project)) << document.lastError().toString().toStdString();
     const QString package = PJDocument::packagePathFor(project);
 
-    ASSERT_TRUE(QFile::remove(gone));
+    // The package keeps its own copy of each video: that copy goes.
+    ASSERT_TRUE(QFile::remove(QDir(package).filePath(QStringLiteral("gone.mp4"))));
     MediaNodeManager::share().removeAllData();
     ASSERT_TRUE(document.open(package));
     Host::NotificationCenter::defaultCenter().post(QStringLiteral("LoadDocumentMediaNodeMediaItem"));
@@ -593,7 +595,7 @@ TEST_F(SourcePage, AReopenedProjectLeavesOutTheVideoWhoseFileWentAway)
     ASSERT_TRUE(processEventsUntil([&] { return !list.isImporting(); }, 30000));
     const QList<MediaNodeRef> nodes = list.arrCoreData_();
     ASSERT_EQ(nodes.count(), 2);
-    EXPECT_EQ(nodes.at(0)->filePath(), kept);
+    EXPECT_EQ(QFileInfo(nodes.at(0)->filePath()).fileName(), QStringLiteral("kept.mp4"));
     ASSERT_TRUE(nodes.at(0)->mediaItem());
     EXPECT_NEAR(nodes.at(0)->fileLenght(), 1.5, 0.01); // its trim came back
     EXPECT_EQ(nodes.at(1)->iFlag_(), MediaNode::KindSlideshow);

@@ -325,6 +325,7 @@ void SourceFileViewCtrl::buildView()
     connect(m_volumeSlider, &MediaPlayerProgressIndicator::action, this, [this] { clickVolume(); });
 
     m_thumImageView->setPicture(QPixmap(), false);
+    m_stopButton->setEnabled(false);
     setPlayButtonStateON(true);
     resetBar();
 }
