@@ -104,7 +104,6 @@ public:
             table->caretView()->setFrame(QRectF(50, child.y() - 3, child.width(), 3));
             table->caretView()->show();
         }
-        hide();
     }
     ~PageSample() override { m_page.reset(); }
 
