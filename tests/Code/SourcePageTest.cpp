@@ -131,6 +131,19 @@ protected:
 
 // ---- list buttons ----------------------------------------------------------------------
 
+// Three videos, a group of two more and a shown list for them.
+struct ListSetup
+{
+    ListSetup()
+    {
+        list.view()->resize(260, 400);
+        list.view()->show();
+    }
+    MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"), v1 = plainVideo("v1");
+    MediaNodeRef g = group({c0, c1});
+    FileTableViewController list;
+};
+
 struct ButtonCase
 {
     const char* name;
@@ -140,13 +153,9 @@ struct ButtonCase
 
 TEST_F(SourcePage, ListButtonsFollowTheFocusRow)
 {
+    ListSetup rows;
+    auto& [v0, c0, c1, v1, g, list] = rows;
     // Rows: v0, group g (c0, c1), v1.
-    const MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"),
-                       v1 = plainVideo("v1");
-    const MediaNodeRef g = group({c0, c1});
-    FileTableViewController list;
-    list.view()->resize(260, 400);
-    list.view()->show();
     show(list, {v0, g, v1});
     ASSERT_EQ(list.arrItems_().count(), 5);
     FlushRecorder flush;
@@ -172,12 +181,8 @@ TEST_F(SourcePage, ListButtonsFollowTheFocusRow)
 
 TEST_F(SourcePage, GroupsAtTheEndAndCollapsedGroupsLimitDownAndNext)
 {
-    const MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"),
-                       v1 = plainVideo("v1");
-    const MediaNodeRef g = group({c0, c1});
-    FileTableViewController list;
-    list.view()->resize(260, 400);
-    list.view()->show();
+    ListSetup rows;
+    auto& [v0, c0, c1, v1, g, list] = rows;
     FlushRecorder flush;
 
     // A group whose last child ends the list cannot move down.

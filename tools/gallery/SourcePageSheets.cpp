@@ -1,5 +1,7 @@
 #include "SourcePageSheets.h"
 
+#include "SourceListSheets.h"
+
 #include "WidgetPictures.h"
 
 #include "BrennowCode/FileTableViewController.h"
@@ -19,31 +21,9 @@ namespace Gallery {
 
 namespace {
 
-// A drawn stand-in for a video frame or a slide: a sky over a hill.
-QImage scenery(const QColor& sky, const QColor& hill)
-{
-    QImage picture(320, 180, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 0, 180);
-    gradient.setColorAt(0, sky.lighter(130));
-    gradient.setColorAt(1, sky);
-    painter.fillRect(picture.rect(), gradient);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(hill);
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(-60, 110, 440, 180));
-    painter.setBrush(QColor(250, 230, 120));
-    painter.drawEllipse(QRectF(230, 24, 34, 34));
-    return picture;
-}
-
 MediaNodeRef video(const QString& name, double seconds, const QString& picture)
 {
-    auto info = std::make_unique<Pelliform::tagMediaInfo>();
-    Pelliform::writeText(info->szMediaPath, QStringLiteral("/media/%1.mp4").arg(name));
-    info->dDuration = seconds;
-    MediaNodeRef node = MediaNode::initWithMediaItem(Pelliform::OY_MediaItem::initWithMediaInfo(info.get()));
-    node->setIFlag_(MediaNode::KindVideo);
+    MediaNodeRef node = Gallery::video(name, seconds);
     node->setVideoThunbailPath(picture);
     return node;
 }
