@@ -155,6 +155,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("scrollers");
     sheets << QStringLiteral("pulldowns");
     sheets << QStringLiteral("sourcelist");
+    sheets << QStringLiteral("sourcepage");
     sheets << QStringLiteral("drivepanels");
     sheets << QStringLiteral("burnpage");
     sheets << QStringLiteral("guide") << QStringLiteral("mainwindow-source") << QStringLiteral("mainwindow-menu")

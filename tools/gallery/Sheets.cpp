@@ -15,6 +15,7 @@
 #include "ShellSheets.h"
 #include "SliderSheets.h"
 #include "SourceListSheets.h"
+#include "SourcePageSheets.h"
 #include "TableSheets.h"
 #include "TemplateSheets.h"
 #include "TextSheets.h"
@@ -241,6 +242,7 @@ QList<Sheet> sheets()
     list.append(scrollerSheets());
     list.append(pullDownSheets());
     list.append(sourceListSheets());
+    list.append(sourcePageSheets());
     list.append(driveSheets());
     list.append(burnSheets());
     list.append(shellSheets());

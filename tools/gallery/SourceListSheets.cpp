@@ -18,8 +18,6 @@
 
 namespace Gallery {
 
-namespace {
-
 // A drawn stand-in for a video frame or a slide: a sky over a hill.
 QImage scenery(const QColor& sky, const QColor& hill)
 {
@@ -47,6 +45,8 @@ MediaNodeRef video(const QString& name, double seconds)
     node->setIFlag_(MediaNode::KindVideo);
     return node;
 }
+
+namespace {
 
 class Rows : public FileTableViewDelegate
 {

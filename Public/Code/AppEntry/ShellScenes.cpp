@@ -2,6 +2,8 @@
 
 #include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/DVDMenuViewCtrl.h"
+#include "BrennowCode/MainWindowCtrl.h"
+#include "BrennowCode/SourceFileViewCtrl.h"
 
 #include "Host/DispatchQueue.h"
 #include "Host/LocalizedString.h"
@@ -87,11 +89,11 @@ ToolBoxViewCtrl::ToolBoxViewCtrl()
         });
 }
 
-std::unique_ptr<ShellScene> makeSourceScene(MainWindowCtrl&)
+std::unique_ptr<ShellScene> makeSourceScene(MainWindowCtrl& window)
 {
-    return std::make_unique<PlaceholderScene>(
-        QStringLiteral("SourcePlaceholder"),
-        Host::localizedString(QStringLiteral("The Source page is not built yet.")));
+    auto page = std::make_unique<SourceFileViewCtrl>();
+    page->setDelegate(&window);
+    return page;
 }
 
 namespace {

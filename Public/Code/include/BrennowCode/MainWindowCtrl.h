@@ -10,6 +10,7 @@
 
 #include "BrennowCode/ButtomBarViewCtrl.h"
 #include "BrennowCode/ShellScenes.h"
+#include "BrennowCode/SourceFileViewCtrl.h"
 
 #include "Foundation/HXToolBar.h"
 
@@ -22,7 +23,10 @@ class BackgroundView;
 class QLabel;
 class MGHoverButton;
 
-class MainWindowCtrl : public QMainWindow, private HXToolBarDelegate, private ButtomBarViewCtrlDelegate
+class MainWindowCtrl : public QMainWindow,
+                       public SourceFileViewCtrlDelegate,
+                       private HXToolBarDelegate,
+                       private ButtomBarViewCtrlDelegate
 {
     Q_OBJECT
 public:
@@ -65,6 +69,7 @@ public:
 
     // Lengths and quality.
     void fileChanged();
+    void fileChanged(SourceFileViewCtrl*) override { fileChanged(); }
     void menuLengthChanged() { fileChanged(); }
     void iQualityDidChanged() override;
 
