@@ -157,6 +157,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("sourcelist");
     sheets << QStringLiteral("drivepanels");
     sheets << QStringLiteral("burnpage");
+    sheets << QStringLiteral("burnjob");
     sheets << QStringLiteral("guide") << QStringLiteral("mainwindow-source") << QStringLiteral("mainwindow-menu")
            << QStringLiteral("mainwindow-preview") << QStringLiteral("mainwindow-burn")
            << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");
