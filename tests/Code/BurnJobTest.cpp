@@ -104,6 +104,8 @@ struct JobRun
     {
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [this] {
+            if (job.openBox())
+                return; // a finish action's box is still up
             if (job.statusText() == QStringLiteral("Successfully") && !finished) {
                 finished = true;
                 job.clickFinish();
@@ -273,4 +275,91 @@ TEST(BurnJob, FailuresShowTheMessage)
         EXPECT_TRUE(leftovers(folder).isEmpty());
     }
     EXPECT_TRUE(slideshowFolders().isEmpty());
+}
+
+// Reports that come while the cancel question is open wait for its answer:
+// dropped after YES (no failure or completion box stacks on it), handled in
+// order after NO (the job goes on and ends well).
+TEST(BurnJob, ReportsWaitForTheCancelQuestion)
+{
+    for (const qint64 answer : {qint64(1), qint64(2)}) {
+        SCOPED_TRACE(answer == 1 ? "YES" : "NO");
+        const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-held-%1").arg(answer));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Held"));
+        bool asked = false;
+        bool held = false;
+        run.answers = [&](const QString& message) {
+            if (message != kCancelQuestion)
+                return qint64(1);
+            const double before = run.job.progressValue();
+            held = TestEnvironment::processEventsUntil([&] { return run.job.heldReportCount() > 0; }, 60'000);
+            EXPECT_EQ(run.job.progressValue(), before);
+            return answer;
+        };
+        run.onTick = [&](JobRun& r) {
+            if (!asked && r.job.progressValue() > 0) {
+                asked = true;
+                r.job.clickCancel();
+            }
+        };
+        run.run();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(run.boxes, QStringList{kCancelQuestion});
+        EXPECT_EQ(run.finished, answer == 2);
+        EXPECT_TRUE(slideshowFolders().isEmpty());
+    }
+}
+
+// The shutdown action counts down to 0 and then closes the project and asks
+// for the power-off; a project close that is cancelled cancels the shutdown,
+// and a refused power-off is told.
+TEST(BurnJob, ShutdownCountsDownThenAsks)
+{
+    struct Case
+    {
+        const char* name;
+        bool projectCloses;
+        int powerOffStatus;
+        QString expected;
+        QStringList extraBoxes;
+    };
+    const QList<Case> cases = {
+        {"shut down", true, 0, QStringLiteral("shutdown:0"), {}},
+        {"project close cancelled", false, 0, QStringLiteral("shutdown:cancelled"), {}},
+        {"power-off refused", true, -1743, QStringLiteral("shutdown:-1743"),
+         {QStringLiteral("The computer could not be shut down.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-shutdown"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Off"));
+        run.job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionShutdown);
+        run.job.setCountdownSecondsForTesting(2);
+        int powerOffs = 0;
+        run.job.setShutdownHooksForTesting([&] { return c.projectCloses; },
+                                           [&] {
+                                               ++powerOffs;
+                                               return c.powerOffStatus;
+                                           });
+        QString lastCountdown;
+        run.job.setBoxRunnerForTesting([&](MGMessageBox& box) -> qint64 {
+            const QString message = box.messageTextField()->text();
+            if (!message.startsWith(QStringLiteral("Shutdown in"))) {
+                run.boxes.append(message);
+                return 1;
+            }
+            const qint64 code = box.runModal(); // the countdown presses Shutdown Now
+            lastCountdown = box.messageTextField()->text();
+            return code;
+        });
+        run.run();
+        EXPECT_EQ(lastCountdown, QStringLiteral("Shutdown in 0 seconds."));
+        EXPECT_EQ(run.job.lastFinishAction(), c.expected);
+        EXPECT_EQ(powerOffs, c.projectCloses ? 1 : 0);
+        EXPECT_EQ(run.boxes, c.extraBoxes);
+    }
 }

@@ -821,6 +821,11 @@ void BurnProgressWndCtrl::completeJob()
     m_lblBurnStatus->setText(tr_("Successfully"));
     m_lblBurnStatus->setStyleSheet(QStringLiteral("color: rgb(249, 116, 95);"));
     removeSlideshowFolder();
+    runFinishAction();
+    if (m_ended) { // shut down
+        m_bBurning = false;
+        return;
+    }
     m_btnCancel->hide();
     m_btnFinish->show();
     m_btnBurnOther->show();
@@ -831,7 +836,6 @@ void BurnProgressWndCtrl::completeJob()
     m_imgBurnStatus->show();
     m_bBurning = false;
     burnEvent(QStringLiteral("BurnState"), QStringLiteral("Burn_Completed"));
-    runFinishAction();
 }
 
 void BurnProgressWndCtrl::stopEverything()

@@ -136,6 +136,8 @@ public:
     void setBoxRunnerForTesting(BoxRunner runner) { m_boxRunner = std::move(runner); }
     // What the finish action did last ("sound", "shutdown:<status>"), for tests.
     QString lastFinishAction() const { return m_lastFinishAction; }
+    // Reports held while the cancel question is open.
+    int heldReportCount() const { return int(m_held.size()); }
     // Seconds of the shutdown countdown (30 normally).
     void setCountdownSecondsForTesting(qint64 seconds) { m_countdownSeconds = seconds; }
     // Replaces the power-off request (returns its status) and the project's close (false: cancelled).
