@@ -158,6 +158,7 @@ TEST(ArtworkGallery, WritesReadableSheets)
     sheets << QStringLiteral("sourcepage");
     sheets << QStringLiteral("drivepanels");
     sheets << QStringLiteral("burnpage");
+    sheets << QStringLiteral("burnjob");
     sheets << QStringLiteral("guide") << QStringLiteral("mainwindow-source") << QStringLiteral("mainwindow-menu")
            << QStringLiteral("mainwindow-preview") << QStringLiteral("mainwindow-burn")
            << QStringLiteral("mainwindow-toolbox") << QStringLiteral("capacitybar");

@@ -1,5 +1,8 @@
 #include "DiscModel.h"
 
+#include "BrennowCode/BurnJobModel.h"
+#include "BrennowCode/MediaNode.h"
+
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
@@ -122,13 +125,28 @@ Host::Result<Title> loadTitle(const TitleSpec& spec, int index)
     return title;
 }
 
+// A group title as the application holds it: a group node whose children
+// are the videos; the merge list is made from it by the burn job's code.
+MediaNodeRef groupNode(const Title& title)
+{
+    MediaNodeRef group = MediaNode::init();
+    Host::Array children = Host::Array::make();
+    for (int i = 0; i < title.group.count(); ++i) {
+        MediaNodeRef child = MediaNode::initWithMediaItem(title.group.objectAt<Pelliform::OY_MediaItem>(i));
+        child->setIFlag_(MediaNode::KindVideo);
+        children.append(mediaNodeValue(child));
+    }
+    group->setArrChildren_(children);
+    return group;
+}
+
 // A frame standing for the title: the model's own frame, turned into a
-// merged title for a group.
+// group frame for a group.
 void linkFrame(Host::Dictionary frame, const Title& title)
 {
     if (title.group) {
         frame.remove(Trennic::menu_itemVideo);
-        frame.setValue(Trennic::menu_itemMergeArray, QVariant::fromValue(title.group));
+        frame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(groupNode(title)));
     }
 }
 
@@ -307,13 +325,14 @@ Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const 
             if (title.item)
                 frame.setValue(Trennic::menu_itemVideo, Host::fromObject(title.item));
             else
-                frame.setValue(Trennic::menu_itemMergeArray, QVariant::fromValue(title.group));
+                linkFrame(frame, title);
             frames.append(QVariant::fromValue(frame));
         }
         page->setFrames(frames);
         pages.append(Host::fromObject(page));
         menu->setTitlePages(pages);
         menu->setBNoMenu(true);
+        BurnJobModel::processMergeItems(*menu);
         return menu;
     }
 
@@ -327,6 +346,7 @@ Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const 
     menu->setTitlePages(pages);
     menu->setMainPage(mainPage(*pictures));
     menu->setBMainPageValid(true);
+    BurnJobModel::processMergeItems(*menu);
     return menu;
 }
 

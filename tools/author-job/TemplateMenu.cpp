@@ -1,5 +1,6 @@
 #include "TemplateMenu.h"
 
+#include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
@@ -13,8 +14,6 @@ namespace AuthorJob {
 
 using Trennic::DVDMenuInfo;
 using Trennic::DVDMenuInfoRef;
-using Trennic::MenuPage;
-using Trennic::MenuPageRef;
 
 namespace {
 
@@ -33,68 +32,6 @@ MediaNodeRef groupNode(const Host::Array& items)
         children.append(mediaNodeValue(videoNode(items.objectAt<Pelliform::OY_MediaItem>(i))));
     group->setArrChildren_(children);
     return group;
-}
-
-MediaNodeRef groupOf(const Host::Dictionary& element)
-{
-    const MediaNodeRef node = mediaNodeFromValue(element.value(Trennic::menu_itemUserObject));
-    return node && node->iFlag_() == MediaNode::KindGroup ? node : nullptr;
-}
-
-// New dictionaries over the same values; a group becomes a new group of new
-// video nodes, so that authoring never changes the title list's nodes, and
-// gets its merge list: its children's items in order.
-Host::Array authoringElements(const Host::Array& elements)
-{
-    if (!elements)
-        return {};
-    Host::Array copied = Host::Array::make();
-    for (int i = 0; i < elements.count(); ++i) {
-        Host::Dictionary element = elements.dictionaryAt(i);
-        if (!element) {
-            copied.append(elements.at(i));
-            continue;
-        }
-        element = element.copy();
-        if (const MediaNodeRef group = groupOf(element)) {
-            Host::Array items = Host::Array::make();
-            const Host::Array children = group->childrenMedias();
-            for (int c = 0; children && c < children.count(); ++c) {
-                if (const MediaNodeRef child = children.objectAt<MediaNode>(c))
-                    items.append(Host::fromObject(child->mediaItem()));
-            }
-            element.setValue(Trennic::menu_itemUserObject, mediaNodeValue(groupNode(items)));
-            element.setValue(Trennic::menu_itemMergeArray, QVariant::fromValue(items));
-        }
-        copied.append(QVariant::fromValue(element));
-    }
-    return copied;
-}
-
-MenuPageRef authoringPage(const MenuPageRef& page)
-{
-    if (!page)
-        return nullptr;
-    MenuPageRef copied = page->copyWithZone();
-    copied->setFrames(authoringElements(page->frames()));
-    copied->setTexts(authoringElements(page->texts()));
-    return copied;
-}
-
-DVDMenuInfoRef authoringCopy(const DVDMenuInfo& menu)
-{
-    DVDMenuInfoRef copied = DVDMenuInfo::make();
-    copied->setTemplateName(menu.templateName());
-    copied->setRatioType(menu.ratioType());
-    copied->setBMainPageValid(menu.bMainPageValid());
-    copied->setBNoMenu(menu.bNoMenu());
-    copied->setMainPage(authoringPage(menu.mainPage()));
-    Host::Array pages = Host::Array::make();
-    const Host::Array source = menu.titlePages();
-    for (int p = 0; source && p < source.count(); ++p)
-        pages.append(Host::fromObject(authoringPage(source.objectAt<MenuPage>(p))));
-    copied->setTitlePages(pages);
-    return copied;
 }
 
 QString nameOf(const Host::Dictionary& entry)
@@ -153,7 +90,10 @@ Host::Result<DVDMenuInfoRef> TemplateMenus::build(const JobSpec& spec, const QLi
                             .arg(spec.templateName, spec.ratioType == DVDMenuInfo::Ratio16x9
                                                         ? QStringLiteral("16:9")
                                                         : QStringLiteral("4:3")));
-    return authoringCopy(*built);
+    // The burn job's own copy and merge lists: the title list's nodes stay as they are.
+    const DVDMenuInfoRef copied = BurnJobModel::copyTmpDVDMenuInfo(built);
+    BurnJobModel::processMergeItems(*copied);
+    return copied;
 }
 
 } // namespace AuthorJob

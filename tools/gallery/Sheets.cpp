@@ -1,6 +1,7 @@
 #include "Sheets.h"
 
 #include "BurnSheets.h"
+#include "BurnJobSheets.h"
 #include "ButtonSheets.h"
 #include "CheckBoxSheets.h"
 #include "DriveSheets.h"
@@ -250,6 +251,7 @@ QList<Sheet> sheets()
     list.append(netSheets());
     list.append(templateSheets());
     list.append(prefsSheets());
+    list.append(burnJobSheets());
     return list;
 }
 

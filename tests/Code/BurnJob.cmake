@@ -1,0 +1,13 @@
+# The burn job: its copy of the menu model and the merge lists; the job window
+# authoring real folders and images from a small project, read back by lsdvd,
+# with its stops, replacements and failures.
+brennow_add_gtest(CodeBurnJobModelTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BurnJobModelTest.cpp
+  LIBS BrennowCode Host TestFixtures TestMediaItems)
+
+brennow_add_gtest(CodeBurnJobTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BurnJobTest.cpp
+  LIBS BrennowCode Host TestFixtures TestMediaItems
+  WIDGETS
+  LABELS e2e
+  TIMEOUT 900)
