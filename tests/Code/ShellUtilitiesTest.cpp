@@ -3,6 +3,7 @@
 // picture effects.
 
 #include "BrennowCode/FashionAnimation.h"
+#include "BrennowCode/QVComponentManager.h"
 #include "BrennowCode/ToolFunction.h"
 
 #include "../support/TestEnvironment.h"

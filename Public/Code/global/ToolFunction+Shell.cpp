@@ -1,5 +1,7 @@
 #include "BrennowCode/ToolFunction.h"
 
+#include "BrennowCode/QVComponentManager.h"
+
 #include "Quillon/OY_Logger.h"
 #include "Trennic/MediaDVDCommon.h"
 #include "Trennic/MediaDVDCreater.h"
@@ -339,11 +341,6 @@ bool ToolFunction::isDVDFileFolder(const QString& path)
 bool IsVTSFolder(const QString& folder)
 {
     return Trennic::IsVTSFolder(folder);
-}
-
-bool IsDVDFolder(const QString& folder)
-{
-    return Trennic::IsDVDFolder(folder);
 }
 
 int fontSizeForAreaSize(const QString& text, const QString& fontName, double width, double height)

@@ -136,9 +136,9 @@ public:
 };
 
 // Whether folder holds a regular file VIDEO_TS.IFO; false for an empty path.
+// (IsDVDFolder, of the folder or its VIDEO_TS subfolder, is in
+// QVComponentManager.h.)
 bool IsVTSFolder(const QString& folder);
-// IsVTSFolder of the folder or of its VIDEO_TS subfolder.
-bool IsDVDFolder(const QString& folder);
 // The largest whole point size at which text, in the named font one weight
 // heavier, fits width x height; 0 for an empty area or when size 1 does not
 // fit; at most 10000.
