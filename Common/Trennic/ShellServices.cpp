@@ -49,11 +49,15 @@ QImage ToolFunction::nsImageToCIImage(const QImage& picture)
 
 QString ToolFunction::timeFormat(int32_t seconds)
 {
+    return timeFormat(seconds / 3600, (seconds % 3600) / 60, seconds % 60);
+}
+
+QString ToolFunction::timeFormat(int32_t hours, int32_t minutes, int32_t seconds)
+{
     const auto part = [](int32_t value) {
         return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value);
     };
-    return part(seconds / 3600) + QLatin1Char(':') + part((seconds % 3600) / 60) + QLatin1Char(':') +
-           part(seconds % 60);
+    return part(hours) + QLatin1Char(':') + part(minutes) + QLatin1Char(':') + part(seconds);
 }
 
 QImage FashionAnimation::imgByMaskFilter(const QImage& picture, const QImage& mask)
@@ -94,15 +98,17 @@ QRectF MenuPreviewGeometry::rectExchangeWithSrcRect(const QRectF& rect, const QS
     return Host::scaleRect(rect, srcSize, dstSize, true);
 }
 
-bool IsDVDFolder(const QString& path)
+bool IsVTSFolder(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const auto holdsIfo = [](const QString& folder) {
-        const QFileInfo ifo(folder + QStringLiteral("/VIDEO_TS.IFO"));
-        return QFileInfo(folder).isDir() && ifo.exists() && ifo.isFile();
-    };
-    return holdsIfo(path) || holdsIfo(path + QStringLiteral("/VIDEO_TS"));
+    const QFileInfo ifo(path + QStringLiteral("/VIDEO_TS.IFO"));
+    return QFileInfo(path).isDir() && ifo.exists() && ifo.isFile();
+}
+
+bool IsDVDFolder(const QString& path)
+{
+    return IsVTSFolder(path) || (!path.isEmpty() && IsVTSFolder(path + QStringLiteral("/VIDEO_TS")));
 }
 
 } // namespace Trennic

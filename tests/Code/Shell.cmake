@@ -19,3 +19,9 @@ add_dependencies(CodeShellProcessTests Brennow)
 add_test(NAME ShellInstall.InstalledTreeRunsFromItsPrefix
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/ShellInstallTest.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(ShellInstall.InstalledTreeRunsFromItsPrefix PROPERTIES LABELS e2e TIMEOUT 300)
+
+# The shared helpers and the window and picture effects.
+brennow_add_gtest(CodeShellUtilityTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShellUtilitiesTest.cpp
+  LIBS BrennowCode Host
+  WIDGETS)

@@ -13,12 +13,17 @@
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGPullDownButton.h"
 
+#include "Document/PackageFileDialog.h"
+
 #include "Host/NotificationCenter.h"
 #include "Host/TemporaryFolders.h"
+#include "Host/UserDefaults.h"
 
 #include "../support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,6 +31,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -353,3 +359,64 @@ TEST_F(ShellWindow, RunFolderIsEmptyWhileRunningAndGoneAfterQuit)
     EXPECT_FALSE(QFileInfo::exists(run));
     EXPECT_TRUE(g_strTmpPath.isEmpty());
 }
+
+// The guide's "Open an Existing Project" link: a window-modal panel starting
+// in the last project's folder picks a package folder of either suffix and
+// opens it in the main window; Cancel opens nothing.
+TEST_F(ShellWindow, GuideOpenPanelPicksProjectPackagesOnly)
+{
+    const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("openpanel"));
+    QDir(folder).mkpath(QStringLiteral("plain"));
+    Host::UserDefaults& defaults = Host::UserDefaults::standardUserDefaults();
+    for (const char* name : {"first.vorelproj", "second.vorelp"}) {
+        SCOPED_TRACE(name);
+        const QString project = folder + QLatin1Char('/') + QLatin1String(name);
+        // Saving always writes .vorelproj; the older suffix is a renamed package.
+        const QString saved = folder + QStringLiteral("/saved.vorelproj");
+        ASSERT_TRUE(PJDocument::defaultDocument().saveAs(saved).ok());
+        ASSERT_TRUE(QDir().rename(saved, project));
+        resetProject();
+        defaults.setString(folder, QStringLiteral("PathForOldFile"));
+
+        GuideWndController guide;
+        guide.show();
+        guide.openProject();
+        auto* panel = waitForChild<PackageFileDialog>(&guide, QStringLiteral("openProjectPanel"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(folder).canonicalPath());
+
+        EXPECT_EQ(guide.mode(), GuideWndController::Mode::None);
+        auto* typed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(typed, nullptr);
+        typed->setText(QLatin1String(name));
+        panel->accept();
+        EXPECT_TRUE(processEventsUntil([&] {
+            return guide.hasMainWindowCtrl() && guide.mainWindowCtrl()->isVisible() && !guide.isVisible();
+        }));
+        EXPECT_EQ(guide.mode(), GuideWndController::Mode::OpenProject);
+        EXPECT_EQ(QFileInfo(PJDocument::defaultDocument().docPath()).fileName(), QLatin1String(name));
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("PathForOldFile")), QFileInfo(project).absolutePath());
+        guide.mainWindowCtrl()->hide();
+    }
+
+    resetProject();
+    defaults.setString(folder + QStringLiteral("/plain"), QStringLiteral("PathForOldFile"));
+    GuideWndController guide;
+    guide.show();
+    guide.openProject();
+    auto* panel = waitForChild<PackageFileDialog>(&guide, QStringLiteral("openProjectPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(folder + QStringLiteral("/plain")).canonicalPath());
+    panel->reject();
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto panels = guide.findChildren<PackageFileDialog*>();
+        return std::none_of(panels.begin(), panels.end(), [](QWidget* open) { return open->isVisible(); });
+    }));
+    EXPECT_TRUE(guide.isVisible());
+    EXPECT_FALSE(guide.hasMainWindowCtrl() && guide.mainWindowCtrl()->isVisible());
+    EXPECT_EQ(guide.mode(), GuideWndController::Mode::None);
+    EXPECT_TRUE(PJDocument::defaultDocument().docPath().isEmpty());
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("PathForOldFile")), folder + QStringLiteral("/plain"));
+}
+

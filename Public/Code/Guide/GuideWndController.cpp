@@ -1,5 +1,6 @@
 #include "BrennowCode/GuideWndController.h"
 
+#include "BrennowCode/FashionAnimation.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/ToolFunction.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
@@ -96,8 +97,7 @@ GuideWndController::GuideWndController(QWidget* parent)
     Host::NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("FinishWorkAndOpenGuide"), nullptr,
         [this](const Host::Notification&) { finishWorkAndOpenGuide(); });
-    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
-    m_fade->setDuration(kFadeMs);
+    m_fade = FashionAnimation::createAnimationForWindow(this, kFadeMs / 1000.0, "alphaValue");
     connect(m_fade, &QPropertyAnimation::finished, this, [this] { animationDidStop(); });
     setupTheme();
     localize();

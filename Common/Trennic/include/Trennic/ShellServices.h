@@ -43,6 +43,9 @@ public:
     // Whole seconds as "HH:MM:SS" (hours not capped); each part below 10 gets
     // a leading 0.
     static QString timeFormat(int32_t seconds);
+    // The three parts as "H:M:S", each below 10 with a leading "0" (so a
+    // negative part reads "0-5").
+    static QString timeFormat(int32_t hours, int32_t minutes, int32_t seconds);
 };
 
 // The shell's picture effects.
@@ -76,5 +79,7 @@ public:
 // True when the folder at path, or its VIDEO_TS subfolder, holds a regular
 // file VIDEO_TS.IFO; false for files, missing paths and an empty path.
 bool IsDVDFolder(const QString& path);
+// True when the folder at path itself holds a regular file VIDEO_TS.IFO.
+bool IsVTSFolder(const QString& path);
 
 } // namespace Trennic

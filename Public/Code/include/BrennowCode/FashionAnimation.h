@@ -10,10 +10,16 @@
 
 #include "Host/Value.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRectF>
 
 #include <memory>
+
+class QObject;
+class QPropertyAnimation;
+class QVariantAnimation;
+class QWidget;
 
 class FashionAnimation
 {
@@ -43,4 +49,40 @@ public:
     // Time of transition frame frame of a transition of the given seconds,
     // clamped to 0..1.
     static float transitionTime(qint32 frame, qint64 transitionSeconds);
+
+    // ---- window and view animations (FashionAnimation+Windows.cpp; GUI thread)
+    // Animations run on the event loop's timers; none of these waits.
+
+    // A stopped animation of the window's property key over seconds, owned by
+    // the window; "alphaValue" names the window opacity. Start it to change
+    // the property; its finished() signal is the end.
+    static QPropertyAnimation* createAnimationForWindow(QWidget* window, double seconds, const QByteArray& key);
+    // The same for any object; finished() is also connected to the delegate's
+    // animationDidStop() slot when it has one.
+    static QPropertyAnimation* createAnimationForView(QObject* view, double seconds, const QByteArray& key,
+                                                      QObject* delegate);
+    // A stopped scale animation from 1 to multiple, ease in and out, that
+    // keeps its end value; owned by delegate (may be null: the caller owns it).
+    static QVariantAnimation* sizeAnimation(double seconds, int multiple, QObject* delegate);
+    // The window's new frame for height: same left, top and width.
+    static QRect slipFrame(const QRect& frame, int height);
+    // Gives the window its new height at once, top edge kept; returns at once
+    // (a waiting animation would spin a nested event loop).
+    static void slipWindow(QWidget* window, int height);
+    // The 128 x 128 progress picture: the icon over the square and a pie of
+    // percent (0..100) from twelve o'clock clockwise, centred 90 from the left
+    // and 80 from the bottom, radius 20, black 3-pixel outline, fill
+    // (0, 0.6, 0.9) at 0.8 opacity.
+    static QImage dockTileImage(const QImage& icon, int percent);
+    // Shows dockTileImage of the application's icon as the window icon.
+    static void updateDockTile(int percent);
+    static QImage imgByMaskFilter(const QImage& picture, const QImage& mask);
+    // The view's current drawing of its whole bounds, on transparent.
+    static QImage imgFromView(QWidget* view);
+    // Sets every byte of the picture to 0; a null picture is left alone.
+    static void clearBitmapImageRep(QImage& bitmap);
+    // A picture of the picture's size: the picture at half size at the bottom
+    // left and count in the 10-point system font at (26, 3) from the bottom
+    // left.
+    static QImage drawDragRemoveImage(const QImage& picture, int count);
 };

@@ -13,10 +13,13 @@
 
 #include "Host/Value.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
+class QFont;
 class QWidget;
 
 class ToolFunction
@@ -58,6 +61,72 @@ public:
     // The same rendering, aspect-fitted into a fresh image of size.
     static QImage drawImageWithSize(const QSize& size, const Host::Dictionary& slide, bool drawBackground);
 
+    // ---- shared picture, text and file helpers (ToolFunction+Shell.cpp) -----
+    // Pictures are QImages; rectangles and points inside pictures are counted
+    // from the bottom left, as the menu model's are. Any thread that may draw.
+
+    // The picture as a plain 32-bit bitmap (the caller's copy); null for null.
+    static QImage nsImageToCGImageRef(const QImage& image);
+    // A copy of the bitmap, drawn into a picture of its pixel size.
+    static QImage nsImageFromCGImageRef(const QImage& bitmap);
+    static QImage nsImageToCIImage(const QImage& image);
+    static QImage nsImageFromCIImage(const QImage& image, const QSizeF& size);
+    static QRectF imageRectFromImgSize(const QSizeF& imageSize, double maxW, double maxH);
+    // A picture of clipRect's size with the part drawRect of the source drawn
+    // over all of it (copy composition).
+    static QImage clipImage(const QImage& source, const QRectF& clipRect, const QRectF& drawRect);
+    static QImage createEmptyImg(const QSizeF& size);
+    // Writes the picture as PNG, atomically; a failure is logged only.
+    static void saveImage(const QImage& image, const QString& pngPath);
+    // The picture at its natural size at the bottom left of a transparent
+    // canvas of size (what lies outside is cut), written atomically as a
+    // 32-bit BMP whose fourth byte is the alpha.
+    static void genPicture(const QImage& image, const QSizeF& size, const QString& path);
+    // The picture copied into a canvas of its size whose bottom-left pixel is
+    // made transparent, written as such a BMP.
+    static void drawStillImg(const QImage& image, const QString& path);
+    // The mask of a picture as 32-bit BMP data (maskFromBmp of the picture as
+    // such a BMP); also written atomically to savePath when one is given.
+    // Empty for a null picture.
+    static QByteArray drawMaskImg(const QImage& image, const QString& savePath, qint32 systemFlag);
+    // The mask conversion on BMP data of 24 or 32 bits a pixel: light pixels
+    // (blue, green and red above 125 and a non-zero fourth byte) become opaque
+    // white with systemFlag, others transparent black; without it every pixel
+    // is inverted and opaque. Rows keep their order and lose their fill
+    // bytes. Empty for any other depth, a compressed, top-down or truncated
+    // bitmap.
+    static QByteArray maskFromBmp(const QByteArray& bmp, bool systemFlag);
+
+    // Hours, minutes and seconds as "H:M:S", each part below 10 with a
+    // leading "0" (so -5 gives "0-5").
+    static QString timeFormat(qint32 hours, qint32 minutes, qint32 seconds);
+    static QSizeF getSizeForStr(const QString& text, const QFont& font);
+    // The text itself when narrower than width; otherwise its first and last
+    // n characters around "...", n from the average character width.
+    static QString changeLongStr(const QString& text, int width, const QFont& font);
+    static QString changeLongStr(const QString& text, int width, const QString& fontName, double pointSize);
+
+    static QRectF modifyRectByRate(const QRectF& rect, double rate);
+    static QRectF modifyRectByRate(const QRectF& rect, double rate, int amendment);
+    static bool rectIntersectsRect(const QRectF& a, const QRectF& b);
+    static bool rectContainsRect(const QRectF& outer, const QRectF& inner);
+    static bool rectContainsPoint(const QRectF& rect, const QPointF& point);
+    // Pages for count items at perPage a page; 0 when perPage is 0.
+    static qint32 getPageNumByCoreArray(qint32 count, qint32 perPage);
+    // Navigation buttons of menu page pageIndex of pageCount.
+    static qint32 getBtncountByPageNum(qint32 pageIndex, qint32 pageCount);
+
+    // Free megabytes of the volume holding path; 0 when it cannot be read.
+    static float getLocalSize(const QString& path);
+    // Whole megabytes of everything below folder (folders' own entries
+    // included, links not followed); 0 when empty or unreadable.
+    static qint32 getDirectorySizeByEnumeratorFile(const QString& folder);
+    // Whether a name holds none of ":", "\" and "/".
+    static bool isAvailable(const QString& name);
+    // The name without its first ":", else its first "\", else its first "/".
+    static QString removeIllegalCharacters(const QString& name);
+    static bool isDVDFileFolder(const QString& path);
+
     // ---- windows and links (ToolFunction+Windows.cpp; GUI thread) ----------
     // Centres the window on its screen, then shows it, raised and active.
     static void openWnd(QWidget* window);
@@ -65,3 +134,16 @@ public:
     // empty or invalid address or when the desktop refused.
     static bool openWebLink(const QString& url);
 };
+
+// Whether folder holds a regular file VIDEO_TS.IFO; false for an empty path.
+// (IsDVDFolder, of the folder or its VIDEO_TS subfolder, is in
+// QVComponentManager.h.)
+bool IsVTSFolder(const QString& folder);
+// The largest whole point size at which text, in the named font one weight
+// heavier, fits width x height; 0 for an empty area or when size 1 does not
+// fit; at most 10000.
+int fontSizeForAreaSize(const QString& text, const QString& fontName, double width, double height);
+
+// A clickable link text: the whole string, blue and underlined, linking to
+// url (rich text for labels and text views).
+QString hyperlinkFromString(const QString& text, const QString& url);
