@@ -1,4 +1,5 @@
 #include "BrennowCode/BurnViewCtrl.h"
+#include "BrennowCode/BurnProgressWndCtrl.h"
 
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
@@ -658,8 +659,10 @@ BurnViewCtrl::Shortfall BurnViewCtrl::spaceShortfall(Target target, double estim
 
 bool BurnViewCtrl::checkSpace(double estimateMB)
 {
-    // Temporary files go to the run's private folder below the cache folder.
-    QString temporary = Host::Paths::cacheFolder();
+    // Temporary files go to the job's private folder in the run folder.
+    QString temporary = BurnProgressWndCtrl::temporaryRoot();
+    if (temporary.isEmpty())
+        temporary = Host::Paths::cacheFolder();
     while (!QFileInfo::exists(temporary) && temporary != QDir::rootPath())
         temporary = QFileInfo(temporary).absolutePath();
     const double tempFree = Trennic::MediaDVDCommon::getLocalSize(temporary);
@@ -812,10 +815,22 @@ void BurnViewCtrl::clickBurn()
         }
         ~PowerSaveHold() { powerSave(true); }
     } hold(m_powerSave);
-    if (jobRunner())
+    if (jobRunner()) {
         jobRunner()(settings, window());
-    else
-        OY_Logger::share().logError(QStringLiteral("No burn job window is installed"));
+        return;
+    }
+    BurnProgressWndCtrl job;
+    job.setDvdMenuInfo(settings.dvdMenuInfo);
+    job.setBurnMediaType(quint64(settings.burnMediaType));
+    job.setDriveAddress(settings.driverAddress);
+    job.setOutputName(settings.outputName);
+    job.setOutputPath(settings.outputPath);
+    job.setDvdTVType(settings.dvdTVType);
+    job.setDvdPlaybackMode(settings.dvdPlaybackMode);
+    job.setVBitrate(settings.vBitrate);
+    job.setDTotalLength(settings.dTotalLength);
+    job.setDTotalSlideshowLength(settings.dTotalSlideshowLength);
+    job.runModal(window());
 }
 
 BurnViewCtrl::Panels& BurnViewCtrl::panels()
