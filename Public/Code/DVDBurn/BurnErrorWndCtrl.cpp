@@ -1,5 +1,6 @@
 #include "BrennowCode/BurnErrorWndCtrl.h"
 
+#include "ShellLook.h"
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
 #include "Foundation/MGHoverButton.h"
@@ -23,11 +24,7 @@ BurnErrorWndCtrl::BurnErrorWndCtrl(QObject* parent) : QObject(parent), m_window(
     m_window->setObjectName(QStringLiteral("BurnErrorWnd"));
     m_window->setWindowTitle(Host::localizedString(QStringLiteral("Burning Failed.")));
     m_window->setFixedSize(kWidth, kHeight);
-    m_window->setAutoFillBackground(true);
-    QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, QColor(36, 36, 39));
-    palette.setColor(QPalette::WindowText, QColor(218, 218, 218));
-    m_window->setPalette(palette);
+    ShellLook::paintDialog(m_window.get(), ShellLook::groundGrey);
     NSWindowCommon::zoomButtonHidden(m_window.get(), true);
     NSWindowCommon::miniButtonHidden(m_window.get(), true);
 
@@ -35,7 +32,7 @@ BurnErrorWndCtrl::BurnErrorWndCtrl(QObject* parent) : QObject(parent), m_window(
     m_imgIcon->setGeometry(20, 20, 48, 48);
     m_imgIcon->setPixmap(UIManager::sliceNamedInMain(QStringLiteral("id2-804_")));
 
-    // Linux wording for the texts that name another system; the keys stay.
+    // The texts that name another system read as this one's (Localizable.strings); the keys stay.
     const QString message =
         QStringLiteral("%1\n%2\n%3\n")
             .arg(Host::localizedString(QStringLiteral("Burning Failed.")),

@@ -1,5 +1,6 @@
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
+#include "ShellLook.h"
 #include "BrennowCode/AppDelegate.h"
 #include "BrennowCode/BurnErrorWndCtrl.h"
 #include "BrennowCode/BurnJobModel.h"
@@ -163,11 +164,7 @@ void BurnProgressWndCtrl::buildWindow()
     m_window->setWindowTitle(tr_("Burning"));
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->setFixedSize(kWidth, kHeight);
-    m_window->setAutoFillBackground(true);
-    QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, QColor(36, 36, 39));
-    palette.setColor(QPalette::WindowText, QColor(218, 218, 218));
-    m_window->setPalette(palette);
+    ShellLook::paintDialog(m_window.get(), ShellLook::groundGrey);
     NSWindowCommon::zoomButtonHidden(m_window.get(), true);
     NSWindowCommon::miniButtonHidden(m_window.get(), true);
 
