@@ -300,7 +300,12 @@ void SourceFileViewCtrl::buildView()
     tipPalette.setColor(QPalette::WindowText, QColor(169, 169, 169));
     tip->setPalette(tipPalette);
     m_addButton = makeSourceButton(m_guidDragView, QStringLiteral("addButton"), QStringLiteral("Slice1"),
-                                   fourSlices(QStringLiteral("id1-1x-"), 25), {}, 0);
+                                   {QStringLiteral("id1-1x-25_"), QStringLiteral("id1-1x-27_"),
+                                    QStringLiteral("id1-1x-29_"), QStringLiteral("id1-1x-31_")},
+                                   {}, 0);
+    // A stretchable face: it carries its title and the artwork's size.
+    m_addButton->setTitle(Host::localizedString(QStringLiteral("Add Title")));
+    m_addButton->setFixedSize(120, 32);
     m_addButton->setAccessibleName(Host::localizedString(QStringLiteral("Add Title")));
     dropArea->addWidget(icon);
     dropArea->addWidget(tip);
