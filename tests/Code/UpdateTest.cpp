@@ -59,14 +59,14 @@ TEST(UpdateSchedule, InfoPlistSwitchesAndScheduleGiveOnOffAndInterval)
     };
     const Case cases[] = {
         // Switched off by the Info.plist whatever the schedule says.
-        {missing, feed, std::nullopt, false, 0},
-        {missing, feed, 1, false, 0},
         {QVariant(true), feed, 0, false, 0},
         {QVariant(true), feed, 2, false, 0},
         {QVariant(false), QString(), 1, false, 0},
         {QVariant(false), QStringLiteral("  "), std::nullopt, false, 0},
         {QVariant(true), QString(), 0, false, 0},
-        // On, by the schedule.
+        // On, by the schedule; a missing "DisableUpdate" leaves updates on.
+        {missing, feed, std::nullopt, true, 604800},
+        {missing, feed, 1, true, 86400},
         {QVariant(false), feed, std::nullopt, true, 604800},
         {QVariant(false), feed, 0, true, 604800},
         {QVariant(false), feed, 1, true, 86400},

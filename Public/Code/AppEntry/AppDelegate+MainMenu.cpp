@@ -153,8 +153,7 @@ QAction* AppDelegate::menuAction(const QString& objectName) const
 void AppDelegate::validateMenuItems()
 {
     const bool updatesDisabled =
-        isUpdateDisabled(Host::Bundle::mainBundle().objectForInfoDictionaryKey(QStringLiteral("DisableUpdate")))
-        || QVComponentManager::isUpdateFeedEmpty();
+        QVComponentManager::disableCheckUpdateModule(QVComponentManager::Switches::fromInfoPlist());
     if (QAction* update = menuAction(QStringLiteral("upDate"))) {
         update->setVisible(!updatesDisabled);
         update->setEnabled(!updatesDisabled && !hasSheet(mainWindowCtrl()));

@@ -1,6 +1,6 @@
 #include "BrennowCode/PreferenceWndController.h"
 
-#include "BrennowCode/AppDelegate.h"
+#include "BrennowCode/QVComponentManager.h"
 
 #include "ShellLook.h"
 
@@ -63,9 +63,7 @@ constexpr const char* kBoolKeys[] = {"AutoShutdown", "RevealFinder", "AutoPlayFi
 
 bool PreferenceWndController::updatesOffered()
 {
-    const Host::Bundle& bundle = Host::Bundle::mainBundle();
-    return !AppDelegate::isUpdateDisabled(bundle.objectForLocalizedInfoDictionaryKey(QStringLiteral("DisableUpdate")))
-        && !bundle.infoString(QStringLiteral("UpdateFeedURL")).trimmed().isEmpty();
+    return !QVComponentManager::disableCheckUpdateModule(QVComponentManager::Switches::fromInfoPlist());
 }
 
 bool PreferenceWndController::analyticsOffered()

@@ -97,14 +97,7 @@ QVComponentManager::~QVComponentManager()
 
 bool QVComponentManager::disableCheckUpdateModule(const Switches& switches)
 {
-    if (switches.updateFeedURL.trimmed().isEmpty() || !switches.disableUpdate.isValid())
-        return true;
-    return AppDelegate::isUpdateDisabled(switches.disableUpdate);
-}
-
-bool QVComponentManager::isUpdateFeedEmpty()
-{
-    return Switches::fromInfoPlist().updateFeedURL.trimmed().isEmpty();
+    return switches.updateFeedURL.trimmed().isEmpty() || AppDelegate::isUpdateDisabled(switches.disableUpdate);
 }
 
 void QVComponentManager::initCheckUpdateFirstTime()

@@ -40,12 +40,11 @@ public:
                        QObject* parent = nullptr);
     ~QVComponentManager() override;
 
-    // True when the Info.plist leaves updates off: "DisableUpdate" missing or
-    // true, or no feed address. The menu item and the preferences tab also
-    // go when the feed address is empty (isUpdateFeedEmpty).
+    // True when the Info.plist leaves updates off: "DisableUpdate" read as a
+    // boolean is true (missing: false), or there is no feed address. The one
+    // rule for the schedule, the menu item and the preferences tab.
     static bool disableCheckUpdateModule(const Switches& switches);
     bool disableCheckUpdateModule() const { return disableCheckUpdateModule(m_switches); }
-    static bool isUpdateFeedEmpty();
 
     void initCheckUpdateFirstTime();
     void initCheckUpdate();
