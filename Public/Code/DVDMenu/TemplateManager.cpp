@@ -41,6 +41,13 @@ bool copyReplacing(const QString& source, const QString& target)
     QFile::remove(temporary);
     if (!QFile::copy(source, temporary))
         return false;
+    {
+        // The copy keeps its source's time, so an unchanged copy is known
+        // without reading it again at the next start.
+        QFile copy(temporary);
+        if (copy.open(QIODevice::ReadWrite))
+            copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+    }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(temporary);
         return false;
@@ -344,7 +351,11 @@ void TemplateManager::mirrorShippedTemplates()
             QDir().mkpath(target);
             continue;
         }
-        copyReplacing(info.filePath(), target);
+        // An edited or missing copy is restored; an untouched one is left.
+        const QFileInfo copy(target);
+        if (copy.isSymLink() || !copy.isFile() || copy.size() != info.size() ||
+            copy.lastModified() != info.lastModified())
+            copyReplacing(info.filePath(), target);
         if (isFontFile(info))
             copyFontIfMissing(info.filePath());
     }
