@@ -1,7 +1,8 @@
 // The source page and its list controller: the list buttons by focus row,
-// the page's controls per state, playback through the real players, the
-// editors behind their factories, imports through the real import sheet
-// and thumbnails, and a project reopened without one of its videos.
+// a row dragged by the mouse, the page's controls per state, playback
+// through the real players, the editors behind their factories, imports
+// through the real import sheet and thumbnails, and reopened projects (one
+// without one of its videos, one holding only a slideshow).
 
 #include "BrennowCode/FileTableViewController.h"
 #include "BrennowCode/MediaNodeManager.h"
@@ -18,6 +19,8 @@
 
 #include "Host/NotificationCenter.h"
 
+#include "Pelliform/ThumbnailCenter.h"
+
 #include "fixtures/MediaFixtures.h"
 #include "fixtures/MediaItems.h"
 #include "support/FfmpegPictures.h"
@@ -25,9 +28,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -131,17 +139,22 @@ protected:
 
 // ---- list buttons ----------------------------------------------------------------------
 
+// A list controller shown on its own.
+struct ShownList : FileTableViewController
+{
+    ShownList()
+    {
+        view()->resize(260, 400);
+        view()->show();
+    }
+};
+
 // Three videos, a group of two more and a shown list for them.
 struct ListSetup
 {
-    ListSetup()
-    {
-        list.view()->resize(260, 400);
-        list.view()->show();
-    }
     MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"), v1 = plainVideo("v1");
     MediaNodeRef g = group({c0, c1});
-    FileTableViewController list;
+    ShownList list;
 };
 
 struct ButtonCase
@@ -220,9 +233,7 @@ TEST_F(SourcePage, GroupsAtTheEndAndCollapsedGroupsLimitDownAndNext)
 TEST_F(SourcePage, RemovalRefocusesAndCountsEveryDelete)
 {
     const MediaNodeRef a = plainVideo("a"), b = plainVideo("b"), c = plainVideo("c");
-    FileTableViewController list;
-    list.view()->resize(260, 400);
-    list.view()->show();
+    ShownList list;
     show(list, {a, b, c});
     const int deletes = HXHPHelper::share().count("listoperation", "deletefile");
     list.fileTableView()->clickItemView(list.itemViewForItem(b), Qt::NoModifier, 1);
@@ -235,6 +246,52 @@ TEST_F(SourcePage, RemovalRefocusesAndCountsEveryDelete)
     list.removeFiles();
     EXPECT_EQ(list.arrCoreData_().count(), 2);
     EXPECT_EQ(HXHPHelper::share().count("listoperation", "deletefile"), deletes + 2);
+}
+
+TEST_F(SourcePage, ARowDraggedByTheMouseCarriesOnlyTheRowTypeAndMovesBetweenRows)
+{
+    const MediaNodeRef a = plainVideo("a"), b = plainVideo("b"), c = plainVideo("c");
+    ShownList list;
+    show(list, {a, b, c});
+    ASSERT_TRUE(processEventsUntil([&] { return !list.isAnimating(); }));
+    FileTableView* table = list.fileTableView();
+    FileItemView* dragged = list.itemViewForItem(c);
+
+    QStringList formats;
+    QByteArray payload = "unset";
+    int runs = 0;
+    table->setDragRunner([&](QDrag& drag) {
+        ++runs;
+        const QMimeData* mime = drag.mimeData();
+        formats = mime->formats();
+        payload = mime->data(FileTableView::kMediaItemDragType);
+        // Released over the gap between the first two rows.
+        const QPoint gap(100, int(FileTableViewController::kRowPitch) + 2);
+        QDragEnterEvent enter(gap, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &enter);
+        QDragMoveEvent move(gap, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &move);
+        QDropEvent drop(QPointF(gap), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    const auto mouse = [&](QEvent::Type type, const QPoint& local, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(local), QPointF(dragged->mapToGlobal(local)), button, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(dragged, &event);
+    };
+    const QPoint press(120, 25);
+    mouse(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    ASSERT_EQ(table->focusItemView(), dragged);
+    // A move shorter than the start distance starts nothing.
+    mouse(QEvent::MouseMove, press - QPoint(0, QApplication::startDragDistance() - 1), Qt::NoButton);
+    EXPECT_EQ(runs, 0);
+    mouse(QEvent::MouseMove, press - QPoint(0, QApplication::startDragDistance() + 4), Qt::NoButton);
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(formats, QStringList{FileTableView::kMediaItemDragType});
+    EXPECT_TRUE(payload.isEmpty());
+    EXPECT_EQ(list.arrCoreData_(), (QList<MediaNodeRef>{a, c, b}));
+    EXPECT_TRUE(table->caretView()->isHidden());
 }
 
 // ---- page states and playback -----------------------------------------------------------
@@ -367,8 +424,10 @@ TEST_F(SourcePage, NextWhileIdlePlayingOrPausedFollowsItsRules)
     page->clickPause();
     page->clickNext();
     EXPECT_EQ(list.currentItem(), second);
-    ASSERT_TRUE(processEventsUntil([&] { return !page->stopButton()->isEnabled(); }));
-    processEventsUntil([] { return false; }, 300); // a late start would show here
+    // The continuation on the video's stop report ends by hiding the view.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !page->stopButton()->isEnabled() && !page->videoPlayView()->isVisible(); }));
+    QCoreApplication::processEvents(); // a late start would show here
     EXPECT_TRUE(page->videoPlayer()->isStop());
     EXPECT_FALSE(page->slideshowPlayer()->isPlay());
     EXPECT_FALSE(page->stopButton()->isEnabled());
@@ -401,6 +460,21 @@ TEST_F(SourcePage, AProgressDragKeepsAPausedVideoPausedAndResumesAPlayingOne)
 }
 
 // ---- editors ----------------------------------------------------------------------------
+
+// Notes that a thumbnail request of its own was answered.
+struct ThumbnailDone : Pelliform::ThumbnailTarget
+{
+    bool done = false;
+    void onThumbnailEnd(const QString&, int, int) override { done = true; }
+};
+
+// ffmpeg's frame at a time, scaled by ffmpeg itself to the size of the
+// picture it is measured against.
+QImage ffmpegFrame(const QString& path, double seconds, const QSize& size)
+{
+    return FfmpegPictures::frame(path, seconds,
+                                 QStringLiteral("scale=%1:%2").arg(size.width()).arg(size.height()));
+}
 
 class FakeVideoEditor : public EffectWindowController
 {
@@ -455,12 +529,16 @@ TEST_F(SourcePage, TheVideoEditorMarksSavedEditsAndTheTrimStartMovesThePicture)
     page->editFile(video);
     EXPECT_FALSE(PJDocument::defaultDocument().isEdited());
 
-    // A trim start moved by less than 2 s keeps the picture.
+    // A trim start moved by less than 2 s keeps the picture, also once the
+    // picture the page would have asked for (at the new trim start) is made.
     answer = EffectWindowController::kSaved;
     trimStart = 1.5;
     page->editFile(video);
     EXPECT_TRUE(PJDocument::defaultDocument().isEdited());
-    processEventsUntil([] { return false; }, 300);
+    ThumbnailDone sameRequest;
+    Pelliform::ThumbnailCenter::defaultThumbnailCenter().thumbnailWithMediaPath(path, &sameRequest, 0, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return sameRequest.done; }, 20000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(video->videoThunbailPath(), QStringLiteral("/first/picture.png"));
 
     // Moved to 2 s, the picture is the frame at 2 s.
@@ -472,8 +550,7 @@ TEST_F(SourcePage, TheVideoEditorMarksSavedEditsAndTheTrimStartMovesThePicture)
     EXPECT_EQ(video->mediaItem()->thumbnailPath(), video->videoThunbailPath());
     const QImage picture(video->videoThunbailPath());
     ASSERT_FALSE(picture.isNull());
-    const QImage expected = FfmpegPictures::frame(path, 2.0).scaled(picture.size());
-    EXPECT_GE(FfmpegPictures::psnr(picture, expected), 30.0);
+    EXPECT_GE(FfmpegPictures::psnr(picture, ffmpegFrame(path, 2.0, picture.size())), 35.0);
 }
 
 class FakeSlideshowWindow : public SlideShowWndController
@@ -563,14 +640,17 @@ TEST_F(SourcePage, AddGivesAVideoThenASlideshowAndNothingMoreWhileItRuns)
     EXPECT_EQ(nodes.at(1)->iFlag_(), MediaNode::KindSlideshow);
     EXPECT_EQ(nodes.at(1)->arrSlide().count(), 3);
     EXPECT_FALSE(page->guidView()->isVisible());
-    EXPECT_TRUE(list.itemViewForItem(nodes.at(1))->infoText().contains(QStringLiteral("3 pics")));
+    EXPECT_EQ(list.itemViewForItem(nodes.at(0))->infoText(),
+              QFileInfo(video).completeBaseName() + QStringLiteral("\n00:00:03"));
+    const QStringList slideshowLines = list.itemViewForItem(nodes.at(1))->infoText().split(QLatin1Char('\n'));
+    ASSERT_EQ(slideshowLines.size(), 3);
+    EXPECT_EQ(slideshowLines.at(1), QStringLiteral("3 pics"));
 
     // The video row's picture is the first frame at the row's size.
     ASSERT_TRUE(processEventsUntil([&] { return !nodes.at(0)->videoThunbailPath().isEmpty(); }, 20000));
     const QImage picture(nodes.at(0)->videoThunbailPath());
     ASSERT_FALSE(picture.isNull());
-    const QImage expected = FfmpegPictures::frame(video, 0).scaled(picture.size());
-    EXPECT_GE(FfmpegPictures::psnr(picture, expected), 35.0);
+    EXPECT_GE(FfmpegPictures::psnr(picture, ffmpegFrame(video, 0, picture.size())), 35.0);
 }
 
 TEST_F(SourcePage, AReopenedProjectLeavesOutTheVideoWhoseFileWentAway)
@@ -606,6 +686,40 @@ TEST_F(SourcePage, AReopenedProjectLeavesOutTheVideoWhoseFileWentAway)
     EXPECT_EQ(nodes.at(1)->iFlag_(), MediaNode::KindSlideshow);
     EXPECT_FALSE(nodes.at(1)->imgCover_().isNull());
     ASSERT_TRUE(processEventsUntil([&] { return !nodes.at(0)->videoThunbailPath().isEmpty(); }, 20000));
+}
+
+TEST_F(SourcePage, ASlideshowOnlyProjectRebuildsAfterAnEmptyImport)
+{
+    const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("slideshow-only"));
+    auto page = makePage();
+    FileTableViewController& list = *page->fileTableViewController();
+    const MediaNodeRef saved = realSlideshow(3);
+    const QImage cover = saved->imgCover_();
+    ASSERT_FALSE(cover.isNull());
+    show(list, {saved});
+    PJDocument& document = PJDocument::defaultDocument();
+    document.setMediaNodes(MediaNodeManager::share().arrFile_());
+    const QString project = dir + QStringLiteral("/project");
+    ASSERT_TRUE(document.saveAs(project)) << document.lastError().toString().toStdString();
+
+    // Emptied before the reopen, so only the reload can bring the row back.
+    show(list, {});
+    ASSERT_TRUE(list.arrItems_().isEmpty());
+    ASSERT_TRUE(document.open(PJDocument::packagePathFor(project)));
+    Host::NotificationCenter::defaultCenter().post(QStringLiteral("LoadDocumentMediaNodeMediaItem"));
+    ASSERT_TRUE(processEventsUntil([&] { return !list.isImporting(); }, 30000));
+    const QList<MediaNodeRef> nodes = list.arrCoreData_();
+    ASSERT_EQ(nodes.count(), 1);
+    EXPECT_EQ(nodes.at(0)->iFlag_(), MediaNode::KindSlideshow);
+    EXPECT_EQ(nodes.at(0)->arrSlide().count(), 3);
+    ASSERT_EQ(list.arrItems_().count(), 1);
+    FileItemView* row = list.itemViewForItem(nodes.at(0));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->infoText().contains(QStringLiteral("3 pics")));
+    const QImage shown = row->imgvThumbnail()->image().toImage();
+    ASSERT_EQ(shown.size(), cover.size());
+    EXPECT_GE(FfmpegPictures::psnr(shown, cover), 35.0);
+    EXPECT_FALSE(page->guidView()->isVisible());
 }
 
 } // namespace

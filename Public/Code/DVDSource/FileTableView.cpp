@@ -317,7 +317,12 @@ void FileTableView::mouseDragged(QMouseEvent* event)
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [this] { draggedImageMovedTo(QCursor::pos()); });
     poll.start(kDragPollMs);
-    drag->exec(Qt::CopyAction | Qt::MoveAction);
+    if (m_dragRunner) {
+        m_dragRunner(*drag);
+        drag->deleteLater();
+    } else {
+        drag->exec(Qt::CopyAction | Qt::MoveAction);
+    }
     poll.stop();
     draggedImageEndedAt(QCursor::pos());
 }

@@ -23,6 +23,9 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
+class QDrag;
 class QMimeData;
 
 // What the list view asks of and tells its controller. Called on the main
@@ -130,6 +133,11 @@ public:
     // The row drag: starts it when a row was pressed, drops are allowed and
     // there is a focus row. Rows pass their drags here.
     void mouseDragged(QMouseEvent* event);
+    // Runs a started row drag to its end and gives the action taken:
+    // QDrag::exec unless replaced, so that a drag can be driven without the
+    // platform's nested drag loop. Null restores QDrag::exec.
+    using DragRunner = std::function<Qt::DropAction(QDrag& drag)>;
+    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
     // Row-drag feedback with the pointer in global coordinates: leaving the
     // scroll view and the playback area marks the rows for removal; ending
     // there removes them.
@@ -169,6 +177,7 @@ private:
     QWidget* scrollView() const;
 
     FileTableViewDelegate* m_delegate = nullptr;
+    DragRunner m_dragRunner;
     QPointer<FileItemView> m_focusItemView;
     QPointer<FileItemView> m_dragToItemView;
     QPointer<QWidget> m_mainPlayView;
