@@ -127,6 +127,7 @@ TextAttributes::ResolvedFont TextAttributes::resolvedFont(const QString& fontNam
     const QString lower = name.toLower();
     if (const auto it = index.byName.constFind(lower); it != index.byName.constEnd()) {
         resolved.family = it.value();
+        resolved.installed = true;
         return resolved;
     }
     // A font name: "Family-Style", the family written with or without blanks.
@@ -138,6 +139,7 @@ TextAttributes::ResolvedFont TextAttributes::resolvedFont(const QString& fontNam
     if (it == index.byCompactName.constEnd())
         return resolved;
     resolved.family = it.value();
+    resolved.installed = true;
     resolved.bold = stylePart.contains(QLatin1String("bold")) || stylePart.contains(QLatin1String("black")) ||
                     stylePart.contains(QLatin1String("heavy"));
     resolved.italic =

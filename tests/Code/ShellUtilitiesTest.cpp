@@ -13,10 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -287,4 +291,152 @@ TEST(ShellAnimations, ProgressPieAndDragPicture)
     bitmap.fill(Qt::red);
     FashionAnimation::clearBitmapImageRep(bitmap);
     EXPECT_EQ(bitmap.pixel(3, 3), 0u);
+}
+
+namespace {
+
+// A view that notes the animation's progress each time it is painted.
+class ProgressView : public QWidget
+{
+public:
+    FashionAnimation* animation = nullptr;
+    std::vector<double> painted;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (animation)
+            painted.push_back(animation->currentProgress());
+    }
+};
+
+} // namespace
+
+TEST(ShellAnimations, FrameAnimationRepaintsItsViewOnEveryFrame)
+{
+    auto view = std::make_unique<ProgressView>();
+    view->resize(40, 30);
+    view->show();
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(
+        [&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
+    FashionAnimation animation(0.2);
+    view->animation = &animation;
+    animation.setDelegate(view.get());
+    EXPECT_DOUBLE_EQ(animation.frameRate(), 25);
+    animation.setFrameRate(50);
+    animation.setFrameRate(0);
+    EXPECT_DOUBLE_EQ(animation.frameRate(), 50);
+
+    // Each setting repaints at once, even without a change; the curve is linear.
+    for (const auto& [set, expected] :
+         std::vector<std::pair<double, double>>{{0.25, 0.25}, {0.25, 0.25}, {7, 1}, {-1, 0}}) {
+        const size_t before = view->painted.size();
+        animation.setCurrentProgress(set);
+        ASSERT_EQ(view->painted.size(), before + 1) << set;
+        EXPECT_DOUBLE_EQ(view->painted.back(), expected) << set;
+        EXPECT_DOUBLE_EQ(animation.currentValue(), expected) << set;
+    }
+
+    // Played on the event loop's timer: frames in order, the last at 1.
+    view->painted.clear();
+    animation.setCurrentProgress(0.5);
+    animation.start();
+    ASSERT_TRUE(
+        TestEnvironment::processEventsUntil([&] { return animation.state() == QTimeLine::NotRunning; }));
+    ASSERT_GE(view->painted.size(), 3u);
+    EXPECT_DOUBLE_EQ(view->painted.at(1), 0); // started over from the beginning
+    EXPECT_TRUE(std::is_sorted(view->painted.begin() + 1, view->painted.end()));
+    EXPECT_DOUBLE_EQ(view->painted.back(), 1);
+
+    // A destroyed view is forgotten, not painted.
+    view.reset();
+    EXPECT_EQ(animation.delegate(), nullptr);
+    animation.setCurrentProgress(0.5);
+}
+
+namespace {
+
+// The box around every drawn pixel, and how many of them have colour.
+struct Ink
+{
+    QRect box;
+    int coloured = 0;
+    int total = 0;
+};
+
+Ink inkOf(const QImage& drawn, const std::function<bool(QColor)>& hasColour)
+{
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+            if (pixel.alpha() < 128)
+                continue;
+            ink.box |= QRect(x, y, 1, 1);
+            ++ink.total;
+            ink.coloured += hasColour(pixel) ? 1 : 0;
+        }
+    return ink;
+}
+
+} // namespace
+
+TEST(ShellUtilities, MenuTextDrawnScaledInItsFrame)
+{
+    const auto item = [](const QString& fontName, const QString& videoName) {
+        Host::Dictionary attributes = Host::Dictionary::make();
+        attributes.setValue(QStringLiteral("fontName"), fontName);
+        attributes.setValue(QStringLiteral("fontSize"), 10.0);
+        attributes.setValue(QStringLiteral("foregroundColor"), QStringLiteral("#ffff0000"));
+        Host::Dictionary text = Host::Dictionary::make();
+        text.setValue(QStringLiteral("videoName"), videoName);
+        text.setValue(QStringLiteral("textAttribute"), QVariant::fromValue(attributes));
+        text.setValue(QStringLiteral("textFrame"), QStringLiteral("{{10, 10}, {40, 20}}"));
+        return text;
+    };
+    const auto draw = [](const Host::Dictionary& text, const QString& string) {
+        QImage canvas(200, 100, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        ToolFunction::drawTextByRate(painter, text, string, 2, 5);
+        return canvas;
+    };
+    const auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    const auto black = [](QColor c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+    // The frame at rate 2 with amendment 5: (25, 20, 80, 40) from the bottom
+    // left of the 200 x 100 canvas, so rows 40 to 79 from the top.
+    const QRect frame(25, 40, 80, 40);
+
+    const QImage named = draw(item(QStringLiteral("DejaVu Sans"), QStringLiteral("WWWW")), QString());
+    const Ink ink = inkOf(named, red);
+    ASSERT_GT(ink.total, 50);
+    EXPECT_TRUE(frame.contains(ink.box)) << ink.box.x() << "," << ink.box.y();
+    EXPECT_LT(ink.box.top() - frame.top(), 8); // from the frame's top edge
+    EXPECT_GT(ink.box.height(), 12);           // 10 points x 2, one point a pixel
+    EXPECT_GT(ink.coloured, ink.total * 9 / 10);
+    // A given string wins over the item's name.
+    EXPECT_EQ(draw(item(QStringLiteral("DejaVu Sans"), QStringLiteral("x")), QStringLiteral("WWWW")), named);
+
+    // Unknown font: the default font (12 points, unscaled) in black.
+    const Ink fallback =
+        inkOf(draw(item(QStringLiteral("NoSuchFace-Bold"), QStringLiteral("WWWW")), QString()), black);
+    ASSERT_GT(fallback.total, 20);
+    EXPECT_GT(fallback.coloured, fallback.total * 9 / 10);
+    EXPECT_LT(fallback.box.height(), 12);
+    EXPECT_TRUE(frame.contains(fallback.box));
+
+    // Names a file system would refuse draw nothing.
+    for (const char* name : {"a/b", "a:b", "a\\b"}) {
+        EXPECT_EQ(
+            inkOf(draw(item(QStringLiteral("DejaVu Sans"), QString::fromUtf8(name)), QString()), red).total,
+            0)
+            << name;
+        EXPECT_EQ(
+            inkOf(draw(item(QStringLiteral("DejaVu Sans"), QStringLiteral("ok")), QString::fromUtf8(name)),
+                  red)
+                .total,
+            0)
+            << name;
+    }
 }

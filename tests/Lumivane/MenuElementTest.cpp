@@ -265,16 +265,18 @@ TEST(TextAttributes, MissingFontsAreSubstitutedByOneRule)
         const char* name;
         const char* family;
         bool bold;
+        bool installed;
     };
     const Case cases[] = {
-        {"Lucida Grande", "DejaVu Sans", false}, {"", "DejaVu Sans", false},
-        {"NotoSans-Bold", "Noto Sans", true},    {"NotoSans-Regular", "Noto Sans", false},
-        {"dejavu serif", "DejaVu Serif", false},
+        {"Lucida Grande", "DejaVu Sans", false, false}, {"", "DejaVu Sans", false, false},
+        {"NotoSans-Bold", "Noto Sans", true, true},     {"NotoSans-Regular", "Noto Sans", false, true},
+        {"dejavu serif", "DejaVu Serif", false, true},  {"DejaVu Sans", "DejaVu Sans", false, true},
     };
     for (const Case& c : cases) {
         const auto resolved = TextAttributes::resolvedFont(QString::fromUtf8(c.name));
         EXPECT_EQ(resolved.family, QString::fromUtf8(c.family)) << c.name;
         EXPECT_EQ(resolved.bold, c.bold) << c.name;
+        EXPECT_EQ(resolved.installed, c.installed) << c.name;
     }
     EXPECT_EQ(TextAttributes(QStringLiteral("NotoSans-Bold"), 12, Qt::red).font().family(),
               QStringLiteral("Noto Sans"));

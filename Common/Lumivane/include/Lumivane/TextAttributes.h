@@ -80,12 +80,14 @@ public:
     // that a "Family-Style" font name carries ("NotoSans-Bold" is Noto Sans,
     // bold). An installed family matches case-insensitively; so does a font
     // name whose part before "-" matches a family with or without the blanks
-    // between its words. Anything else is kFallbackFamily, plain.
+    // between its words. Anything else is kFallbackFamily, plain, and not
+    // installed.
     struct ResolvedFont
     {
         QString family;
         bool bold = false;
         bool italic = false;
+        bool installed = false; // the name matched an installed family
     };
     static ResolvedFont resolvedFont(const QString& fontName);
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// The slideshow's pictures for the frame engine: a slide's still picture and
-// the single frames of the transition from one slide to the next.
+// A frame animation that redraws its delegate view on every frame, and the
+// shared animation helpers: the slideshow's pictures for the frame engine (a
+// slide's still picture and the single frames of the transition from one
+// slide to the next) and the window and view effects.
 //
-// Any thread may call these, one thread per slide array at a time: the
+// An animation object lives on the GUI thread. The slideshow picture helpers
+// may run on any thread, one thread per slide array at a time: the
 // transition frames cache their filter in the current slide's "Filter" entry.
 
 #include "BrennowCode/SlideTransitionFilter.h"
@@ -12,7 +15,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
+#include <QTimeLine>
 
 #include <memory>
 
@@ -21,10 +26,35 @@ class QPropertyAnimation;
 class QVariantAnimation;
 class QWidget;
 
-class FashionAnimation
+class FashionAnimation : public QTimeLine
 {
+    Q_OBJECT
+
 public:
-    FashionAnimation() = delete;
+    // ---- frame animation (FashionAnimation+Frames.cpp; GUI thread) ---------
+    // Runs on the event loop's timer (never a nested loop): start() plays it
+    // from progress 0 to 1 over its duration, with a linear curve, at 25
+    // frames a second unless told otherwise; every frame that moves the
+    // progress, and every setCurrentProgress(), repaints the delegate at once.
+    // Durations below one millisecond count as one.
+    explicit FashionAnimation(double seconds = 1, QObject* parent = nullptr);
+
+    // The view that draws the animation; not owned, forgotten when destroyed.
+    // Repainting a hidden view draws nothing.
+    QWidget* delegate() const;
+    void setDelegate(QWidget* view);
+
+    double frameRate() const;
+    // Frames a second; a rate that is not above 0 (or not finite) is ignored.
+    void setFrameRate(double framesPerSecond);
+
+    // Elapsed share of the duration, 0 to 1, before the curve.
+    double currentProgress() const;
+    // Moves the animation to progress (clamped to 0..1), then repaints the
+    // delegate at once, whether or not the progress changed.
+    void setCurrentProgress(double progress);
+
+    // ---- slideshow pictures (FashionAnimation.cpp; any thread) -------------
 
     // Frame dictionary: "Image" the slide rendered at rc's size on black,
     // "FrameRate" its "Duration" in frames of 1/25 s.
@@ -85,4 +115,10 @@ public:
     // left and count in the 10-point system font at (26, 3) from the bottom
     // left.
     static QImage drawDragRemoveImage(const QImage& picture, int count);
+
+private:
+    void display();
+
+    QPointer<QWidget> m_delegate;
+    bool m_isSettingProgress = false;
 };

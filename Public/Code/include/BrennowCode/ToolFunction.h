@@ -20,6 +20,7 @@
 #include <QString>
 
 class QFont;
+class QPainter;
 class QWidget;
 
 class ToolFunction
@@ -106,6 +107,22 @@ public:
     static QString changeLongStr(const QString& text, int width, const QFont& font);
     static QString changeLongStr(const QString& text, int width, const QString& fontName, double pointSize);
 
+    // Keys of a menu text item for drawTextByRate.
+    static inline const QString kTextItemVideoName = QStringLiteral("videoName");
+    static inline const QString kTextItemAttribute = QStringLiteral("textAttribute");
+    static inline const QString kTextItemFrame = QStringLiteral("textFrame");
+    // Draws a menu text item with painter (ToolFunction+MenuText.cpp): text,
+    // or the item's "videoName" when text is null, in the colour and font of
+    // its "textAttribute" (a Lumivane::TextAttributes dictionary) at the
+    // font's size x rate, one point a pixel, wrapped and clipped inside the
+    // item's "textFrame" ("{{x, y}, {w, h}}", counted from the bottom left of
+    // the painter's device) passed through modifyRectByRate(frame, rate,
+    // amendment). A text isAvailable() refuses is not drawn; a font name no
+    // installed family matches draws in the default font (12 points) and
+    // black. Needs the GUI application.
+    static void drawTextByRate(QPainter& painter, const Host::Dictionary& item, const QString& text,
+                               double rate, int amendment);
+
     static QRectF modifyRectByRate(const QRectF& rect, double rate);
     static QRectF modifyRectByRate(const QRectF& rect, double rate, int amendment);
     static bool rectIntersectsRect(const QRectF& a, const QRectF& b);
@@ -126,6 +143,9 @@ public:
     // The name without its first ":", else its first "\", else its first "/".
     static QString removeIllegalCharacters(const QString& name);
     static bool isDVDFileFolder(const QString& path);
+    // Nothing to do here: no file manager on this desktop keeps a package
+    // flag; the project folder's suffix is what marks it as a package.
+    static void changeFileKind(const QString& path) { Q_UNUSED(path); }
 
     // ---- windows and links (ToolFunction+Windows.cpp; GUI thread) ----------
     // Centres the window on its screen, then shows it, raised and active.
