@@ -12,7 +12,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QDesktopServices>
 #include <QDir>
@@ -20,9 +19,6 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QUrl>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -32,7 +28,6 @@ namespace {
 
 const QString kReason = QStringLiteral("Player is in playback.");
 const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kLogin = QStringLiteral("org.freedesktop.login1");
 const QString kFileManager = QStringLiteral("org.freedesktop.FileManager1");
 
 // Catches what QDesktopServices would hand to the desktop.
@@ -77,29 +72,6 @@ protected:
                      });
     }
 
-    // The login manager: Inhibit hands out the write end of a pipe whose read
-    // end the test watches; PowerOff answers with `powerOffError` when set.
-    StandIn* serveLogin(const QString& powerOffError = {})
-    {
-        return serve(systemBus(), kLogin, QStringLiteral("/org/freedesktop/login1"),
-                     [this, powerOffError](const QDBusMessage& call) {
-                         if (call.member() == QLatin1String("Inhibit")) {
-                             int ends[2];
-                             if (pipe2(ends, O_CLOEXEC) != 0)
-                                 return call.createErrorReply(QDBusError::Failed, QStringLiteral("pipe"));
-                             fcntl(ends[0], F_SETFL, O_NONBLOCK);
-                             if (const int old = m_inhibitReadEnd.exchange(ends[0]); old >= 0)
-                                 ::close(old);
-                             const QDBusUnixFileDescriptor writeEnd(ends[1]); // takes a copy
-                             ::close(ends[1]);
-                             return call.createReply(QVariant::fromValue(writeEnd));
-                         }
-                         if (call.member() == QLatin1String("PowerOff") && !powerOffError.isEmpty())
-                             return call.createErrorReply(powerOffError, QStringLiteral("refused"));
-                         return call.createReply();
-                     });
-    }
-
     StandIn* serveFileManager(const QString& error = {})
     {
         return serve(sessionBus(), kFileManager, QStringLiteral("/org/freedesktop/FileManager1"),
@@ -109,21 +81,7 @@ protected:
                      });
     }
 
-    // Whether every writer of the inhibit pipe has closed its end.
-    bool inhibitPipeClosed() const
-    {
-        char byte;
-        return m_inhibitReadEnd >= 0 && ::read(m_inhibitReadEnd, &byte, 1) == 0;
-    }
-
-    ~DesktopTest() override
-    {
-        if (m_inhibitReadEnd >= 0)
-            ::close(m_inhibitReadEnd);
-    }
-
     UrlCatcher m_catcher;
-    std::atomic<int> m_inhibitReadEnd{-1};
 };
 
 // ---- power save --------------------------------------------------------------

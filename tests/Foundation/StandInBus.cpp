@@ -5,7 +5,11 @@
 #include "Host/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
+#include <QDBusUnixFileDescriptor>
 #include <QMutexLocker>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // A dbus-daemon of our own, with no activatable services, so that nothing of
 // the machine's desktop answers.
@@ -115,6 +119,8 @@ void StandInBusTest::SetUp()
 void StandInBusTest::TearDown()
 {
     withdrawStandIns();
+    if (const int readEnd = m_inhibitReadEnd.exchange(-1); readEnd >= 0)
+        ::close(readEnd);
 }
 
 void StandInBusTest::withdrawStandIns()
@@ -140,4 +146,32 @@ StandIn* StandInBusTest::serve(const QDBusConnection& bus, const QString& servic
     m_registered.push_back({connection.name(), service, path});
     m_standIns.push_back(std::move(standIn));
     return m_standIns.back().get();
+}
+
+StandIn* StandInBusTest::serveLogin(const QString& powerOffError)
+{
+    return serve(systemBus(), QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                 [this, powerOffError](const QDBusMessage& call) {
+                     if (call.member() == QLatin1String("Inhibit")) {
+                         int ends[2];
+                         if (pipe2(ends, O_CLOEXEC) != 0)
+                             return call.createErrorReply(QDBusError::Failed, QStringLiteral("pipe"));
+                         fcntl(ends[0], F_SETFL, O_NONBLOCK);
+                         if (const int old = m_inhibitReadEnd.exchange(ends[0]); old >= 0)
+                             ::close(old);
+                         const QDBusUnixFileDescriptor writeEnd(ends[1]); // takes a copy
+                         ::close(ends[1]);
+                         return call.createReply(QVariant::fromValue(writeEnd));
+                     }
+                     if (call.member() == QLatin1String("PowerOff") && !powerOffError.isEmpty())
+                         return call.createErrorReply(powerOffError, QStringLiteral("refused"));
+                     return call.createReply();
+                 });
+}
+
+bool StandInBusTest::inhibitPipeClosed() const
+{
+    char byte;
+    const int readEnd = m_inhibitReadEnd;
+    return readEnd >= 0 && ::read(readEnd, &byte, 1) == 0;
 }

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,6 +62,13 @@ protected:
                    StandIn::Answer answer, bool subPath = false);
     void withdrawStandIns();
 
+    // The login manager on the system bus: Inhibit hands out the write end of
+    // a pipe whose read end the test watches; PowerOff answers with
+    // powerOffError when set.
+    StandIn* serveLogin(const QString& powerOffError = {});
+    // Whether every writer of the last inhibit pipe has closed its end.
+    bool inhibitPipeClosed() const;
+
     static QDBusConnection sessionBus() { return QDBusConnection(QStringLiteral("standin-session")); }
     static QDBusConnection systemBus() { return QDBusConnection(QStringLiteral("standin-system")); }
 
@@ -73,6 +81,7 @@ private:
     };
     std::vector<Registration> m_registered;
     std::vector<std::unique_ptr<StandIn>> m_standIns;
+    std::atomic<int> m_inhibitReadEnd{-1};
 
     static std::unique_ptr<PrivateBus> s_session;
     static std::unique_ptr<PrivateBus> s_system;

@@ -6,6 +6,7 @@
 #include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/MediaNode.h"
 
+#include "Foundation/CommonFunUI.h"
 #include "Foundation/DMGFileManager.h"
 #include "Foundation/MGAnimationView.h"
 #include "Foundation/MGHoverButton.h"
@@ -29,8 +30,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -943,11 +942,7 @@ void BurnProgressWndCtrl::clickBurnMore()
 
 void BurnProgressWndCtrl::revealInFileManager(const QString& path)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+    CommonFunUI::showFileInFinder(path);
 }
 
 void BurnProgressWndCtrl::locateFileWithCtrl(QObject*)
