@@ -4,7 +4,7 @@
 # ThreadSanitizer too).
 brennow_add_gtest(CodePrefsTests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PrefsWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SandboxServicesTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PromotionTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PromotionTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LoopbackHttps.cpp
   LIBS BrennowCode Foundation Host Qt6::Test Qt6::Network
   WIDGETS)
 set_target_properties(CodePrefsTests PROPERTIES AUTOMOC ON)

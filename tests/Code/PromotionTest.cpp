@@ -1,6 +1,10 @@
 #include "BrennowCode/AdvertisementCtrl.h"
+#include "BrennowCode/MainWindowCtrl.h"
+
+#include "LoopbackHttps.h"
 
 #include "Foundation/MGCheckButton.h"
+#include "Foundation/MGHoverButton.h"
 
 #include "Host/ChildProcess.h"
 #include "Host/UserDefaults.h"
@@ -10,14 +14,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -31,10 +34,11 @@ namespace {
 std::pair<QString, QString> makeCertificate(const QString& folder)
 {
     const QString cert = folder + "/cert.pem", key = folder + "/key.pem";
-    const auto run = Host::ChildProcess::run(
-        QStandardPaths::findExecutable("openssl"), {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                    "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+    const auto run =
+        Host::ChildProcess::run(QStandardPaths::findExecutable("openssl"),
+                                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                 "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj",
+                                 "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
     EXPECT_TRUE(run && run.value().exitCode == 0);
     return {cert, key};
 }
@@ -101,6 +105,48 @@ std::optional<bool> check(const AdvertisementCtrl::Campaign& campaign, bool forc
     return answer;
 }
 
+void forgetShownCampaigns()
+{
+    Host::UserDefaults& settings = Host::UserDefaults::standardUserDefaults();
+    for (const char* key : {"kLastCampaignURLKey", "ZRT10Advertisement", "kZRT10AdvertisementWidthKey",
+                            "kZRT10AdvertisementHeightKey"})
+        settings.removeObjectForKey(key);
+}
+
+void closeCampaignWindow()
+{
+    if (QWidget* window = campaignWindow())
+        window->close();
+    QCoreApplication::processEvents();
+}
+
+// Redirects "/reg-<name>" to "https://<host>:<port>/<name>", answers "/big" with
+// a page of 3 MB, "/gone" with 404 and every other path with a small page.
+LoopbackHttps::Handler campaignServer(const LoopbackHttps& server)
+{
+    return [&server](const LoopbackHttps::Request& request) {
+        LoopbackHttps::Answer answer;
+        const QString path = request.path.section('?', 0, 0);
+        if (path.startsWith("/reg-")) {
+            const QStringList parts = path.mid(5).split('~'); // name~host
+            const QString host = parts.value(1, "127.0.0.1");
+            answer.status = 302;
+            answer.location = QStringLiteral("https://%1:%2/%3")
+                                  .arg(host)
+                                  .arg(server.url("/").port())
+                                  .arg(parts.value(0))
+                                  .toUtf8();
+        } else if (path == "/big") {
+            answer.body = QByteArray(3 * 1024 * 1024, 'x');
+        } else if (path == "/gone") {
+            answer.status = 404;
+        } else {
+            answer.body = "<html>campaign</html>";
+        }
+        return answer;
+    };
+}
+
 } // namespace
 
 TEST(Promotion, CampaignShowsOnceAgainWhenForcedOrChangedAndNeverWithoutOne)
@@ -110,8 +156,6 @@ TEST(Promotion, CampaignShowsOnceAgainWhenForcedOrChangedAndNeverWithoutOne)
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.addCaCertificates(trusted.first);
     QSslConfiguration::setDefaultConfiguration(conf);
-    QNetworkAccessManager network;
-    AdvertisementCtrl::setNetwork(&network);
 
     LoopbackServer server(trusted);
     const QString base = QStringLiteral("https://localhost:%1").arg(server.port());
@@ -132,15 +176,11 @@ TEST(Promotion, CampaignShowsOnceAgainWhenForcedOrChangedAndNeverWithoutOne)
     stranger.setRoutes({{"/reg1", "200 OK"}});
 
     Host::UserDefaults& settings = Host::UserDefaults::standardUserDefaults();
-    for (const char* key : {"kLastCampaignURLKey", "ZRT10Advertisement", "kZRT10AdvertisementWidthKey",
-                            "kZRT10AdvertisementHeightKey"})
-        settings.removeObjectForKey(key);
-    const auto campaign = [&](const QString& path) { return AdvertisementCtrl::Campaign{base + path, "127.0.0.1"}; };
-    const auto closeWindow = [] {
-        if (QWidget* window = campaignWindow())
-            window->close();
-        QCoreApplication::processEvents();
+    forgetShownCampaigns();
+    const auto campaign = [&](const QString& path) {
+        return AdvertisementCtrl::Campaign{base + path, "127.0.0.1"};
     };
+    const auto closeWindow = closeCampaignWindow;
 
     // A new campaign: shown once, at the size its address gives, box unticked.
     EXPECT_EQ(check(campaign("/reg1"), false), true);
@@ -200,7 +240,6 @@ TEST(Promotion, CampaignShowsOnceAgainWhenForcedOrChangedAndNeverWithoutOne)
         closeWindow();
     }
     EXPECT_EQ(settings.stringForKey("kLastCampaignURLKey"), lastShown);
-    AdvertisementCtrl::setNetwork(nullptr);
 }
 
 TEST(Promotion, BoxSizeComesFromTheQuery)
@@ -218,4 +257,99 @@ TEST(Promotion, BoxSizeComesFromTheQuery)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AdvertisementCtrl::syncRequestMainBoxSize(c.address), c.size) << c.address;
+}
+
+TEST(Promotion, OnlyTheHeadersOfTheCampaignPageAreRead)
+{
+    LoopbackHttps server;
+    server.setHandler(campaignServer(server));
+    forgetShownCampaigns();
+    // A page far larger than any answer the client reads in full still counts.
+    EXPECT_EQ(check({server.url("/reg-big~localhost").toString(), "127.0.0.1"}, false), true);
+    EXPECT_NE(campaignWindow(), nullptr);
+    closeCampaignWindow();
+}
+
+TEST(Promotion, ButtonAppearsWithACampaignAndForcesTheCheck)
+{
+    LoopbackHttps server;
+    server.setHandler(campaignServer(server));
+    forgetShownCampaigns();
+    AdvertisementCtrl::setCampaignForTesting(
+        AdvertisementCtrl::Campaign{server.url("/reg-page~localhost").toString(), "127.0.0.1", {}});
+
+    MainWindowCtrl main;
+    MGHoverButton* button = main.premiumTemplateButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isHidden());
+    // The first check comes by itself after the window was made.
+    ASSERT_TRUE(processEventsUntil([&] { return campaignWindow() != nullptr; }, 15000));
+    EXPECT_FALSE(button->isHidden());
+    closeCampaignWindow();
+
+    // Seen and closed: only the button brings it back, box ticked.
+    const qsizetype asked = server.requests().size();
+    button->click();
+    ASSERT_TRUE(processEventsUntil([&] { return campaignWindow() != nullptr; }, 15000));
+    EXPECT_GT(server.requests().size(), asked);
+    EXPECT_EQ(campaignWindow()->findChild<MGCheckButton*>("ckhNotShowAgain")->state(), 1);
+    closeCampaignWindow();
+    AdvertisementCtrl::setCampaignForTesting(std::nullopt);
+}
+
+TEST(Promotion, SwitchAnswersAreKeptForTheRunFailuresAreNot)
+{
+    LoopbackHttps server;
+    server.setHandler(campaignServer(server));
+    const auto ask = [](const QString& address) {
+        std::optional<std::pair<bool, QString>> answer;
+        AdvertisementCtrl::nqpSwitchWithURL(address, [&](bool on, const QString& error) {
+            answer = {on, error};
+        });
+        EXPECT_TRUE(processEventsUntil([&] { return answer.has_value(); }, 15000));
+        return answer.value_or(std::pair{false, QString("no answer")});
+    };
+    const auto askPlain = [](const QString& address) {
+        std::optional<bool> answer;
+        AdvertisementCtrl::nqpSwitchWithURL(address, [&](bool on) { answer = on; });
+        EXPECT_TRUE(processEventsUntil([&] { return answer.has_value(); }, 15000));
+        return answer.value_or(false);
+    };
+    const QString failed = QStringLiteral("Invalid url or network error");
+    const struct
+    {
+        const char* name;
+        QString switchHost;
+        QString address;
+        bool on;
+        QString error;
+        bool plain;   // the form without error
+        int requests; // made by the first ask; the second asks again only when not kept
+        bool kept;
+    } cases[] = {
+        {"ends on the switch host",
+         "LocalHost",
+         server.url("/reg-a~localhost").toString(),
+         true,
+         {},
+         true,
+         2,
+         true},
+        {"ends elsewhere", "localhost", server.url("/reg-b~127.0.0.1").toString(), false, {}, false, 2, true},
+        {"error status", "localhost", server.url("/gone").toString(), false, failed, true, 1, false},
+        {"plain http", "localhost", QStringLiteral("http://%1/x").arg(server.hostAndPort()), false, failed,
+         true, 0, false},
+        {"empty address", "localhost", {}, false, {}, false, 0, false},
+        {"switch off", {}, server.url("/reg-c~localhost").toString(), false, {}, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvertisementCtrl::setCampaignForTesting(AdvertisementCtrl::Campaign{{}, {}, c.switchHost});
+        const qsizetype before = server.requests().size();
+        EXPECT_EQ(ask(c.address), std::pair(c.on, c.error));
+        EXPECT_EQ(server.requests().size() - before, c.requests);
+        EXPECT_EQ(askPlain(c.address), c.plain);
+        EXPECT_EQ(server.requests().size() - before, c.kept ? c.requests : 2 * c.requests);
+    }
+    AdvertisementCtrl::setCampaignForTesting(std::nullopt);
 }

@@ -1,5 +1,6 @@
 #include "BrennowCode/MainWindowCtrl.h"
 
+#include "BrennowCode/AdvertisementCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -36,6 +38,9 @@ constexpr int kTabSpace = -20;
 constexpr int kBottomHeight = 60;
 // The tool box page is on screen by then; the tool is asked for afterwards.
 constexpr int kToolWindowDelayMs = 200;
+// The promotion check waits until the window has settled.
+constexpr int kPromotionDelayMs = 2000;
+constexpr QSize kPremiumButtonSize(96, 28);
 
 // The tab bar with the selected tab underlined in the accent colour.
 class MainToolBar : public HXToolBar
@@ -89,6 +94,26 @@ MainWindowCtrl::MainWindowCtrl(QWidget* parent)
     layoutBoxes();
     gotoSourceView();
     sceneMadeOnce(_dvdMenuViewCtrl, &makeMenuScene);
+    showAdvertisement();
+}
+
+void MainWindowCtrl::showAdvertisement()
+{
+    QTimer::singleShot(kPromotionDelayMs, this, [this] {
+        QPointer<MGHoverButton> button = _btnPremiumTemplate;
+        AdvertisementCtrl::showAdvertiseForce(
+            false,
+            [button](bool campaign) {
+                if (button)
+                    button->setVisible(campaign);
+            },
+            this);
+    });
+}
+
+void MainWindowCtrl::openPremiumTemplateWnd()
+{
+    AdvertisementCtrl::showAdvertiseForce(true, {}, this);
 }
 
 MainWindowCtrl::~MainWindowCtrl()
@@ -119,7 +144,9 @@ void MainWindowCtrl::setupWindowTitle()
     _btnPremiumTemplate->setHoverSliceName(QStringLiteral("Artboard-2-Copy-10_"));
     _btnPremiumTemplate->setDownSliceName(QStringLiteral("Artboard-2-Copy-11_"));
     _btnPremiumTemplate->setDisableSliceName(QStringLiteral("Artboard-2-Copy-12_"));
+    _btnPremiumTemplate->setAccessibleName(Host::localizedString(QStringLiteral("Promotion")));
     _btnPremiumTemplate->hide();
+    connect(_btnPremiumTemplate, &QPushButton::clicked, this, &MainWindowCtrl::openPremiumTemplateWnd);
     setWindowTitle(CommonFunUI::bundleDisplayName());
 }
 
@@ -183,6 +210,9 @@ void MainWindowCtrl::layoutBoxes()
 
     _headerView->setGeometry(0, 0, width, kHeaderHeight);
     _lblWinTitle->setGeometry(0, 0, width, kHeaderHeight);
+    _btnPremiumTemplate->setGeometry(QRect(QPoint(width - kPremiumButtonSize.width() - 12,
+                                                  (kHeaderHeight - kPremiumButtonSize.height()) / 2),
+                                           kPremiumButtonSize));
     _lineView->setGeometry(0, kHeaderHeight, width, 1);
     const int barTop = kHeaderHeight + 1;
     _toolBarStrip->setGeometry(0, barTop, width, kToolBarHeight);

@@ -62,6 +62,12 @@ void HttpsClient::get(const QUrl& url, Done done, int timeoutMs, qint64 maxBytes
         track(m_manager->get(requestFor(url)), std::move(done), timeoutMs, maxBytes);
 }
 
+void HttpsClient::resolve(const QUrl& url, Done done, int timeoutMs)
+{
+    if (!refuse(url, done))
+        track(m_manager->get(requestFor(url)), std::move(done), timeoutMs, kDefaultMaxBytes, true);
+}
+
 void HttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, Done done,
                        int timeoutMs)
 {
@@ -72,7 +78,7 @@ void HttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray
     track(m_manager->post(request, body), std::move(done), timeoutMs, kDefaultMaxBytes);
 }
 
-void HttpsClient::track(QNetworkReply* reply, Done done, int timeoutMs, qint64 maxBytes)
+void HttpsClient::track(QNetworkReply* reply, Done done, int timeoutMs, qint64 maxBytes, bool headersOnly)
 {
     // Why a request was cut short by us, if it was.
     auto cut = std::make_shared<QString>();
@@ -91,19 +97,36 @@ void HttpsClient::track(QNetworkReply* reply, Done done, int timeoutMs, qint64 m
         if (received > maxBytes)
             stop(QStringLiteral("answer larger than %1 bytes").arg(maxBytes));
     });
+    // The status of the final answer once its headers are in, when that is all we want.
+    auto headed = std::make_shared<int>(0);
+    if (headersOnly)
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, headed] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            // The statuses Qt follows; the target is not yet set when their headers come.
+            const bool redirect = (status == 301 || status == 302 || status == 303 || status == 305
+                                   || status == 307 || status == 308)
+                && reply->hasRawHeader("Location");
+            if (status == 0 || redirect)
+                return;
+            *headed = status;
+            reply->abort();
+        });
     QTimer::singleShot(timeoutMs, reply, [stop] { stop(QStringLiteral("timed out")); });
-    connect(reply, &QNetworkReply::finished, this, [reply, cut, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [reply, cut, headed, done = std::move(done)] {
         reply->deleteLater();
         HttpsReply answer;
         answer.finalUrl = reply->url();
-        if (!cut->isEmpty()) {
+        if (*headed) {
+            answer.status = *headed;
+        } else if (!cut->isEmpty()) {
             answer.error = *cut;
         } else {
             answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             answer.body = reply->readAll();
             // A connection lost after the headers leaves a status but no whole answer.
             const QNetworkReply::NetworkError error = reply->error();
-            if (answer.status == 0 || (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError))
+            if (answer.status == 0 ||
+                (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError))
                 answer.error = reply->errorString();
         }
         done(answer);

@@ -1,5 +1,7 @@
 #include "BrennowCode/AdvertisementCtrl.h"
 
+#include "BrennowCode/HttpsClient.h"
+
 #include "ShellLook.h"
 
 #include "Foundation/ClickImageView.h"
@@ -9,10 +11,10 @@
 #include "Host/LocalizedString.h"
 #include "Host/UserDefaults.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -28,7 +30,20 @@ const QString kWidthKey = QStringLiteral("kZRT10AdvertisementWidthKey");
 const QString kHeightKey = QStringLiteral("kZRT10AdvertisementHeightKey");
 constexpr int kTimeoutMs = 20000;
 
-QPointer<QNetworkAccessManager> g_network;
+std::optional<AdvertisementCtrl::Campaign> g_testCampaign;
+// The switch's answers for this run, by address text. GUI thread only.
+QHash<QString, bool> g_switchCache;
+
+HttpsClient& client()
+{
+    static QPointer<HttpsClient> instance;
+    if (!instance) {
+        instance = new HttpsClient(qApp);
+        // Gone before the application tears down its TLS back end.
+        qAddPostRoutine([] { delete instance.data(); });
+    }
+    return *instance;
+}
 
 Host::UserDefaults& defaults()
 {
@@ -38,7 +53,8 @@ Host::UserDefaults& defaults()
 void callLater(const AdvertisementCtrl::Handle& handle, bool value)
 {
     if (handle)
-        QMetaObject::invokeMethod(qApp, [handle, value] { handle(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [handle, value] { handle(value); }, Qt::QueuedConnection);
 }
 
 // The window's picture: the project's own, drawn here.
@@ -67,54 +83,62 @@ QPixmap campaignPicture(const QSize& size)
 
 AdvertisementCtrl::Campaign AdvertisementCtrl::campaignFromInfo()
 {
-    return {CommonFunUI::bundleForKey(QStringLiteral("RegisterAdvertisementURL")).toString().trimmed(),
-            CommonFunUI::bundleForKey(QStringLiteral("NoCampaignHost")).toString().trimmed()};
+    if (g_testCampaign)
+        return *g_testCampaign;
+    const auto info = [](const char* key) {
+        return CommonFunUI::bundleForKey(QString::fromLatin1(key)).toString().trimmed();
+    };
+    return {info("RegisterAdvertisementURL"), info("NoCampaignHost"), info("CampaignSwitchHost")};
 }
 
-QNetworkAccessManager& AdvertisementCtrl::network()
+void AdvertisementCtrl::setCampaignForTesting(std::optional<Campaign> campaign)
 {
-    if (!g_network)
-        g_network = new QNetworkAccessManager(qApp);
-    return *g_network;
-}
-
-void AdvertisementCtrl::setNetwork(QNetworkAccessManager* manager)
-{
-    g_network = manager;
+    g_testCampaign = std::move(campaign);
 }
 
 void AdvertisementCtrl::requestResponseURL(const QString& address, std::function<void(const QUrl&)> done)
 {
     const QUrl url = QUrl::fromUserInput(address.trimmed());
-    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
-        qWarning("Campaign check: refused the address %s (HTTPS only)", qPrintable(address));
-        QMetaObject::invokeMethod(qApp, [done] { done({}); }, Qt::QueuedConnection);
-        return;
-    }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(kTimeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = network().get(request);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& next) {
-        if (next.scheme() == QLatin1String("https")) {
-            emit reply->redirectAllowed();
-        } else {
-            qWarning("Campaign check: refused a redirect to %s", qPrintable(next.toString()));
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            qInfo("Campaign check: no answer (%s, status %d)", qPrintable(reply->errorString()), status);
-            done({});
+    client().resolve(
+        url,
+        [address, done = std::move(done)](const HttpsReply& reply) {
+            if (!reply.ok()) {
+                qInfo("Campaign check: no answer from %s (%s, status %d)", qPrintable(address),
+                      qPrintable(reply.error), reply.status);
+                done({});
+                return;
+            }
+            qInfo("response:%s", qPrintable(reply.finalUrl.toString()));
+            done(reply.finalUrl);
+        },
+        kTimeoutMs);
+}
+
+void AdvertisementCtrl::nqpSwitchWithURL(const QString& address, SwitchDone done)
+{
+    const QString switchHost = campaignFromInfo().switchHost;
+    const auto answer = [done](bool on, const QString& error = {}) {
+        QMetaObject::invokeMethod(
+            qApp, [done, on, error] { done(on, error); }, Qt::QueuedConnection);
+    };
+    if (address.isEmpty() || switchHost.isEmpty())
+        return answer(false);
+    if (const auto known = g_switchCache.constFind(address); known != g_switchCache.constEnd())
+        return answer(known.value());
+    requestResponseURL(address, [address, switchHost, done](const QUrl& finalUrl) {
+        if (finalUrl.isEmpty()) {
+            done(false, QStringLiteral("Invalid url or network error"));
             return;
         }
-        qInfo("response:%s", qPrintable(reply->url().toString()));
-        done(reply->url());
+        const bool on = finalUrl.host().compare(switchHost, Qt::CaseInsensitive) == 0;
+        g_switchCache.insert(address, on);
+        done(on, {});
     });
+}
+
+void AdvertisementCtrl::nqpSwitchWithURL(const QString& address, Handle done)
+{
+    nqpSwitchWithURL(address, [done](bool on, const QString& error) { done(on || !error.isEmpty()); });
 }
 
 QSize AdvertisementCtrl::syncRequestMainBoxSize(const QString& address)
@@ -245,6 +269,9 @@ void AdvertisementWinCtrl::showAdsWithURL(const QString& address, QWidget* paren
                                  : address;
     _clickImgView->setUrl(jumpUrl_);
     _clickImgView->setPixmap(campaignPicture(QSize(width(), height() - kExtraHeight)));
+    // The main window may still be hidden behind the start guide.
+    if (parent && !parent->isVisible())
+        parent = QApplication::activeWindow();
     if (parent) {
         QRect frame = frameGeometry();
         frame.moveCenter(parent->frameGeometry().center());

@@ -3,14 +3,18 @@
 // The maker's campaign check and its window. The build names an address
 // ("RegisterAdvertisementURL") that the server redirects to the current
 // campaign page, and a no-campaign host ("NoCampaignHost"); both empty as
-// shipped, which turns the feature off. The check follows the redirects over
-// HTTPS only (an http:// address or redirect, a bad certificate, no answer
-// within 20 s or a status other than 2xx: no campaign); a final address on
-// the no-campaign host means no campaign. A campaign shows itself once; after
-// the window was closed it shows again only when its address changes or the
-// check is forced. The window's size may come from the campaign address's
-// query ("width", "height"). Everything runs on the GUI thread without
-// blocking it; the handle learns whether there is a campaign.
+// shipped, which turns the feature off. The check follows the redirects
+// through HttpsClient (an http:// address or redirect, a bad certificate, no
+// answer within 20 s or a status other than 2xx: no campaign); a final
+// address on the no-campaign host means no campaign. A campaign shows itself
+// once; after the window was closed it shows again only when its address
+// changes or the check is forced. The window's size may come from the
+// campaign address's query ("width", "height"). Everything runs on the GUI
+// thread without blocking it; the handle learns whether there is a campaign.
+//
+// The campaign switch asks whether an address ends on the switch host
+// ("CampaignSwitchHost"; off while empty). Its answers are kept for the run,
+// per address text; failures are not kept.
 
 #include <QDialog>
 #include <QPointer>
@@ -19,10 +23,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class ClickImageView;
 class MGCheckButton;
-class QNetworkAccessManager;
 
 class AdvertisementCtrl
 {
@@ -31,9 +35,11 @@ public:
     {
         QString registerUrl;   // redirected by the server to the campaign page
         QString noCampaignHost;
+        QString switchHost;
     };
-    // The build's settings (Info.plist).
+    // The build's settings (Info.plist), or those a test gave.
     static Campaign campaignFromInfo();
+    static void setCampaignForTesting(std::optional<Campaign> campaign);
 
     using Handle = std::function<void(bool)>;
     // The check with the build's settings; parent: the window the campaign
@@ -41,14 +47,21 @@ public:
     static void showAdvertiseForce(bool force, Handle handle, QWidget* parent = nullptr);
     static void showAdvertise(const Campaign& campaign, bool force, Handle handle, QWidget* parent = nullptr);
 
-    // The final address of address after its redirects, or an empty URL (see above).
+    // The final address of address after its redirects, or an empty URL (see
+    // above); done runs later on the GUI thread, never inside the call.
     static void requestResponseURL(const QString& address, std::function<void(const QUrl&)> done);
     // (width, height) from the address's query; (0, 0) without them.
     static QSize syncRequestMainBoxSize(const QString& address);
 
-    // The manager the requests use (made on first use; tests may give one).
-    static QNetworkAccessManager& network();
-    static void setNetwork(QNetworkAccessManager* manager);
+    // The campaign switch with the build's switch host: done gets YES when
+    // address ends on it. An empty address or switch host answers NO; an
+    // address that cannot be resolved answers NO with the error "Invalid url
+    // or network error" and is asked again next time. done runs later on the
+    // GUI thread.
+    using SwitchDone = std::function<void(bool on, const QString& error)>;
+    static void nqpSwitchWithURL(const QString& address, SwitchDone done);
+    // As above, but YES also when it failed.
+    static void nqpSwitchWithURL(const QString& address, Handle done);
 };
 
 // The campaign window: a picture and an Open button that open the campaign

@@ -44,6 +44,9 @@ public:
     // done runs once on this object's thread, never inside the call, also
     // for a refused address.
     void get(const QUrl& url, Done done, int timeoutMs = kDefaultTimeoutMs, qint64 maxBytes = kDefaultMaxBytes);
+    // A GET that stops at the headers of the answer after the redirects: its
+    // status and finalUrl, no body (so the size of the page does not matter).
+    void resolve(const QUrl& url, Done done, int timeoutMs = kDefaultTimeoutMs);
     void post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, Done done,
               int timeoutMs = kDefaultTimeoutMs);
 
@@ -51,7 +54,7 @@ public:
     static bool isAcceptedAddress(const QUrl& url);
 
 private:
-    void track(QNetworkReply* reply, Done done, int timeoutMs, qint64 maxBytes);
+    void track(QNetworkReply* reply, Done done, int timeoutMs, qint64 maxBytes, bool headersOnly = false);
     bool refuse(const QUrl& url, const Done& done);
 
     QNetworkAccessManager* m_manager;

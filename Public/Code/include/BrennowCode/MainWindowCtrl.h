@@ -77,6 +77,12 @@ public:
     // runs (QCoreApplication::quit unless set).
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
 
+    // Promotion: the check 2 s after the window was made shows or hides the
+    // promotion button; the button forces the check.
+    void showAdvertisement();
+    void openPremiumTemplateWnd();
+    MGHoverButton* premiumTemplateButton() const { return _btnPremiumTemplate; }
+
     // For the menu, tests and the gallery.
     ButtomBarViewCtrl* buttomBarViewCtrl() const { return _buttomBarViewCtrl; }
     HXToolBar* mainToolBar() const { return _mainToolBar; }
