@@ -53,4 +53,4 @@ rm "$prefix/lib/libBrennowCode.so"
 code=$(start_until_logged "$prefix/home-broken" "Cannot load $prefix/lib/libBrennowCode.so")
 log_of "$prefix/home-broken" | grep -qF "Cannot load $prefix/lib/libBrennowCode.so" || { log_of "$prefix/home-broken"; exit 1; }
 test "$code" = 1 || { echo "a tree without its application library ended with $code"; exit 1; }
-echo "installed tree complete"
+echo "installed tree complete (started: 0; without its library: $code)"
