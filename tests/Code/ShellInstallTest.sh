@@ -14,7 +14,9 @@ if ldd "$prefix/bin/Brennow" | grep -q "not found"; then
   ldd "$prefix/bin/Brennow" | grep "not found"
   exit 1
 fi
-ldd "$prefix/bin/Brennow" | grep -q "$prefix/bin/../lib/libBrennowStart.so" || { echo "libraries not from the prefix"; exit 1; }
+# Read whole first: grep -q stops reading early, and pipefail would count ldd's SIGPIPE.
+needed=$(ldd "$prefix/bin/Brennow")
+grep -qF "$prefix/bin/../lib/libBrennowStart.so" <<<"$needed" || { echo "libraries not from the prefix"; exit 1; }
 test -f "$prefix/lib/libBrennowCode.so"
 test -f "$prefix/share/brennow/Info.plist"
 desktop-file-validate "$prefix/share/applications/brennow.desktop"
