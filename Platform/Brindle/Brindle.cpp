@@ -56,11 +56,23 @@ bool readInt(const QXmlStreamAttributes& attributes, QLatin1String name, int* va
     return ok && *value >= 0;
 }
 
+// A PNG atlas goes straight to Qt's own PNG reader: left to guess, Qt
+// loads every image plug-in (and libtiff, libwebp, ...) to ask each one,
+// which is most of the time the guide's artwork costs before it paints.
+void readPngDirectly(QImageReader& reader, const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return;
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+}
+
 // The atlas' pixel size from its header only, so that registration stays
 // cheap; an empty size when the file is not a readable picture.
 QSize atlasSize(const QString& path)
 {
     QImageReader reader(path);
+    readPngDirectly(reader, path);
     return reader.canRead() ? reader.size() : QSize();
 }
 
@@ -198,6 +210,7 @@ bool SlicesManager::Impl::ensureDecoded(Atlas& atlas)
     if (atlas.failed || atlas.path.isEmpty())
         return false;
     QImageReader reader(atlas.path);
+    readPngDirectly(reader, atlas.path);
     QImage image = reader.read();
     // The file may have changed since registration: its size is checked again.
     if (image.isNull() || image.size() != atlas.expectedSize) {

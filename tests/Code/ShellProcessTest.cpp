@@ -1,6 +1,8 @@
 // The whole program as a user starts it, on a private X server: the start
 // guide shows, a second start hands over to the first and ends without a
-// window, and the run folder lives exactly as long as the program.
+// window, and the run folder lives exactly as long as the program. The
+// executable maps only the start library; the application library comes by
+// path once the guide has painted.
 
 #include "BrennowCode/PJDocument.h"
 
@@ -160,4 +162,38 @@ TEST_F(ShellProcess, AFatalSignalLeavesALogLineAndStillKills)
     EXPECT_EQ(app->exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(logText().contains(QStringLiteral("Brennow 0.1.0 will quit after a system exception: signal 11")))
         << logText().toStdString();
+}
+
+TEST_F(ShellProcess, TheExecutableMapsNeitherTheMediaLibrariesNorTheApplicationLibrary)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("/usr/bin/ldd"), {brennow()});
+    ASSERT_TRUE(ldd.waitForFinished(kStartWaitMs));
+    const QString closure = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(closure.contains(QStringLiteral("libBrennowStart.so"))) << closure.toStdString();
+    for (const char* heavy : {"libBrennowCode", "libavcodec", "libavformat", "libavfilter", "libavutil", "libswscale",
+                              "libswresample", "libTrennic", "libPelliform", "libTessarine", "libVornack",
+                              "libLumivane", "libQt6Multimedia"})
+        EXPECT_FALSE(closure.contains(QLatin1String(heavy))) << heavy;
+}
+
+TEST_F(ShellProcess, AProjectHandedToThePaintedGuideOpensInTheMainWindow)
+{
+    const QString project = m_home + QStringLiteral("/Handed.vorelproj");
+    ASSERT_TRUE(PJDocument::defaultDocument().saveAs(project).ok());
+    QProcess* first = start();
+    ASSERT_TRUE(waitForGuide(first)) << first->readAllStandardError().toStdString();
+    // Loaded after the first paint, from beside the executable.
+    const QString library = QDir::cleanPath(QFileInfo(brennow()).absolutePath() + QStringLiteral("/../lib/libBrennowCode.so"));
+    EXPECT_TRUE(processEventsUntil([&] { return logText().contains(QStringLiteral("Loaded ") + library); }, kStartWaitMs))
+        << logText().toStdString();
+
+    QProcess* second = start({project});
+    ASSERT_TRUE(processEventsUntil([&] { return second->state() == QProcess::NotRunning; }, kStartWaitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return logText().contains(QStringLiteral("Opening the project ") + project); }, kStartWaitMs))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("Cannot open the project")));
+    EXPECT_EQ(first->state(), QProcess::Running);
 }

@@ -212,11 +212,16 @@ void AppDelegate::openAboutWnd()
     _aboutWinCtrl->activateWindow();
 }
 
+AboutWindowCtrl* AppDelegate::aboutWindow() const
+{
+    return static_cast<AboutWindowCtrl*>(_aboutWinCtrl.get());
+}
+
 PreferenceWndController* AppDelegate::preferencesPanel()
 {
     if (!_preferenceWndController)
         _preferenceWndController = std::make_unique<PreferenceWndController>();
-    return _preferenceWndController.get();
+    return static_cast<PreferenceWndController*>(_preferenceWndController.get());
 }
 
 void AppDelegate::openPreferencesWnd()

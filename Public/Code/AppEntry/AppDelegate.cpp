@@ -1,14 +1,8 @@
 #include "BrennowCode/AppDelegate.h"
 
-#include "BrennowCode/AboutWindowCtrl.h"
-#include "BrennowCode/PreferenceWndController.h"
-
 #include "BrennowCode/GuideWndController.h"
-#include "BrennowCode/MainWindowCtrl.h"
-#include "BrennowCode/PJDocument.h"
-#include "BrennowCode/QVComponentManager.h"
+#include "BrennowCode/ShellBackend.h"
 #include "BrennowCode/ToolFunction.h"
-#include "BrennowCode/ZRTGaCollectManager.h"
 
 #include "ProcessSignals.h"
 #include "SingleInstance.h"
@@ -17,7 +11,6 @@
 #include "Host/Housekeeping.h"
 #include "Host/Paths.h"
 #include "Host/TemporaryFolders.h"
-#include "Host/UserDefaults.h"
 #include "Quillon/OY_Logger.h"
 
 #include <QApplication>
@@ -66,6 +59,7 @@ int AppDelegate::applicationMain(int argc, char** argv)
     for (const QString& argument : arguments)
         delegate.applicationOpenFile(argument);
     delegate.applicationDidFinishLaunching();
+    // A failed load of the application library ends this loop with 1.
     return QApplication::exec();
 }
 
@@ -121,14 +115,10 @@ bool AppDelegate::applicationOpenFile(const QString& path)
 
 void AppDelegate::openProjectWithSaveQuestion(const QString& path)
 {
-    MainWindowCtrl* main = guideWndController_->hasMainWindowCtrl() ? mainWindowCtrl() : nullptr;
+    QWidget* main = guideWndController_->hasMainWindowCtrl() ? guideWndController_->mainWindow() : nullptr;
     if (main && main->isVisible()) {
-        auto open = [main, path] { main->openOldProj(path); };
-        if (PJDocument::defaultDocument().isEdited())
-            PJDocument::defaultDocument().showAlertSheetForWindow(main, open);
-        else
-            open();
-        applicationShouldHandleReopen();
+        // A main window exists only once the application library is loaded.
+        ShellBackend::registered()->openProject(*this, path);
         return;
     }
     guideWndController_->openOldFile(path);
@@ -138,18 +128,23 @@ void AppDelegate::openProjectWithSaveQuestion(const QString& path)
 void AppDelegate::applicationDidFinishLaunching()
 {
     logIfFailed(Host::TemporaryFolders::emptyRunFolder(), "Emptying the run folder");
-    // The menu goes onto the main window when that is made (after the guide shows).
+    // The menu goes onto the main window when that is made (after the guide
+    // shows, with the application library); the start-up steps that show
+    // nothing wait for it too, so that the guide paints first.
     if (guideWndController_->hasMainWindowCtrl())
-        customizeMainMenu();
+        mainWindowCreated();
     else
         connect(guideWndController_.get(), &GuideWndController::mainWindowCreated, this,
-                &AppDelegate::customizeMainMenu, Qt::SingleShotConnection);
+                &AppDelegate::mainWindowCreated, Qt::SingleShotConnection);
     runCrashReportClient();
-    initQVComponentManager();
     m_quitSignals = std::make_unique<QuitSignals>([this] { terminate(); });
     if (!_isOpenProject)
         ToolFunction::openWnd(guideWndController_.get());
-    ZRTGaCollectManager::collectAppStart();
+}
+
+void AppDelegate::mainWindowCreated()
+{
+    ShellBackend::registered()->mainWindowCreated(*this);
 }
 
 void AppDelegate::runCrashReportClient()
@@ -159,13 +154,6 @@ void AppDelegate::runCrashReportClient()
     const QString prefix = QStringLiteral("ERROR %1 %2 will quit after a system exception: signal")
                                .arg(bundle.bundleName(), bundle.infoString(QStringLiteral("CFBundleVersion")));
     ProcessSignals::installFatalSignalHandlers(Quillon::logPath(), prefix);
-}
-
-void AppDelegate::initQVComponentManager()
-{
-    Host::UserDefaults::standardUserDefaults().setObject(
-        Host::Bundle::mainBundle().objectForInfoDictionaryKey(QStringLiteral("PID")), QStringLiteral("FirstStartPID"));
-    QVComponentManager::share().autoSaveUpdateReserveHelp();
 }
 
 void AppDelegate::handleArgumentsFromLaterStart(const QStringList& arguments)
@@ -191,18 +179,13 @@ void AppDelegate::applicationShouldHandleReopen()
     OY_Logger::share().logInfo(QStringLiteral("Brought %@ forward"), window->objectName());
 }
 
-MainWindowCtrl* AppDelegate::mainWindowCtrl() const
-{
-    return guideWndController_ ? guideWndController_->mainWindowCtrl() : nullptr;
-}
-
 QWidget* AppDelegate::mainWindow() const
 {
     if (!guideWndController_)
         return nullptr;
     if (guideWndController_->isVisible() || !guideWndController_->hasMainWindowCtrl())
         return guideWndController_.get();
-    return mainWindowCtrl();
+    return guideWndController_->mainWindow();
 }
 
 void AppDelegate::terminate()
@@ -215,7 +198,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated || !guideWndController_)
         return;
     m_terminated = true;
-    ZRTGaCollectManager::collectAppClose();
+    // Nothing to close when the application library never came.
+    if (ShellBackend* backend = ShellBackend::registered())
+        backend->applicationWillTerminate(*this);
     m_quitSignals.reset();
     logIfFailed(Host::TemporaryFolders::removeRunFolder(), "Removing the run folder");
     g_strTmpPath.clear();

@@ -1,9 +1,8 @@
 #include "BrennowCode/GuideWndController.h"
 
 #include "BrennowCode/FashionAnimation.h"
-#include "BrennowCode/MainWindowCtrl.h"
+#include "BrennowCode/ShellBackend.h"
 #include "BrennowCode/ToolFunction.h"
-#include "BrennowCode/ZRTGaCollectManager.h"
 
 #include "ShellLook.h"
 
@@ -103,10 +102,13 @@ GuideWndController::GuideWndController(QWidget* parent)
     localize();
 }
 
-MainWindowCtrl* GuideWndController::mainWindowCtrl() const
+QWidget* GuideWndController::mainWindow() const
 {
     if (!mainWndController_) {
-        mainWndController_ = std::make_unique<MainWindowCtrl>();
+        ShellBackend* backend = ShellBackend::require();
+        if (!backend)
+            return nullptr;
+        mainWndController_ = backend->makeMainWindow();
         emit const_cast<GuideWndController*>(this)->mainWindowCreated();
     }
     return mainWndController_.get();
@@ -283,9 +285,14 @@ void GuideWndController::openWindow()
 
 void GuideWndController::animationDidStop()
 {
+    ShellBackend* backend = ShellBackend::require();
+    if (!backend) {
+        m_handingOver = false; // the program ends with the load failure
+        return;
+    }
     // The main window shows before the guide closes: closing the last visible
     // window first would end the program in the hand-over.
-    intoMainWnd();
+    backend->intoMainWnd(*this);
     hide();
     setWindowOpacity(1.0);
     m_handingOver = false;
@@ -308,45 +315,6 @@ QString GuideWndController::guideStartLabel(Mode mode)
         return QStringLiteral("Brennow");
     default:
         return {};
-    }
-}
-
-void GuideWndController::intoMainWnd()
-{
-    MainWindowCtrl* main = mainWindowCtrl();
-    if (m_mode == Mode::None)
-        return;
-    ToolFunction::openWnd(main);
-    if (m_mode == Mode::OpenProject) {
-        OY_Logger::share().logInfo(QStringLiteral("Opening the project %@"), strOpenFilePath_);
-        main->openOldProj(strOpenFilePath_);
-        return;
-    }
-    main->openNewProj();
-    if (m_mode == Mode::ToolBox) {
-        main->openToolbox();
-        return;
-    }
-    ZRTGaCollectManager::collectGuidStart(guideStartLabel(m_mode));
-    switch (m_mode) {
-    case Mode::OneClickBurn:
-        main->openOneClickBurn();
-        break;
-    case Mode::ISOBurner:
-        main->openISOBurner();
-        break;
-    case Mode::CDBurner:
-        main->openCDBurner();
-        break;
-    case Mode::DataBurner:
-        main->openDataBurner();
-        break;
-    case Mode::VideoEditor:
-        main->openVideoEditor();
-        break;
-    default:
-        main->clickTab(MainWindowCtrl::SourceTab);
-        break;
     }
 }
 
@@ -411,16 +379,11 @@ void GuideWndController::finishWorkAndOpenGuide()
     ToolFunction::openWnd(this);
 }
 
-void GuideWndController::setCoreWindowTitle(const QString& title)
-{
-    mainWindowCtrl()->updateWindowTitle(title);
-}
-
 void GuideWndController::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     if (!mainWndController_)
-        QTimer::singleShot(0, this, [this] { mainWindowCtrl(); });
+        QTimer::singleShot(0, this, [this] { mainWindow(); });
     // The start-up benchmark and tests ask for the moment of the first paint.
     if (!m_firstPaintStamped && qEnvironmentVariableIsSet("BRENNOW_FIRST_PAINT_STAMP")) {
         m_firstPaintStamped = true;

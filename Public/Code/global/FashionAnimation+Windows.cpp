@@ -5,9 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QMetaMethod>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -17,31 +15,7 @@ namespace {
 
 constexpr int kDockTileSide = 128;
 
-QByteArray qtProperty(const QByteArray& key)
-{
-    return key == "alphaValue" ? QByteArray("windowOpacity") : key;
-}
-
 } // namespace
-
-QPropertyAnimation* FashionAnimation::createAnimationForWindow(QWidget* window, double seconds,
-                                                              const QByteArray& key)
-{
-    return createAnimationForView(window, seconds, key, nullptr);
-}
-
-QPropertyAnimation* FashionAnimation::createAnimationForView(QObject* view, double seconds, const QByteArray& key,
-                                                            QObject* delegate)
-{
-    if (!view)
-        return nullptr;
-    auto* animation = new QPropertyAnimation(view, qtProperty(key), view);
-    animation->setDuration(std::max(0, int(seconds * 1000)));
-    if (delegate && delegate->metaObject()->indexOfMethod("animationDidStop()") >= 0)
-        QObject::connect(animation, &QAbstractAnimation::finished, delegate,
-                         [delegate] { QMetaObject::invokeMethod(delegate, "animationDidStop"); });
-    return animation;
-}
 
 QVariantAnimation* FashionAnimation::sizeAnimation(double seconds, int multiple, QObject* delegate)
 {

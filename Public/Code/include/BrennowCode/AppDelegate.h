@@ -4,6 +4,11 @@
 // per-run temporary folder, the log, the fatal-signal report, the start
 // guide (or the project handed over at launch), the main menu, and the
 // clean-up when the application ends. Main thread only.
+//
+// The delegate lives in the start library with the guide; the members that
+// need the document or the main window's class (the main menu, the windows
+// it opens, mainWindowCtrl, initQVComponentManager) are defined in the
+// application library, which the start library reaches through ShellBackend.
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +25,7 @@ class PreferenceWndController;
 class QAction;
 class QMenu;
 class QuitSignals;
+class QWidget;
 class SingleInstance;
 
 // The per-run temporary folder (this process's private run folder); other
@@ -75,7 +81,7 @@ public:
     void openAboutWnd();
     void openPreferencesWnd();
     PreferenceWndController* preferencesPanel();
-    AboutWindowCtrl* aboutWindow() const { return _aboutWinCtrl.get(); }
+    AboutWindowCtrl* aboutWindow() const;
     // Enables and shows the items as the project and settings say.
     void validateMenuItems();
     QAction* menuAction(const QString& objectName) const;
@@ -88,10 +94,13 @@ public:
 
 private:
     void openProjectWithSaveQuestion(const QString& path);
+    void mainWindowCreated();
 
     std::unique_ptr<GuideWndController> guideWndController_;
-    std::unique_ptr<AboutWindowCtrl> _aboutWinCtrl;
-    std::unique_ptr<PreferenceWndController> _preferenceWndController;
+    // The about box and the preferences window, held as widgets: their
+    // classes belong to the application library.
+    std::unique_ptr<QWidget> _aboutWinCtrl;
+    std::unique_ptr<QWidget> _preferenceWndController;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<QuitSignals> m_quitSignals;
     bool _isOpenProject = false;

@@ -6,6 +6,10 @@
 // link to the video tutorials and a quit button. A choice sets the mode,
 // fades the guide out in 0.5 s and opens the main window in that mode. The
 // guide owns the main window for the rest of the run. GUI thread only.
+//
+// The guide lives in the start library; the members that know the main
+// window's class (mainWindowCtrl, intoMainWnd, setCoreWindowTitle) are
+// defined in the application library and reached through ShellBackend.
 
 #include <QString>
 #include <QWidget>
@@ -30,7 +34,9 @@ public:
     ~GuideWndController() override;
 
     // Made on first use (at the latest right after the guide's first paint,
-    // so that the guide shows without waiting for it); owned.
+    // so that the guide shows without waiting for it); owned. Loads the
+    // application library first when it is not yet; nullptr when that fails.
+    QWidget* mainWindow() const;
     MainWindowCtrl* mainWindowCtrl() const;
     bool hasMainWindowCtrl() const { return mainWndController_ != nullptr; }
     Mode mode() const { return m_mode; }
@@ -80,7 +86,7 @@ private:
     void choose(Mode mode);
     void animationDidStop();
 
-    mutable std::unique_ptr<MainWindowCtrl> mainWndController_;
+    mutable std::unique_ptr<QWidget> mainWndController_;
     QString strOpenFilePath_;
     Mode m_mode = Mode::None;
     QWidget* _titleBar = nullptr;
