@@ -2,17 +2,25 @@
 // three-picture slideshow) into real folders and images, read back by lsdvd:
 // the titles and their lengths, the project untouched, nothing temporary
 // left; stops during rendering and conversion, a NO that resumes, an older
-// image kept byte for byte when a replacing job stops, and the failures.
+// image kept byte for byte when a replacing job stops, and the failures; a
+// pseudo-drive holding data with its erase question, a second disc, and the
+// failure window's Locate against stand-in desktop services; the usage
+// events the job sends on the way.
 
 #include "SlideFixtures.h"
+#include "../Foundation/StandInBus.h"
 
 #include "BrennowCode/BurnProgressWndCtrl.h"
+#include "BrennowCode/GaCollectManager.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/SlideRecord.h"
 
+#include "Foundation/MGAnimationView.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
+#include "DiscRecording/DiscRecording.h"
 #include "Host/TemporaryFolders.h"
+#include "Host/UserDefaults.h"
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
@@ -22,9 +30,12 @@
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -35,6 +46,46 @@ namespace {
 
 const QString kCancelQuestion = QStringLiteral("Are you sure you want to cancel burning?");
 const QString kFailure = QStringLiteral("Burn DVD failed for some unknown reasons.");
+const QString kEraseQuestion = QStringLiteral(
+    "The disc is not empty. Click 'Erase then Burn' to continue, or you can change another disc to retry.");
+
+// The usage events sent while it lives, as "action/label".
+class BurnEvents
+{
+public:
+    BurnEvents()
+    {
+        m_folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-events"));
+        m_defaults = std::make_unique<Host::UserDefaults>(m_folder + QStringLiteral("/d.ini"));
+        m_defaults->setBool(true, GaCollectManager::kConsentKey);
+        m_recorder = std::make_unique<Recorder>(GaCollectManager::Config{
+            QStringLiteral("recorder.invalid"), QStringLiteral("UA-TEST-1"), QString(), QStringLiteral("0.1.0"),
+            m_folder + QStringLiteral("/support"), m_defaults.get()});
+        GaCollectManager::useForTesting(m_recorder.get());
+    }
+    ~BurnEvents() { GaCollectManager::useForTesting(nullptr); }
+
+    QStringList sent() const
+    {
+        QStringList out;
+        for (const QList<GaEvent>& request : m_recorder->sent)
+            for (const GaEvent& event : request)
+                if (event.value(QStringLiteral("ec")) == QLatin1String("BurnInfo"))
+                    out.append(event.value(QStringLiteral("ea")) + u'/' + event.value(QStringLiteral("el")));
+        return out;
+    }
+
+private:
+    struct Recorder : GaCollectManager
+    {
+        using GaCollectManager::GaCollectManager;
+        QList<QList<GaEvent>> sent;
+        void sendDataToGoogleAnalytics(const QList<GaEvent>& events) override { sent.append(events); }
+    };
+    QString m_folder;
+    std::unique_ptr<Host::UserDefaults> m_defaults;
+    std::unique_ptr<Recorder> m_recorder;
+};
 
 struct Project
 {
@@ -75,16 +126,18 @@ Project smallProject(const Host::Dictionary& music = {})
 }
 
 // One job window run to its end. `onTick` runs every 50 ms of the modal run
-// (it may press buttons); `answers` gives each box's code by its message.
-struct JobRun
+// (it may press buttons); `answers` gives each box's code by its message;
+// `onSuccess` may take over a finished job (true), else Finish is pressed.
+template <class Job> struct JobRunOf
 {
-    BurnProgressWndCtrl job;
+    Job job;
     QStringList boxes;
     std::function<qint64(const QString& message)> answers = [](const QString&) { return 1; };
-    std::function<void(JobRun&)> onTick;
+    std::function<void(JobRunOf&)> onTick;
+    std::function<bool(JobRunOf&)> onSuccess;
     bool finished = false;
 
-    JobRun(const Project& project, quint64 type, const QString& folder, const QString& name)
+    JobRunOf(const Project& project, quint64 type, const QString& folder, const QString& name)
     {
         job.setDvdMenuInfo(project.info);
         job.setBurnMediaType(type);
@@ -107,6 +160,8 @@ struct JobRun
             if (job.openBox())
                 return; // a finish action's box is still up
             if (job.statusText() == QStringLiteral("Successfully") && !finished) {
+                if (onSuccess && onSuccess(*this))
+                    return;
                 finished = true;
                 job.clickFinish();
                 return;
@@ -118,6 +173,7 @@ struct JobRun
         job.runModal(nullptr);
     }
 };
+using JobRun = JobRunOf<BurnProgressWndCtrl>;
 
 QStringList leftovers(const QString& folder)
 {
@@ -153,6 +209,55 @@ class BurnJobTargets : public testing::TestWithParam<Target>
 {
 };
 
+// A stdio: pseudo-drive listed after the real drives for the test's length.
+struct PseudoDrive
+{
+    QString file;
+    QString address;
+
+    explicit PseudoDrive(const QString& folder) : file(QDir(folder).filePath(QStringLiteral("drive")))
+    {
+        qputenv("BRENNOW_TEST_DRIVES", QStringLiteral("stdio:%1").arg(file).toUtf8());
+        DiscRecording::rescanDrives();
+        if (!DiscRecording::drives().isEmpty())
+            address = DiscRecording::drives().last()->address();
+    }
+    ~PseudoDrive()
+    {
+        qunsetenv("BRENNOW_TEST_DRIVES");
+        DiscRecording::rescanDrives();
+    }
+
+    // A disc written earlier: a small data image.
+    QByteArray holdData() const
+    {
+        const QString source = TestEnvironment::makeScratchDir(QStringLiteral("burn-drive-data"));
+        TestEnvironment::writeFile(QDir(source).filePath(QStringLiteral("notes.txt")), "written earlier\n");
+        QProcess::execute(QStringLiteral("/usr/bin/genisoimage"),
+                          {QStringLiteral("-quiet"), QStringLiteral("-o"), file, source});
+        return TestEnvironment::readFile(file);
+    }
+};
+
+// Fails the burn stage: the job's image is moved away just before the burn
+// (`restore` puts it back).
+class ImageGoneJob : public BurnProgressWndCtrl
+{
+public:
+    QString image;
+    std::optional<bool> dvdControlAllReadyToBurn(Trennic::MediaDVDController* control) override
+    {
+        image = control->getTempISOFilePath();
+        QFile::rename(image, image + QStringLiteral(".away"));
+        return BurnProgressWndCtrl::dvdControlAllReadyToBurn(control);
+    }
+    void restore() { QFile::rename(image + QStringLiteral(".away"), image); }
+};
+
+class BurnJobLocate : public StandInBusTest
+{
+};
+
 } // namespace
 
 TEST_P(BurnJobTargets, AuthorsThreeTitlesAndLeavesNothingBehind)
@@ -160,10 +265,27 @@ TEST_P(BurnJobTargets, AuthorsThreeTitlesAndLeavesNothingBehind)
     const Target target = GetParam();
     const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-%1").arg(target.name));
     const Project project = smallProject();
+    BurnEvents events;
     JobRun run(project, target.type, folder, QStringLiteral("MyDisc"));
+    // While it runs the window plays the 30 frames of the burning animation.
+    QList<QImage> frames;
+    bool animating = false;
+    run.onTick = [&](JobRun& r) {
+        const auto* animation = r.job.window()->findChild<MGAnimationView*>(QStringLiteral("animation"));
+        if (frames.isEmpty() && animation) {
+            frames = animation->animationImages();
+            animating = animation->isAnimating() && animation->isVisible();
+        }
+    };
     run.run();
+    EXPECT_TRUE(animating);
+    ASSERT_EQ(frames.size(), 30);
+    EXPECT_EQ(frames[0].deviceIndependentSize().toSize(), QSize(96, 96));
+    EXPECT_NE(frames[0], frames[15]);
 
     EXPECT_TRUE(run.finished) << run.boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(events.sent(), QStringList({"BurnState/Burn_SlideStart", "BurnState/Burn_SlideCompleted",
+                                          "BurnState/Burn_Start", "BurnState/Burn_Completed"}));
     const QList<double> lengths = lsdvdLengths(QDir(folder).filePath(target.output));
     ASSERT_EQ(lengths.size(), 3);
     for (int i = 0; i < 3; ++i)
@@ -257,10 +379,15 @@ TEST(BurnJob, FailuresShowTheMessage)
     const QString notAFolder = QDir(scratch).filePath(QStringLiteral("file"));
     ASSERT_TRUE(TestEnvironment::writeFile(notAFolder, "x"));
     {
+        BurnEvents events;
         JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, notAFolder, QStringLiteral("Disc"));
         run.run();
         EXPECT_EQ(run.boxes, QStringList{kFailure});
         EXPECT_FALSE(run.job.isBurning());
+        const QStringList sent = events.sent();
+        ASSERT_EQ(sent.size(), 5) << sent.join(u' ').toStdString();
+        EXPECT_EQ(sent.mid(2, 2), QStringList({"BurnState/Burn_Start", "BurnState/Burn_Failed"}));
+        EXPECT_TRUE(sent[4].startsWith(QStringLiteral("FailedReason/"))) << sent[4].toStdString();
     }
     {
         Host::Dictionary music = Host::Dictionary::make();
@@ -269,10 +396,16 @@ TEST(BurnJob, FailuresShowTheMessage)
         music.setValue(QString::fromLatin1(SlideMusicKey::kMusicVolume), 100);
         const QString folder = QDir(scratch).filePath(QStringLiteral("out"));
         QDir().mkpath(folder);
+        BurnEvents events;
         JobRun run(smallProject(music), BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Disc"));
         run.run();
         EXPECT_EQ(run.boxes, QStringList{kFailure});
         EXPECT_TRUE(leftovers(folder).isEmpty());
+        const QStringList sent = events.sent();
+        ASSERT_EQ(sent.size(), 4) << sent.join(u' ').toStdString();
+        EXPECT_EQ(sent.mid(0, 3), QStringList({"BurnState/Burn_SlideStart", "BurnState/Burn_Failed",
+                                               "BurnState/Convert_Failed"}));
+        EXPECT_TRUE(sent[3].startsWith(QStringLiteral("FailedReason/slideshow render failed")));
     }
     EXPECT_TRUE(slideshowFolders().isEmpty());
 }
@@ -313,8 +446,8 @@ TEST(BurnJob, ReportsWaitForTheCancelQuestion)
 }
 
 // The shutdown action counts down to 0 and then closes the project and asks
-// for the power-off; a project close that is cancelled cancels the shutdown,
-// and a refused power-off is told.
+// for the power-off once the close has answered; a project close that is
+// cancelled cancels the shutdown, and a refused power-off is told.
 TEST(BurnJob, ShutdownCountsDownThenAsks)
 {
     struct Case
@@ -340,7 +473,9 @@ TEST(BurnJob, ShutdownCountsDownThenAsks)
         run.job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionShutdown);
         run.job.setCountdownSecondsForTesting(2);
         int powerOffs = 0;
-        run.job.setShutdownHooksForTesting([&] { return c.projectCloses; },
+        // The project's close answers later, as the shell's save sheet does.
+        run.job.setShutdownHooksForTesting(
+            [&](std::function<void(bool)> done) { QTimer::singleShot(0, [&c, done] { done(c.projectCloses); }); },
                                            [&] {
                                                ++powerOffs;
                                                return c.powerOffStatus;
@@ -357,9 +492,136 @@ TEST(BurnJob, ShutdownCountsDownThenAsks)
             return code;
         });
         run.run();
+        TestEnvironment::processEventsUntil([&] { return !run.job.lastFinishAction().isEmpty(); });
         EXPECT_EQ(lastCountdown, QStringLiteral("Shutdown in 0 seconds."));
         EXPECT_EQ(run.job.lastFinishAction(), c.expected);
         EXPECT_EQ(powerOffs, c.projectCloses ? 1 : 0);
         EXPECT_EQ(run.boxes, c.extraBoxes);
     }
+}
+
+// A drive holding data asks to erase it: "Retry" asks again, "Erase then Burn"
+// burns the titles onto it; "Burn to another DVD" burns them again onto the
+// next (blank) disc.
+TEST(BurnJob, DriveHoldingDataIsErasedThenBurnedAndBurnsAnotherDisc)
+{
+    const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-drive"));
+    const PseudoDrive drive(folder);
+    ASSERT_FALSE(drive.address.isEmpty());
+    ASSERT_FALSE(drive.holdData().isEmpty());
+    const Project project = smallProject();
+    BurnEvents events;
+    JobRun run(project, BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Holiday"));
+    run.job.setDriveAddress(drive.address);
+    int eraseQuestions = 0;
+    run.answers = [&](const QString& message) {
+        return message == kEraseQuestion && ++eraseQuestions == 1 ? qint64(2) : qint64(1);
+    };
+    QList<QList<double>> discs;
+    run.onSuccess = [&](JobRun& r) {
+        discs.append(lsdvdLengths(drive.file));
+        if (discs.size() == 2)
+            return false;
+        EXPECT_TRUE(r.job.btnBurnOther()->isVisible());
+        EXPECT_EQ(r.job.btnBurnOther()->title(), QStringLiteral("Burn to another DVD"));
+        QFile::resize(drive.file, 0); // the next disc is blank
+        r.job.clickBurnMore();
+        return true;
+    };
+    run.run();
+
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.boxes, QStringList({kEraseQuestion, kEraseQuestion}));
+    ASSERT_EQ(discs.size(), 2);
+    for (const QList<double>& lengths : discs) {
+        ASSERT_EQ(lengths.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(lengths[i], project.lengths[i], 1.0) << "title " << i + 1;
+    }
+    const QStringList sent = events.sent();
+    EXPECT_EQ(sent.count(QStringLiteral("BurnState/Burn_Completed")), 2) << sent.join(u' ').toStdString();
+    EXPECT_EQ(sent.filter(QStringLiteral("DiscCapacity/DVD")).size(), 2);
+    expectProjectUnchanged(project);
+    EXPECT_TRUE(slideshowFolders().isEmpty());
+}
+
+// Closing the erase question stops the job: the window ends, the disc is
+// left as it was, nothing temporary remains.
+TEST(BurnJob, ClosingTheEraseQuestionStopsTheJob)
+{
+    const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-drive-close"));
+    const PseudoDrive drive(folder);
+    const QByteArray written = drive.holdData();
+    ASSERT_FALSE(written.isEmpty());
+    BurnEvents events;
+    JobRun run(smallProject(), BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Closed"));
+    run.job.setDriveAddress(drive.address);
+    run.answers = [](const QString& message) { return message == kEraseQuestion ? qint64(0) : qint64(1); };
+    run.run();
+
+    EXPECT_EQ(run.boxes, QStringList{kEraseQuestion});
+    EXPECT_FALSE(run.finished);
+    EXPECT_FALSE(run.job.isBurning());
+    EXPECT_FALSE(run.job.window()->isVisible());
+    EXPECT_EQ(TestEnvironment::readFile(drive.file), written);
+    EXPECT_EQ(leftovers(folder), QStringList{QStringLiteral("drive")});
+    EXPECT_TRUE(slideshowFolders().isEmpty());
+    const QStringList sent = events.sent();
+    EXPECT_FALSE(sent.contains(QStringLiteral("BurnState/Burn_Completed")));
+    EXPECT_FALSE(sent.contains(QStringLiteral("BurnState/Burn_Failed")));
+}
+
+// A burn that fails on the drive shows the failure window; its Locate keeps
+// the job's image, mounts it through the disk service and shows the mount in
+// the file manager; at quit the image is detached and removed.
+TEST_F(BurnJobLocate, LocateMountsTheKeptImageAndQuitDetachesIt)
+{
+    const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-locate"));
+    const QString mountPoint = TestEnvironment::makeScratchDir(QStringLiteral("burn-locate-mount"));
+    const PseudoDrive drive(folder);
+    StandIn* udisks = serve(
+        systemBus(), QStringLiteral("org.freedesktop.UDisks2"), QStringLiteral("/org/freedesktop/UDisks2"),
+        [mountPoint](const QDBusMessage& call) {
+            if (call.member() == QLatin1String("LoopSetup"))
+                return call.createReply(QVariant::fromValue(
+                    QDBusObjectPath(QStringLiteral("/org/freedesktop/UDisks2/block_devices/loop7"))));
+            if (call.member() == QLatin1String("Mount"))
+                return call.createReply(mountPoint);
+            return call.createReply();
+        },
+        true);
+    StandIn* files = serve(sessionBus(), QStringLiteral("org.freedesktop.FileManager1"),
+                           QStringLiteral("/org/freedesktop/FileManager1"),
+                           [](const QDBusMessage& call) { return call.createReply(); });
+    BurnEvents events;
+    JobRunOf<ImageGoneJob> run(smallProject(), BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Lost"));
+    run.job.setDriveAddress(drive.address);
+    bool located = false;
+    run.job.setBoxRunnerForTesting([&](MGMessageBox& box) -> qint64 {
+        if (run.job.openBox() == &box) { // a question or message
+            run.boxes.append(box.messageTextField()->text());
+            return 1;
+        }
+        run.job.restore(); // the failure window: Locate
+        run.job.locateFileWithCtrl(nullptr);
+        located = true;
+        return 0;
+    });
+    run.run();
+
+    ASSERT_TRUE(located);
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join(u'|').toStdString();
+    EXPECT_EQ(udisks->members(), QStringList({QStringLiteral("LoopSetup"), QStringLiteral("Mount")}));
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !files->calls().isEmpty(); }));
+    const Call shown = files->calls().constFirst();
+    EXPECT_EQ(shown.member, QStringLiteral("ShowItems"));
+    EXPECT_EQ(shown.arguments.value(0).toStringList(),
+              QStringList{QString::fromLatin1(QUrl::fromLocalFile(mountPoint).toEncoded())});
+    const QStringList sent = events.sent();
+    EXPECT_TRUE(sent.contains(QStringLiteral("BurnState/BurnToDisc_Failed"))) << sent.join(u' ').toStdString();
+    ASSERT_TRUE(QFile::exists(run.job.image)) << "the image is kept for the mount";
+
+    BurnProgressWndCtrl::detachLocatedImages();
+    EXPECT_EQ(udisks->members().mid(2), QStringList({QStringLiteral("Unmount"), QStringLiteral("Delete")}));
+    EXPECT_FALSE(QFile::exists(run.job.image));
 }

@@ -3,6 +3,7 @@
 
 #include "BrennowCode/AboutWindowCtrl.h"
 #include "BrennowCode/AppDelegate.h"
+#include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
@@ -11,6 +12,7 @@
 #include "BrennowCode/PreferenceWndController.h"
 
 #include "Foundation/MGHoverButton.h"
+#include "Foundation/MGMessageBox.h"
 #include "Foundation/MGPullDownButton.h"
 
 #include "Document/PackageFileDialog.h"
@@ -28,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -235,6 +238,37 @@ TEST_F(ShellWindow, CloseAsksToSaveAnEditedProjectAndCancelKeepsRunning)
     main.close();
     EXPECT_EQ(quits, 2);
     EXPECT_FALSE(main.isVisible());
+}
+
+// A burn job's shutdown first closes the project as Quit does: Cancel on the
+// save question cancels the shutdown and keeps the application; Don't Save
+// lets the power-off go.
+TEST_F(ShellWindow, BurnShutdownClosesTheProjectFirst)
+{
+    MainWindowCtrl main;
+    int quits = 0;
+    main.setQuitHandler([&] { ++quits; });
+    main.show();
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "Don't Save");
+        PJDocument::defaultDocument().setIsEdited(true);
+        BurnProgressWndCtrl job;
+        int powerOffs = 0;
+        job.setShutdownHooksForTesting({}, [&] { return ++powerOffs, 0; });
+        job.setBoxRunnerForTesting([](MGMessageBox&) { return qint64(1); }); // "Shutdown Now"
+        job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionShutdown);
+        job.dvdControlAllFinish(nullptr);
+        QMessageBox* box = waitForChild<QMessageBox>(&main, QStringLiteral("PJDocumentCloseQuestion"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(powerOffs, 0);
+        box->findChild<QAbstractButton*>(cancel ? QStringLiteral("Cancel") : QStringLiteral("DontSave"))->click();
+        EXPECT_TRUE(processEventsUntil([&] { return !job.lastFinishAction().isEmpty(); }));
+        EXPECT_EQ(job.lastFinishAction(), cancel ? QStringLiteral("shutdown:cancelled") : QStringLiteral("shutdown:0"));
+        EXPECT_EQ(powerOffs, cancel ? 0 : 1);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_EQ(quits, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ShellWindow, UnreadableProjectIsReportedAndLeavesANewEmptyProject)

@@ -1,6 +1,7 @@
 #include "BrennowCode/MainWindowCtrl.h"
 
 #include "BrennowCode/AdvertisementCtrl.h"
+#include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 
@@ -94,6 +95,7 @@ MainWindowCtrl::MainWindowCtrl(QWidget* parent)
     layoutBoxes();
     gotoSourceView();
     sceneMadeOnce(_dvdMenuViewCtrl, &makeMenuScene);
+    BurnProgressWndCtrl::setCloseProjectStep([this](std::function<void(bool)> done) { closeProject(std::move(done)); });
     showAdvertisement();
 }
 
@@ -118,6 +120,7 @@ void MainWindowCtrl::openPremiumTemplateWnd()
 
 MainWindowCtrl::~MainWindowCtrl()
 {
+    BurnProgressWndCtrl::setCloseProjectStep({});
     _mainToolBar->setDelegate(nullptr);
     _buttomBarViewCtrl->setDelegate(nullptr);
 }
@@ -502,20 +505,25 @@ void MainWindowCtrl::iQualityDidChanged()
 
 // --- closing ---------------------------------------------------------------------
 
+void MainWindowCtrl::closeProject(std::function<void(bool closed)> done)
+{
+    PJDocument& document = PJDocument::defaultDocument();
+    if (!document.isEdited()) {
+        done(true);
+        return;
+    }
+    document.showAlertSheetForWindow(this, [done] { done(true); }, [done] { done(false); });
+}
+
 void MainWindowCtrl::closeEvent(QCloseEvent* event)
 {
-    auto quit = [this] {
+    event->setAccepted(!PJDocument::defaultDocument().isEdited());
+    closeProject([this](bool closed) {
+        if (!closed)
+            return;
         if (m_quit)
             m_quit();
         else
             QCoreApplication::quit();
-    };
-    PJDocument& document = PJDocument::defaultDocument();
-    if (document.isEdited()) {
-        event->ignore();
-        document.showAlertSheetForWindow(this, quit);
-        return;
-    }
-    event->accept();
-    quit();
+    });
 }

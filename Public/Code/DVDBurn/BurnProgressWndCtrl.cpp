@@ -5,6 +5,7 @@
 #include "BrennowCode/BurnErrorWndCtrl.h"
 #include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/MediaNode.h"
+#include "BrennowCode/ZRTGaCollectManager.h"
 
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/DMGFileManager.h"
@@ -53,6 +54,7 @@ namespace {
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 210;
+constexpr int kAnimationSide = 96; // the frames' size
 constexpr double kDVD9Bytes = 6442450944.0;
 
 // Closing the window, Escape and the close button ask the cancel question;
@@ -82,7 +84,21 @@ protected:
 
 void burnEvent(const QString& action, const QString& label)
 {
-    OY_Logger::share().logDebug(QStringLiteral("burn event %@ / %@"), action, label);
+    ZRTGaCollectManager::collectBurnTarget(action, label);
+}
+
+// The shell's close of the project before a shutdown.
+BurnProgressWndCtrl::CloseProjectStep& closeProjectStep()
+{
+    static BurnProgressWndCtrl::CloseProjectStep step;
+    return step;
+}
+
+// Images mounted by Locate stay for the user after the job window has gone.
+QStringList& locatedImages()
+{
+    static QStringList images;
+    return images;
 }
 
 QString tr_(const char* key)
@@ -131,7 +147,12 @@ QString soundPath()
 
 BurnProgressWndCtrl::BurnProgressWndCtrl(QObject* parent) : QObject(parent)
 {
-    m_closeProject = [] { return true; };
+    m_closeProject = [](std::function<void(bool)> done) {
+        if (closeProjectStep())
+            closeProjectStep()(std::move(done));
+        else
+            done(true);
+    };
     m_powerOff = [] { return SendAppleEventToSystemProcess(kAEShutDown); };
     buildWindow();
 }
@@ -147,10 +168,15 @@ QDialog* BurnProgressWndCtrl::window() const
     return m_window.get();
 }
 
-void BurnProgressWndCtrl::setShutdownHooksForTesting(std::function<bool()> closeProject,
-                                                     std::function<int()> powerOff)
+void BurnProgressWndCtrl::setCloseProjectStep(CloseProjectStep step)
 {
-    m_closeProject = std::move(closeProject);
+    closeProjectStep() = std::move(step);
+}
+
+void BurnProgressWndCtrl::setShutdownHooksForTesting(CloseProjectStep closeProject, std::function<int()> powerOff)
+{
+    if (closeProject)
+        m_closeProject = std::move(closeProject);
     m_powerOff = std::move(powerOff);
 }
 
@@ -168,21 +194,22 @@ void BurnProgressWndCtrl::buildWindow()
     NSWindowCommon::miniButtonHidden(m_window.get(), true);
 
     m_animationView = new MGAnimationView(m_window.get());
-    m_animationView->setGeometry(24, 24, 64, 64);
+    m_animationView->setObjectName(QStringLiteral("animation"));
+    m_animationView->setGeometry(16, 16, kAnimationSide, kAnimationSide);
     m_imgBurnStatus = new QLabel(m_window.get());
-    m_imgBurnStatus->setGeometry(24, 24, 64, 64);
+    m_imgBurnStatus->setGeometry(32, 32, 64, 64);
     m_imgBurnStatus->hide();
 
     m_progressIndicator = new MGProgressIndicator(m_window.get());
     m_progressIndicator->setObjectName(QStringLiteral("progress"));
     m_progressIndicator->setMinValue(0);
     m_progressIndicator->setMaxValue(100);
-    m_progressIndicator->setGeometry(108, 48, kWidth - 132, 14);
+    m_progressIndicator->setGeometry(128, 48, kWidth - 152, 14);
     m_progressIndicator->setAccessibleName(tr_("Progress"));
 
     m_lblBurnStatus = new QLabel(QStringLiteral("0%"), m_window.get());
     m_lblBurnStatus->setObjectName(QStringLiteral("status"));
-    m_lblBurnStatus->setGeometry(108, 70, kWidth - 132, 22);
+    m_lblBurnStatus->setGeometry(128, 70, kWidth - 152, 22);
 
     m_lblAction = new QLabel(tr_("Finish action:"), m_window.get());
     m_lblAction->setGeometry(24, 120, 110, 24);
@@ -231,7 +258,8 @@ void BurnProgressWndCtrl::initWndUI(QWidget* parent)
         NSWindowCommon::moveToWindowCenter(m_window.get(), parent);
     QList<QImage> frames;
     for (int i = 1; i <= 30; ++i) {
-        const QPixmap slice = UIManager::sliceNamedInUISlice1(QStringLiteral("id1-010%1_").arg(i, 2, 10, QLatin1Char('0')));
+        const QPixmap slice = UIManager::sliceNamed(QStringLiteral("id1-010%1_").arg(i, 2, 10, QLatin1Char('0')),
+                                                    QStringLiteral("burning"));
         if (!slice.isNull())
             frames.append(slice.toImage());
     }
@@ -951,10 +979,25 @@ void BurnProgressWndCtrl::locateFileWithCtrl(QObject*)
         return;
     m_brennowCtrl->setKeepTempISOFile(true);
     const QString image = m_brennowCtrl->getTempISOFilePath();
+    if (!locatedImages().contains(image))
+        locatedImages().append(image);
+    static const bool detachAtQuit = QCoreApplication::instance() &&
+                                     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                                             &BurnProgressWndCtrl::detachLocatedImages);
+    Q_UNUSED(detachAtQuit);
     DMGFileManager::share().attachDMGFile(image);
     const QString mount = DMGFileManager::share().attachedDMGPath(image);
     if (!mount.isEmpty() && QFileInfo::exists(mount))
         revealInFileManager(mount);
+}
+
+void BurnProgressWndCtrl::detachLocatedImages()
+{
+    for (const QString& image : std::as_const(locatedImages())) {
+        DMGFileManager::share().detachDMGFile(image);
+        QFile::remove(image);
+    }
+    locatedImages().clear();
 }
 
 void BurnProgressWndCtrl::runFinishAction()
@@ -1006,21 +1049,31 @@ void BurnProgressWndCtrl::shutdonw()
     m_alertBox = nullptr;
     if (code != 1)
         return;
-    // The project closes as Quit closes it; its Cancel cancels the shutdown.
-    if (!m_closeProject()) {
-        m_lastFinishAction = QStringLiteral("shutdown:cancelled");
-        return;
-    }
-    clickFinish();
-    const int status = m_powerOff();
-    m_lastFinishAction = QStringLiteral("shutdown:%1").arg(status);
-    if (status != 0) {
+    // The project closes as Quit closes it (its save question is a sheet, so
+    // the answer comes later); its Cancel cancels the shutdown. Finish may be
+    // pressed meanwhile: the power-off does not need this window.
+    m_closeProject([self = QPointer<BurnProgressWndCtrl>(this), powerOff = m_powerOff](bool closed) {
+        if (!closed) {
+            if (self)
+                self->m_lastFinishAction = QStringLiteral("shutdown:cancelled");
+            return;
+        }
+        if (self)
+            self->clickFinish();
+        const int status = powerOff();
+        if (self)
+            self->m_lastFinishAction = QStringLiteral("shutdown:%1").arg(status);
+        if (status == 0)
+            return;
         MGMessageBox refused;
         refused.setMessage(tr_("The computer could not be shut down."));
         refused.setDefaultButton(tr_("OK"));
         refused.setHiddenOtherButton();
-        runBox(refused);
-    }
+        if (self)
+            self->runBox(refused);
+        else
+            refused.runModal();
+    });
 }
 
 void BurnProgressWndCtrl::startCountingDown()

@@ -45,10 +45,14 @@ void showSaveError(QWidget* window, const Host::Error& error)
 
 } // namespace
 
-void PJDocument::showAlertSheetForWindow(QWidget* window, std::function<void()> finish)
+void PJDocument::showAlertSheetForWindow(QWidget* window, std::function<void()> finish,
+                                         std::function<void()> cancelled)
 {
-    if (!window || showsSheet(window))
+    if (!window || showsSheet(window)) {
+        if (cancelled)
+            cancelled();
         return;
+    }
     auto* box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("PJDocumentCloseQuestion"));
     box->setWindowModality(Qt::WindowModal);
@@ -64,24 +68,30 @@ void PJDocument::showAlertSheetForWindow(QWidget* window, std::function<void()> 
     box->setDefaultButton(save);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, window,
-                     [this, window, save, dontSave, finish](QAbstractButton* button) {
+                     [this, window, save, dontSave, finish, cancelled](QAbstractButton* button) {
                          if (button == dontSave) {
                              if (finish)
                                  finish();
                              return;
                          }
-                         if (button != save)
+                         if (button != save) {
+                             if (cancelled)
+                                 cancelled();
                              return;
+                         }
                          if (m_docPath.isEmpty()) {
                              // After the question has closed, so the panel is the window's
                              // only sheet.
-                             QTimer::singleShot(
-                                 0, window, [this, window, finish] { savePanelForWindow(window, finish); });
+                             QTimer::singleShot(0, window, [this, window, finish, cancelled] {
+                                 savePanelForWindow(window, finish, cancelled);
+                             });
                              return;
                          }
                          const Host::Result<void> result = this->save();
                          if (!result) {
                              showSaveError(window, result.error());
+                             if (cancelled)
+                                 cancelled();
                              return;
                          }
                          if (finish)
@@ -106,7 +116,8 @@ void PJDocument::saveAsForWindow(QWidget* window)
     savePanelForWindow(window, {});
 }
 
-void PJDocument::savePanelForWindow(QWidget* window, std::function<void()> finish)
+void PJDocument::savePanelForWindow(QWidget* window, std::function<void()> finish,
+                                    std::function<void()> cancelled)
 {
     auto* panel = new PackageFileDialog(window, QFileDialog::AcceptSave);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -120,11 +131,15 @@ void PJDocument::savePanelForWindow(QWidget* window, std::function<void()> finis
     } else {
         panel->setDirectory(defaultSaveDir());
     }
-    QObject::connect(panel, &QDialog::accepted, panel, [this, panel, window, finish] {
+    if (cancelled)
+        QObject::connect(panel, &QDialog::rejected, panel, cancelled);
+    QObject::connect(panel, &QDialog::accepted, panel, [this, panel, window, finish, cancelled] {
         const QString path = panel->chosenPath();
         const Host::Result<void> result = saveAs(path);
         if (!result) {
             showSaveError(window, result.error());
+            if (cancelled)
+                cancelled();
             return;
         }
         m_docPath = packagePathFor(path);

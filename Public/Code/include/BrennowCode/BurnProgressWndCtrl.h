@@ -97,6 +97,15 @@ public:
     bool windowShouldClose();
     // Mounts the kept image of a failed burn and shows it (the failure window's Locate).
     void locateFileWithCtrl(QObject* failureWindow);
+    // Detaches and removes the images Locate mounted; runs when the application quits.
+    static void detachLocatedImages();
+
+    // The shell's close of the project, as Quit closes it, run before the
+    // shutdown finish action powers off: done(true) once closed (saved or
+    // not), done(false) when the user cancelled. May answer later (the save
+    // question is a sheet). Without one the project counts as closed.
+    using CloseProjectStep = std::function<void(std::function<void(bool closed)> done)>;
+    static void setCloseProjectStep(CloseProjectStep step);
 
     // ---- controller reports ----------------------------------------------------
     void dvdControlDidStart(Trennic::MediaDVDController* control) override;
@@ -140,8 +149,8 @@ public:
     int heldReportCount() const { return int(m_held.size()); }
     // Seconds of the shutdown countdown (30 normally).
     void setCountdownSecondsForTesting(qint64 seconds) { m_countdownSeconds = seconds; }
-    // Replaces the power-off request (returns its status) and the project's close (false: cancelled).
-    void setShutdownHooksForTesting(std::function<bool()> closeProject, std::function<int()> powerOff);
+    // Replaces the project's close (when given) and the power-off request (returns its status).
+    void setShutdownHooksForTesting(CloseProjectStep closeProject, std::function<int()> powerOff);
 
     // Shows the window in a given state without a job (the gallery).
     enum class Scene { Running, Failed, Finished };
@@ -229,7 +238,7 @@ private:
     QPointer<MGMessageBox> m_alertBox;
     QPointer<QWidget> m_openBox;
     QString m_lastFinishAction;
-    std::function<bool()> m_closeProject;
+    CloseProjectStep m_closeProject;
     std::function<int()> m_powerOff;
     BoxRunner m_boxRunner;
 

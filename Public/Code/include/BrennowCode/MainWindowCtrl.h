@@ -76,6 +76,10 @@ public:
     // Closing: an edited project asks the save question first; then quit
     // runs (QCoreApplication::quit unless set).
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    // Closes the project as Quit does: the save question when it is edited
+    // (a sheet, answered later); done(true) once closed, done(false) on Cancel.
+    // The burn job's shutdown runs this before it powers off.
+    void closeProject(std::function<void(bool closed)> done);
 
     // Promotion: the check 2 s after the window was made shows or hides the
     // promotion button; the button forces the check.

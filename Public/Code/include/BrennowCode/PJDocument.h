@@ -84,9 +84,12 @@ public:
 
     // The close question, window-modal: "Save" saves (through the save panel
     // when there is no path) and then runs finish; "Don't Save" runs finish;
-    // "Cancel" does nothing. Nothing for a null window or one that already
+    // "Cancel" closes nothing. Nothing for a null window or one that already
     // shows a window-modal dialog. A failed save is shown, finish not run.
-    void showAlertSheetForWindow(QWidget* window, std::function<void()> finish);
+    // cancelled (may be empty) runs when the project was not closed: Cancel,
+    // a failed or abandoned save, or no question could be shown.
+    void showAlertSheetForWindow(QWidget* window, std::function<void()> finish,
+                                 std::function<void()> cancelled = {});
     // save() when there is a path, else the save panel.
     void saveForWindow(QWidget* window);
     void saveAsForWindow(QWidget* window);
@@ -94,7 +97,8 @@ public:
     // with its name, or in defaultSaveDir(). A package folder is chosen as
     // one document, never entered. On a successful save the package becomes
     // docPath, isEdited clears and finish (may be empty) runs.
-    void savePanelForWindow(QWidget* window, std::function<void()> finish);
+    // cancelled (may be empty) runs when the panel is dismissed or the save fails.
+    void savePanelForWindow(QWidget* window, std::function<void()> finish, std::function<void()> cancelled = {});
     // "PathForSaveProFile" when it names an existing path, else
     // Documents/<display name>/Project, made when missing.
     static QString defaultSaveDir();
