@@ -93,6 +93,7 @@ void AppDelegate::customizeMainMenu()
     const QString displayName = CommonFunUI::bundleDisplayName();
     QMenuBar* bar = main->menuBar();
     bar->setObjectName(QStringLiteral("mainMenu"));
+    ShellLook::paintMenu(bar);
 
     auto add = [this](QMenu* menu, const char* objectName, const QString& title, auto slot,
                       QKeySequence shortcut = {}) {
@@ -105,6 +106,7 @@ void AppDelegate::customizeMainMenu()
 
     QMenu* file = bar->addMenu(Host::localizedString(QStringLiteral("File")));
     file->setObjectName(QStringLiteral("menuFile"));
+    ShellLook::paintMenu(file);
     add(file, "clickMenuItemOpenProj", Host::localizedString(QStringLiteral("Open project...")),
         &AppDelegate::clickMenuItemOpenProj, QKeySequence::Open);
     add(file, "clickMenuItemClose", Host::localizedString(QStringLiteral("Close")), &AppDelegate::clickMenuItemClose,
@@ -122,6 +124,7 @@ void AppDelegate::customizeMainMenu()
 
     QMenu* help = bar->addMenu(Host::localizedString(QStringLiteral("Help")));
     help->setObjectName(QStringLiteral("menuHelp"));
+    ShellLook::paintMenu(help);
     for (const WebItem& item : kWebItems) {
         const char* key = item.key;
         QAction* action = add(help, item.objectName, Host::localizedString(QLatin1String(item.title)),

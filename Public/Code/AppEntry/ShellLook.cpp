@@ -23,6 +23,19 @@ void ShellLook::paintDialog(QWidget* window, const QColor& ground)
     window->setAutoFillBackground(true);
 }
 
+void ShellLook::paintMenu(QWidget* menu)
+{
+    paintDialog(menu, panelGrey);
+    QPalette palette = menu->palette();
+    palette.setColor(QPalette::Highlight, raisedGrey);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, secondaryGrey);
+    palette.setColor(QPalette::Disabled, QPalette::Text, secondaryGrey);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, secondaryGrey);
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent); // no etched shadow
+    menu->setPalette(palette);
+}
+
 void ShellLook::showNotice(QWidget* parent, const QString& title, const QString& text, const QString& objectName,
                            bool warning)
 {

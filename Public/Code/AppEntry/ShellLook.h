@@ -24,6 +24,10 @@ QFont font(int pixels, bool bold = false);
 // The dark palette of a shell dialog on a ground colour, filled behind it.
 void paintDialog(QWidget* window, const QColor& ground = panelGrey);
 
+// The same for a menu bar or a menu (each pop-up menu is its own window and
+// does not inherit the bar's palette), with a raised highlight.
+void paintMenu(QWidget* menu);
+
 // A notice as a sheet of parent (window-modal, deleted when closed), named
 // objectName for tests.
 void showNotice(QWidget* parent, const QString& title, const QString& text, const QString& objectName,
