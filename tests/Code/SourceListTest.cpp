@@ -13,6 +13,7 @@
 
 #include "Host/NotificationCenter.h"
 
+#include "SourceNodes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -31,42 +32,9 @@
 
 using FileTableDrop::Answer;
 using FileTableDrop::Row;
+using namespace SourceNodes;
 
 namespace {
-
-MediaNodeRef videoNode(const QString& name, double seconds)
-{
-    auto info = std::make_unique<Pelliform::tagMediaInfo>();
-    Pelliform::writeText(info->szMediaPath, QStringLiteral("/media/%1.mp4").arg(name));
-    info->dDuration = seconds;
-    MediaNodeRef node = MediaNode::initWithMediaItem(Pelliform::OY_MediaItem::initWithMediaInfo(info.get()));
-    node->setIFlag_(MediaNode::KindVideo);
-    return node;
-}
-
-MediaNodeRef slideshowNode(const QString& name, const QList<int>& durations)
-{
-    MediaNodeRef node = MediaNode::initSliderShowNode();
-    node->setIFlag_(MediaNode::KindSlideshow);
-    node->setStrSlideName_(name);
-    Host::Array slides = Host::Array::make();
-    for (int seconds : durations) {
-        Host::Dictionary slide = Host::Dictionary::make();
-        slide.setValue(QStringLiteral("Duration"), qint32(seconds));
-        slide.setValue(QStringLiteral("Transitions"), qint32(0));
-        slides.append(QVariant::fromValue(slide));
-    }
-    node->setArrSlide(slides);
-    return node;
-}
-
-MediaNodeRef groupNode(const QList<MediaNodeRef>& children)
-{
-    MediaNodeRef group = MediaNode::init();
-    for (const MediaNodeRef& child : children)
-        group->addChild(child);
-    return group;
-}
 
 QString lines(const QString& text)
 {

@@ -21,6 +21,7 @@
 
 #include "Pelliform/ThumbnailCenter.h"
 
+#include "SourceNodes.h"
 #include "fixtures/MediaFixtures.h"
 #include "fixtures/MediaItems.h"
 #include "support/FfmpegPictures.h"
@@ -40,26 +41,9 @@
 #include <memory>
 
 using TestEnvironment::processEventsUntil;
+using namespace SourceNodes;
 
 namespace {
-
-MediaNodeRef plainVideo(const QString& name, double seconds = 10)
-{
-    auto info = std::make_unique<Pelliform::tagMediaInfo>();
-    Pelliform::writeText(info->szMediaPath, QStringLiteral("/media/%1.mp4").arg(name));
-    info->dDuration = seconds;
-    MediaNodeRef node = MediaNode::initWithMediaItem(Pelliform::OY_MediaItem::initWithMediaInfo(info.get()));
-    node->setIFlag_(MediaNode::KindVideo);
-    return node;
-}
-
-MediaNodeRef group(const QList<MediaNodeRef>& children)
-{
-    MediaNodeRef node = MediaNode::init();
-    for (const MediaNodeRef& child : children)
-        node->addChild(child);
-    return node;
-}
 
 Host::Array listOf(const QList<MediaNodeRef>& nodes)
 {
@@ -152,8 +136,8 @@ struct ShownList : FileTableViewController
 // Three videos, a group of two more and a shown list for them.
 struct ListSetup
 {
-    MediaNodeRef v0 = plainVideo("v0"), c0 = plainVideo("c0"), c1 = plainVideo("c1"), v1 = plainVideo("v1");
-    MediaNodeRef g = group({c0, c1});
+    MediaNodeRef v0 = videoNode("v0"), c0 = videoNode("c0"), c1 = videoNode("c1"), v1 = videoNode("v1");
+    MediaNodeRef g = groupNode({c0, c1});
     ShownList list;
 };
 
@@ -232,7 +216,7 @@ TEST_F(SourcePage, GroupsAtTheEndAndCollapsedGroupsLimitDownAndNext)
 
 TEST_F(SourcePage, RemovalRefocusesAndCountsEveryDelete)
 {
-    const MediaNodeRef a = plainVideo("a"), b = plainVideo("b"), c = plainVideo("c");
+    const MediaNodeRef a = videoNode("a"), b = videoNode("b"), c = videoNode("c");
     ShownList list;
     show(list, {a, b, c});
     const int deletes = HXHPHelper::share().count("listoperation", "deletefile");
@@ -250,7 +234,7 @@ TEST_F(SourcePage, RemovalRefocusesAndCountsEveryDelete)
 
 TEST_F(SourcePage, ARowDraggedByTheMouseCarriesOnlyTheRowTypeAndMovesBetweenRows)
 {
-    const MediaNodeRef a = plainVideo("a"), b = plainVideo("b"), c = plainVideo("c");
+    const MediaNodeRef a = videoNode("a"), b = videoNode("b"), c = videoNode("c");
     ShownList list;
     show(list, {a, b, c});
     ASSERT_TRUE(processEventsUntil([&] { return !list.isAnimating(); }));
@@ -499,7 +483,7 @@ TEST_F(SourcePage, WithoutEditorsTheRowsOfferNoEditing)
 {
     auto page = makePage();
     FileTableViewController& list = *page->fileTableViewController();
-    const MediaNodeRef video = plainVideo("v");
+    const MediaNodeRef video = videoNode("v");
     show(list, {video});
     list.fileTableView()->setFocusItemView(list.itemViewForItem(video));
     EXPECT_FALSE(list.itemViewForItem(video)->isNeedEdit_());
