@@ -18,16 +18,6 @@ namespace Gallery {
 
 namespace {
 
-QImage windowPicture(const QString& title, QWidget& window)
-{
-    window.show();
-    QCoreApplication::processEvents();
-    const QImage one = rendered(window, 1);
-    const QImage two = rendered(window, 2);
-    window.hide();
-    return column(title, {{QStringLiteral("1x"), one}, {QStringLiteral("2x"), two}});
-}
-
 QImage preferencesSheet(int tag)
 {
     // Settings of its own, so the picture never depends on the user's.
@@ -42,14 +32,14 @@ QImage preferencesSheet(int tag)
     if (QWidget* updateTab = window.findChild<QWidget*>(QStringLiteral("updateTab")))
         updateTab->show();
     window.showCatalog(tag);
-    return windowPicture(tag == 0 ? QStringLiteral("Preferences: General") : QStringLiteral("Preferences: Update"),
-                         window);
+    return windowColumn(tag == 0 ? QStringLiteral("Preferences: General") : QStringLiteral("Preferences: Update"),
+                        window, {1, 2});
 }
 
 QImage aboutSheet()
 {
     AboutWindowCtrl about;
-    return windowPicture(QStringLiteral("About"), about);
+    return windowColumn(QStringLiteral("About"), about, {1, 2});
 }
 
 QImage copySheet()
@@ -57,14 +47,14 @@ QImage copySheet()
     CopyWindowController sheet;
     sheet.setFilesCount(3);
     sheet.setProcess(100, 1);
-    return windowPicture(QStringLiteral("File copy sheet (second of three done)"), sheet);
+    return windowColumn(QStringLiteral("File copy sheet (second of three done)"), sheet, {1, 2});
 }
 
 QImage promotionSheet()
 {
     AdvertisementWinCtrl window;
     window.showAdsWithURL(QStringLiteral("https://campaign.example/page"), nullptr);
-    return windowPicture(QStringLiteral("Promotion"), window);
+    return windowColumn(QStringLiteral("Promotion"), window, {1, 2});
 }
 
 } // namespace

@@ -15,19 +15,10 @@ namespace Gallery {
 
 namespace {
 
-QImage windowSheet(const QString& title, QWidget& window)
-{
-    window.show();
-    QCoreApplication::processEvents();
-    const QImage picture = rendered(window, 1);
-    window.hide();
-    return column(title, {{QStringLiteral("1x"), picture}});
-}
-
 QImage guideSheet()
 {
     GuideWndController guide;
-    return windowSheet(QStringLiteral("Start guide"), guide);
+    return windowColumn(QStringLiteral("Start guide"), guide, {1});
 }
 
 QImage mainWindowSheet(int tag, const QString& title)
@@ -39,7 +30,7 @@ QImage mainWindowSheet(int tag, const QString& title)
     window.buttomBarViewCtrl()->refreshWithVideoLenght(2400);
     window.show();
     window.clickTab(tag);
-    const QImage picture = windowSheet(title, window);
+    const QImage picture = windowColumn(title, window, {1});
     MediaNodeManager::share().setArrFile_(Host::Array::make());
     return picture;
 }

@@ -1,5 +1,6 @@
 #include "WidgetPictures.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
 #include <QWidget>
@@ -86,6 +87,17 @@ QImage sampleColumn(const QString& title, const QList<WidgetSample>& samples)
                 {QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), rendered(*ground, scale)});
         }
     }
+    return column(title, rows);
+}
+
+QImage windowColumn(const QString& title, QWidget& window, const QList<int>& scales)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    QList<std::pair<QString, QImage>> rows;
+    for (int scale : scales)
+        rows.append({QStringLiteral("%1x").arg(scale), rendered(window, scale)});
+    window.hide();
     return column(title, rows);
 }
 

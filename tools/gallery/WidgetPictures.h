@@ -18,6 +18,8 @@ namespace Gallery {
 QImage rendered(QWidget& widget, int scale);
 // Captioned pictures one under the other, below a title.
 QImage column(const QString& title, const QList<std::pair<QString, QImage>>& rows);
+// A window shown, drawn at each scale in a column under the title, and hidden.
+QImage windowColumn(const QString& title, QWidget& window, const QList<int>& scales);
 
 // A control made fresh for each picture and the size it is shown at.
 struct WidgetSample
