@@ -7,6 +7,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config ccache
+  mold  # links the many test executables in a fraction of ld's time
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-qpa-plugins
   qt6-image-formats-plugins  # TIFF pictures

@@ -21,7 +21,7 @@ const QList<Entry>& catalogue()
 {
     static const QList<Entry> entries = [] {
         QString error;
-        QList<Entry> e = readCatalogue(QStringLiteral(BRENNOW_ARTWORK_CATALOGUE), &error);
+        QList<Entry> e = readCatalogue(sourceCataloguePath(), &error);
         EXPECT_FALSE(e.isEmpty()) << error.toStdString();
         return e;
     }();
@@ -123,7 +123,7 @@ TEST(ArtworkGenerator, DrawsTheSameBytesOnEveryRun)
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     const auto run = Host::ChildProcess::run(buildTool("artwork"),
-                                             {QStringLiteral(BRENNOW_ARTWORK_CATALOGUE), out.path()});
+                                             {sourceCataloguePath(), out.path()});
     ASSERT_TRUE(run.ok());
     ASSERT_EQ(run.value().exitCode, 0) << run.value().errorOutput.toStdString();
     QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);

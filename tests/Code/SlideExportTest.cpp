@@ -100,8 +100,9 @@ TEST(SlideExport, FailuresReportFailedAndLeaveNoFile)
         EXPECT_EQ(recorder.failureCount(), 1) << c.what;
         EXPECT_EQ(recorder.finishCount(), 0) << c.what;
         EXPECT_FALSE(task.errorMessage().isEmpty()) << c.what;
-        if (!QFileInfo(c.output).isDir())
+        if (!QFileInfo(c.output).isDir()) {
             EXPECT_FALSE(QFile::exists(c.output)) << c.what;
+        }
         task.setDelegate(nullptr);
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 0);
@@ -121,8 +122,9 @@ TEST(SlideExport, CancelRemovesTheMovieAndReportsNothingMore)
         task.setSlides(flatShow(600));
         task.setStrOutputPath(output);
         task.start();
-        if (whileWriting)
+        if (whileWriting) {
             ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !recorder.progress().empty(); }, 60'000));
+        }
         task.syncCancel();
         ASSERT_TRUE(waitForEnd(task));
         EXPECT_EQ(task.state(), SliderConverterTask::kStateCancelled);

@@ -12,6 +12,11 @@ QStringList sliceImageNames()
 
 QString emptyImageName() { return QStringLiteral("mainform"); }
 
+QString sourceCataloguePath()
+{
+    return QStringLiteral(BRENNOW_ARTWORK_CATALOGUE);
+}
+
 QString twiceName(const QString& fileName)
 {
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));

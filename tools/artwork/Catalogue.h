@@ -36,6 +36,9 @@ QStringList sliceImageNames();
 // The image that is registered with no file and no slices.
 QString emptyImageName();
 
+// The catalogue in the source tree, for the gallery and the tests.
+QString sourceCataloguePath();
+
 // Reads the catalogue; on a malformed file returns nothing and sets *error.
 QList<Entry> readCatalogue(const QString& path, QString* error);
 

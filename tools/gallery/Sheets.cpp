@@ -180,7 +180,7 @@ QImage filesSheet()
 {
     QString error;
     const QList<Artwork::Entry> entries =
-        Artwork::readCatalogue(QStringLiteral(BRENNOW_ARTWORK_CATALOGUE), &error);
+        Artwork::readCatalogue(Artwork::sourceCataloguePath(), &error);
     const QString root = Host::Bundle::mainBundle().resourcePath() + QLatin1Char('/');
     QList<Cell> cells;
     for (const Artwork::Entry& e : entries) {
