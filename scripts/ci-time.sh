@@ -7,8 +7,8 @@
 # The user's own cache is not touched. BRENNOW_CI_TIME_RUNS=cold stops after
 # the first run; BRENNOW_CI_TIME_WARM_FROM=<cache folder> skips it and warms
 # a copy of that cache instead (the state CI meets after a developer built
-# the same commit: ~/.cache/ccache); BRENNOW_CI_TIME_KEEP=1 keeps the clones
-# and logs.
+# the same commit: ~/.cache/ccache); BRENNOW_CI_TIME_CORES picks two other
+# cores (default 0,1); BRENNOW_CI_TIME_KEEP=1 keeps the clones and logs.
 set -euo pipefail
 source_root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/brennow-ci-time.XXXXXX")
@@ -26,7 +26,7 @@ run() {
   git clone -q --no-local "$source_root" "$clone"
   ccache -z >/dev/null
   start=$(date +%s)
-  (cd "$clone" && taskset -c 0,1 ./test.sh) >"$log" 2>&1 || rc=$?
+  (cd "$clone" && taskset -c "${BRENNOW_CI_TIME_CORES:-0,1}" ./test.sh) >"$log" 2>&1 || rc=$?
   total=$(($(date +%s) - start))
   echo "== $name run of $(git -C "$clone" rev-parse --short HEAD) (test.sh exit $rc; log: $log)"
   awk '$1 == "phase-seconds" { printf "  %-8s %6.1f min\n", $2, $3 / 60 }' "$log"
