@@ -12,6 +12,8 @@
 set -euo pipefail
 source_root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/brennow-ci-time.XXXXXX")
+# As a clone anywhere else: tests that rerun as another user load from it.
+chmod 755 "$work"
 [ -n "${BRENNOW_CI_TIME_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 
 export CCACHE_DIR=$work/ccache
