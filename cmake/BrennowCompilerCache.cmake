@@ -1,7 +1,7 @@
 # ccache, set up so that the objects built in one checkout serve any other
 # checkout of the same commit (CI builds a fresh clone in another folder):
-# paths under the repository reach the compiler relative to the build folder,
-# the working folder is not hashed, and debug information and __FILE__ name
+# paths under the repository are hashed relative to it, the working folder is
+# not hashed, and debug information and __FILE__ name
 # the repository ".", so no object depends on where the checkout lies.
 # Included by the main project and by the fuzz projects.
 get_filename_component(BRENNOW_REPOSITORY_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
