@@ -1,4 +1,5 @@
 #include "Lumivane/Lumivane.h"
+#include "LumivaneInternal.h"
 
 #include "HXMenuElementBase.h"
 #include "HXQTMenuElement.h"
@@ -32,7 +33,6 @@ namespace Lumivane {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Lumivane");
 enum { kBadSettings = 10, kWriteFailed = 11 };
 // Appends of one frame before the run is given up as failed.
 constexpr int kAppendAttempts = 3;

@@ -1,4 +1,5 @@
 #include "MovieWriter.h"
+#include "LumivaneInternal.h"
 
 #include "Pelliform/FFmpegSupport.h"
 
@@ -16,10 +17,9 @@ namespace Lumivane {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Lumivane");
 enum { kWriterError = 1 };
 
-Host::Error ffError(const QString& what, int rc)
+Host::Error writerFfError(const QString& what, int rc)
 {
     return Host::makeError(kDomain, kWriterError,
                            QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
@@ -116,12 +116,12 @@ Host::Result<void> MovieWriter::Impl::drain(bool flushing)
         if (rc == AVERROR(EAGAIN) || (flushing && rc == AVERROR_EOF))
             return {};
         if (rc < 0)
-            return ffError(QStringLiteral("cannot encode"), rc);
+            return writerFfError(QStringLiteral("cannot encode"), rc);
         av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(output.get(), packet.get());
         if (rc < 0)
-            return ffError(QStringLiteral("cannot write a frame"), rc);
+            return writerFfError(QStringLiteral("cannot write a frame"), rc);
     }
 }
 
@@ -139,7 +139,7 @@ Host::Result<void> MovieWriter::append(const QImage& image, qint64 index)
 
     int rc = av_frame_make_writable(w.frame.get());
     if (rc < 0)
-        return ffError(QStringLiteral("cannot prepare a frame"), rc);
+        return writerFfError(QStringLiteral("cannot prepare a frame"), rc);
     // Format_RGB32 is 0xffRRGGBB per pixel: BGRA bytes on little-endian hosts.
     const uint8_t* planes[4] = {source.constBits(), nullptr, nullptr, nullptr};
     const int strides[4] = {int(source.bytesPerLine()), 0, 0, 0};
@@ -147,7 +147,7 @@ Host::Result<void> MovieWriter::append(const QImage& image, qint64 index)
     w.frame->pts = index * 1000;
     rc = avcodec_send_frame(enc, w.frame.get());
     if (rc < 0)
-        return ffError(QStringLiteral("the encoder refused a frame"), rc);
+        return writerFfError(QStringLiteral("the encoder refused a frame"), rc);
     auto drained = w.drain(false);
     if (drained)
         ++w.written;
@@ -162,15 +162,15 @@ Host::Result<void> MovieWriter::finish()
     w.finished = true;
     int rc = avcodec_send_frame(w.encoder.get(), nullptr);
     if (rc < 0)
-        return ffError(QStringLiteral("cannot flush the encoder"), rc);
+        return writerFfError(QStringLiteral("cannot flush the encoder"), rc);
     if (auto drained = w.drain(true); !drained)
         return drained;
     rc = av_write_trailer(w.output.get());
     if (rc < 0)
-        return ffError(QStringLiteral("cannot finish the movie"), rc);
+        return writerFfError(QStringLiteral("cannot finish the movie"), rc);
     rc = avio_closep(&w.output->pb);
     if (rc < 0)
-        return ffError(QStringLiteral("cannot close the movie"), rc);
+        return writerFfError(QStringLiteral("cannot close the movie"), rc);
     return {};
 }
 

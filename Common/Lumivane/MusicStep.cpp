@@ -1,4 +1,5 @@
 #include "MusicStep.h"
+#include "LumivaneInternal.h"
 
 #include "Pelliform/FFmpegSupport.h"
 
@@ -21,7 +22,6 @@ namespace Lumivane {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Lumivane");
 enum { kMusicError = 2, kTimeLimit = 3 };
 constexpr int kRate = 48'000;
 constexpr int kChannels = 2;
@@ -31,7 +31,7 @@ Host::Error musicError(const QString& message)
     return Host::makeError(kDomain, kMusicError, message);
 }
 
-Host::Error ffError(const QString& what, int rc)
+Host::Error musicFfError(const QString& what, int rc)
 {
     return musicError(QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
 }
@@ -135,7 +135,7 @@ Host::Result<void> decodeMusic(AVFormatContext* fmt, int stream, const QString& 
         if (rc == AVERROR_EOF)
             break;
         if (rc != AVERROR(EAGAIN))
-            return ffError(QStringLiteral("cannot decode %1").arg(path), rc);
+            return musicFfError(QStringLiteral("cannot decode %1").arg(path), rc);
         if (inputDone)
             break;
         rc = av_read_frame(fmt, packet.get());
@@ -148,7 +148,7 @@ Host::Result<void> decodeMusic(AVFormatContext* fmt, int stream, const QString& 
             const int sent = avcodec_send_packet(dec, packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
                 av_packet_unref(packet.get());
-                return ffError(QStringLiteral("cannot decode %1").arg(path), sent);
+                return musicFfError(QStringLiteral("cannot decode %1").arg(path), sent);
             }
         }
         av_packet_unref(packet.get());
@@ -327,7 +327,7 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
                 if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                     return {};
                 if (r < 0)
-                    return ffError(QStringLiteral("cannot encode the music"), r);
+                    return musicFfError(QStringLiteral("cannot encode the music"), r);
                 av_packet_rescale_ts(packet.get(), enc->time_base, outAudio->time_base);
                 packet->stream_index = outAudio->index;
                 audio.emplace_back(av_packet_alloc());
@@ -350,7 +350,7 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
             std::copy_n(outR.begin() + pos, n, reinterpret_cast<float*>(frame->data[1]));
             frame->pts = pos;
             if ((rc = avcodec_send_frame(enc, frame.get())) < 0)
-                return ffError(QStringLiteral("cannot encode the music"), rc);
+                return musicFfError(QStringLiteral("cannot encode the music"), rc);
             if (auto got = collect(); !got)
                 return got;
         }
@@ -366,7 +366,7 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
                 const int r = av_interleaved_write_frame(out.get(), audio[next].get());
                 ++next;
                 if (r < 0)
-                    return ffError(QStringLiteral("cannot write the music"), r);
+                    return musicFfError(QStringLiteral("cannot write the music"), r);
             }
             return {};
         };
@@ -377,7 +377,7 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
             if (rc == AVERROR_EOF)
                 break;
             if (rc < 0)
-                return ffError(QStringLiteral("cannot read %1").arg(moviePath), rc);
+                return musicFfError(QStringLiteral("cannot read %1").arg(moviePath), rc);
             if (packet->stream_index != videoIndex) {
                 av_packet_unref(packet.get());
                 continue;
@@ -388,14 +388,14 @@ Host::Result<void> composeAudioTrack(const QString& moviePath, const MusicSettin
             if (auto wrote = writeAudioUpTo(packet.get()); !wrote)
                 return wrote;
             if ((rc = av_interleaved_write_frame(out.get(), packet.get())) < 0)
-                return ffError(QStringLiteral("cannot write the video"), rc);
+                return musicFfError(QStringLiteral("cannot write the video"), rc);
         }
         if (auto wrote = writeAudioUpTo(nullptr); !wrote)
             return wrote;
         if ((rc = av_write_trailer(out.get())) < 0)
-            return ffError(QStringLiteral("cannot finish %1").arg(exportPath), rc);
+            return musicFfError(QStringLiteral("cannot finish %1").arg(exportPath), rc);
         if ((rc = avio_closep(&out->pb)) < 0)
-            return ffError(QStringLiteral("cannot close %1").arg(exportPath), rc);
+            return musicFfError(QStringLiteral("cannot close %1").arg(exportPath), rc);
         out.reset();
         movie = Host::makeError(kDomain, 0, {}); // close the movie before replacing it
 

@@ -6,7 +6,7 @@ namespace Trennic {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DVDMenuInfo");
+const QString kMenuInfoClassName = QStringLiteral("DVDMenuInfo");
 
 const QString kTemplateNameKey = QStringLiteral("templateName");
 const QString kAspectRatioTypeKey = QStringLiteral("AspectRatioType");
@@ -22,7 +22,7 @@ void registerMenuModelClasses()
     // Frames hold media items; make sure their classes read too.
     Pelliform::registerArchivableClasses();
     Host::KeyedUnarchiver::registerClass<MenuPage>(QStringLiteral("MenuPage"));
-    Host::KeyedUnarchiver::registerClass<DVDMenuInfo>(kClassName);
+    Host::KeyedUnarchiver::registerClass<DVDMenuInfo>(kMenuInfoClassName);
 }
 
 namespace {
@@ -45,7 +45,7 @@ DVDMenuInfoRef DVDMenuInfo::make()
 
 QString DVDMenuInfo::className() const
 {
-    return kClassName;
+    return kMenuInfoClassName;
 }
 
 void DVDMenuInfo::encodeWithCoder(Host::KeyedArchiver& coder) const

@@ -12,7 +12,7 @@ namespace Trennic {
 
 namespace {
 
-const QString kClassName = QStringLiteral("MenuPage");
+const QString kMenuPageClassName = QStringLiteral("MenuPage");
 
 const QString kTextsKey = QStringLiteral("texts");
 const QString kCusTextsKey = QStringLiteral("cusTexts");
@@ -218,7 +218,7 @@ void MenuPage::setMenuPageType(int type)
 
 QString MenuPage::className() const
 {
-    return kClassName;
+    return kMenuPageClassName;
 }
 
 void MenuPage::encodeWithCoder(Host::KeyedArchiver& coder) const

@@ -19,9 +19,9 @@ namespace Host {
 
 namespace {
 
-const QString kDomain = QStringLiteral("KeyedArchive");
+const QString kArchiveDomain = QStringLiteral("KeyedArchive");
 
-enum ErrorCode { kBadArchive = 1, kUnsupported = 2, kFileError = 3 };
+enum ArchiveErrorCode { kBadArchive = 1, kArchiveUnsupported = 2, kArchiveFileError = 3 };
 
 const QString kNull = QStringLiteral("$null");
 const QString kClassKey = QStringLiteral("$class");
@@ -69,8 +69,8 @@ bool isBuiltInClass(const QString& name)
 
 Result<QByteArray> readArchiveFile(const QString& path)
 {
-    return PlistSupport::readBoundedFile(path, PropertyList::kMaxInputBytes, kDomain, kBadArchive,
-                                         kFileError);
+    return PlistSupport::readBoundedFile(path, PropertyList::kMaxInputBytes, kArchiveDomain, kBadArchive,
+                                         kArchiveFileError);
 }
 
 } // namespace
@@ -107,7 +107,7 @@ struct KeyedArchiver::Impl
     void fail(const QString& message)
     {
         if (!error)
-            error = makeError(kDomain, kUnsupported, message);
+            error = makeError(kArchiveDomain, kArchiveUnsupported, message);
     }
 
     bool utf8(const QString& s, QByteArray* out)
@@ -397,7 +397,7 @@ Result<QByteArray> KeyedArchiver::archivedData(const QVariant& root, PropertyLis
     plist_dict_set_item(archive.get(), "$top", top);
     plist_dict_set_item(archive.get(), "$objects", d.objects.release());
 
-    return PlistSupport::serialize(archive.get(), format, kDomain, kUnsupported);
+    return PlistSupport::serialize(archive.get(), format, kArchiveDomain, kArchiveUnsupported);
 }
 
 Result<void> KeyedArchiver::archiveRootObject(const QVariant& root, const QString& path,
@@ -406,7 +406,7 @@ Result<void> KeyedArchiver::archiveRootObject(const QVariant& root, const QStrin
     Result<QByteArray> bytes = archivedData(root, format);
     if (!bytes.ok())
         return bytes.error();
-    return PlistSupport::writeFileAtomically(path, bytes.value(), kDomain, kFileError);
+    return PlistSupport::writeFileAtomically(path, bytes.value(), kArchiveDomain, kArchiveFileError);
 }
 
 void KeyedArchiver::encodeObject(const QVariant& value, const QString& key)
@@ -520,7 +520,7 @@ struct KeyedUnarchiver::Impl
     QVariant fail(const QString& message)
     {
         if (!error)
-            error = makeError(kDomain, kBadArchive, message);
+            error = makeError(kArchiveDomain, kBadArchive, message);
         return {};
     }
 
@@ -844,7 +844,7 @@ Result<QVariant> KeyedUnarchiver::unarchiveObjectWithFile(const QString& path)
         return data.error();
     Result<QVariant> result = unarchiveObjectWithData(data.value());
     if (!result.ok())
-        return makeError(kDomain, result.error().code,
+        return makeError(kArchiveDomain, result.error().code,
                          QStringLiteral("%1: %2").arg(path, result.error().message));
     return result;
 }
@@ -853,30 +853,30 @@ Result<QVariant> KeyedUnarchiver::unarchiveObjectWithData(const QByteArray& data
                                                           const QHash<QString, Factory>& classOverrides)
 {
     if (data.isEmpty())
-        return makeError(kDomain, kBadArchive, QStringLiteral("the archive is empty"));
+        return makeError(kArchiveDomain, kBadArchive, QStringLiteral("the archive is empty"));
     Result<QVariant> plist = PropertyList::fromData(data);
     if (!plist.ok())
-        return makeError(kDomain, kBadArchive,
+        return makeError(kArchiveDomain, kBadArchive,
                          QStringLiteral("not a keyed archive: %1").arg(plist.error().message));
 
     const Dictionary top = toDictionary(plist.value());
     if (top.isNull())
-        return makeError(kDomain, kBadArchive,
+        return makeError(kArchiveDomain, kBadArchive,
                          QStringLiteral("not a keyed archive: the top level is not a dictionary"));
     const QVariant archiver = top.value(QStringLiteral("$archiver"));
     if (archiver.typeId() != QMetaType::QString || archiver.toString() != QLatin1String("NSKeyedArchiver"))
-        return makeError(kDomain, kBadArchive,
+        return makeError(kArchiveDomain, kBadArchive,
                          QStringLiteral("not a keyed archive: $archiver is not NSKeyedArchiver"));
     const QVariant version = top.value(QStringLiteral("$version"));
     if (version.typeId() != QMetaType::LongLong || version.toLongLong() != 100000)
-        return makeError(kDomain, kBadArchive, QStringLiteral("unsupported keyed archive version"));
+        return makeError(kArchiveDomain, kBadArchive, QStringLiteral("unsupported keyed archive version"));
     const Array objects = top.array(QStringLiteral("$objects"));
     if (objects.isEmpty() || objects.at(0).typeId() != QMetaType::QString ||
         objects.at(0).toString() != kNull)
-        return makeError(kDomain, kBadArchive, QStringLiteral("the archive has no valid $objects"));
+        return makeError(kArchiveDomain, kBadArchive, QStringLiteral("the archive has no valid $objects"));
     const QVariant root = top.dictionary(QStringLiteral("$top")).value(QStringLiteral("root"));
     if (root.typeId() != qMetaTypeId<PlistUid>())
-        return makeError(kDomain, kBadArchive, QStringLiteral("the archive has no $top root reference"));
+        return makeError(kArchiveDomain, kBadArchive, QStringLiteral("the archive has no $top root reference"));
 
     KeyedUnarchiver coder;
     Impl& d = *coder.d;

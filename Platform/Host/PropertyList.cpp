@@ -21,9 +21,9 @@ namespace Host {
 
 namespace {
 
-const QString kDomain = QStringLiteral("PropertyList");
+const QString kPlistDomain = QStringLiteral("PropertyList");
 
-enum ErrorCode { kMalformed = 1, kUnsupported = 2, kFileError = 3 };
+enum PlistErrorCode { kMalformed = 1, kPlistUnsupported = 2, kPlistFileError = 3 };
 
 quint64 readBigEndian(const uchar* p, int width)
 {
@@ -808,7 +808,7 @@ QString number(qreal v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-bool isDigit(QChar c)
+bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -819,7 +819,7 @@ QList<qreal> scanNumbers(const QString& text, int wanted)
     QList<qreal> out;
     const qsizetype n = text.size();
     qsizetype i = 0;
-    auto digitAt = [&](qsizetype at) { return at < n && isDigit(text.at(at)); };
+    auto digitAt = [&](qsizetype at) { return at < n && isAsciiDigit(text.at(at)); };
     while (i < n && out.size() < wanted) {
         qsizetype start = i;
         qsizetype j = i;
@@ -870,9 +870,9 @@ namespace PropertyList {
 Result<QVariant> fromData(const QByteArray& data, Format* detected)
 {
     if (data.isEmpty())
-        return makeError(kDomain, kMalformed, QStringLiteral("empty property list"));
+        return makeError(kPlistDomain, kMalformed, QStringLiteral("empty property list"));
     if (data.size() > kMaxInputBytes)
-        return makeError(kDomain, kMalformed,
+        return makeError(kPlistDomain, kMalformed,
                          QStringLiteral("property list is larger than %1 bytes").arg(kMaxInputBytes));
 
     const bool binary = data.startsWith("bplist");
@@ -885,11 +885,11 @@ Result<QVariant> fromData(const QByteArray& data, Format* detected)
             ++i;
         if (!startsWith(data, i, "<?xml") && !startsWith(data, i, "<!DOCTYPE") &&
             !startsWith(data, i, "<plist") && !startsWith(data, i, "<!--"))
-            return makeError(kDomain, kMalformed, QStringLiteral("not a property list"));
+            return makeError(kPlistDomain, kMalformed, QStringLiteral("not a property list"));
     }
     const QString structureError = binary ? BinaryCheck(data).run() : XmlCheck(data).run();
     if (!structureError.isEmpty())
-        return makeError(kDomain, kMalformed, structureError);
+        return makeError(kPlistDomain, kMalformed, structureError);
 
     plist_t raw = nullptr;
     if (binary)
@@ -898,14 +898,14 @@ Result<QVariant> fromData(const QByteArray& data, Format* detected)
         plist_from_xml(data.constData(), static_cast<uint32_t>(data.size()), &raw);
     PlistSupport::NodePtr root(raw);
     if (!root)
-        return makeError(kDomain, kMalformed,
+        return makeError(kPlistDomain, kMalformed,
                          binary ? QStringLiteral("malformed binary property list")
                                 : QStringLiteral("malformed XML property list"));
 
     Reader reader;
     QVariant value = reader.convert(root.get(), 0);
     if (!reader.error.isEmpty())
-        return makeError(kDomain, kMalformed, reader.error);
+        return makeError(kPlistDomain, kMalformed, reader.error);
     if (detected)
         *detected = binary ? Format::Binary : Format::Xml;
     return value;
@@ -914,12 +914,12 @@ Result<QVariant> fromData(const QByteArray& data, Format* detected)
 Result<QVariant> readFile(const QString& path, Format* detected)
 {
     const Result<QByteArray> data =
-        PlistSupport::readBoundedFile(path, kMaxInputBytes, kDomain, kMalformed, kFileError);
+        PlistSupport::readBoundedFile(path, kMaxInputBytes, kPlistDomain, kMalformed, kPlistFileError);
     if (!data)
         return data.error();
     Result<QVariant> result = fromData(data.value(), detected);
     if (!result.ok())
-        return makeError(kDomain, result.error().code,
+        return makeError(kPlistDomain, result.error().code,
                          QStringLiteral("%1: %2").arg(path, result.error().message));
     return result;
 }
@@ -929,9 +929,9 @@ Result<QByteArray> toData(const QVariant& value, Format format)
     Writer writer(format);
     PlistSupport::NodePtr root(writer.convert(value, 0, QString()));
     if (!writer.error.isEmpty() || !root)
-        return makeError(kDomain, kUnsupported, writer.error);
+        return makeError(kPlistDomain, kPlistUnsupported, writer.error);
 
-    return PlistSupport::serialize(root.get(), format, kDomain, kUnsupported);
+    return PlistSupport::serialize(root.get(), format, kPlistDomain, kPlistUnsupported);
 }
 
 Result<void> writeFile(const QString& path, const QVariant& value, Format format)
@@ -939,7 +939,7 @@ Result<void> writeFile(const QString& path, const QVariant& value, Format format
     Result<QByteArray> bytes = toData(value, format);
     if (!bytes.ok())
         return bytes.error();
-    return PlistSupport::writeFileAtomically(path, bytes.value(), kDomain, kFileError);
+    return PlistSupport::writeFileAtomically(path, bytes.value(), kPlistDomain, kPlistFileError);
 }
 
 } // namespace PropertyList

@@ -1,4 +1,5 @@
 #include "Pelliform/FFmpegSupport.h"
+#include "PelliformInternal.h"
 
 #include "DvdTitles.h"
 
@@ -32,7 +33,6 @@ extern "C" {
 namespace Pelliform {
 
 namespace {
-const QString kDomain = QStringLiteral("Pelliform");
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "Pelliform/HXMediaRepair.h"
+#include "PelliformInternal.h"
 
 #include "DvdTitles.h"
 
@@ -35,7 +36,6 @@ namespace Pelliform {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Pelliform");
 const QString kRecordSuffix = QStringLiteral(".source");
 
 // What identifies the source a copy was made from: a disc of the same label

@@ -1,4 +1,5 @@
 #include "Pelliform/OY_MediaItem.h"
+#include "PelliformInternal.h"
 
 #include "DvdTitles.h"
 
@@ -37,11 +38,6 @@ constexpr int kArchiveVersion = 1;
 int32_t toInt32(qint64 value)
 {
     return int32_t(std::clamp<qint64>(value, 0, std::numeric_limits<int32_t>::max()));
-}
-
-double finiteOrZero(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
 }
 
 int clampComponent(int32_t value)

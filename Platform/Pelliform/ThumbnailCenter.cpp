@@ -87,13 +87,13 @@ struct Entry
     qint64 sourceSize = -1;
 };
 
-struct SourceStamp
+struct ThumbnailSourceStamp
 {
     QDateTime modified;
     qint64 size = -1;
 };
 
-SourceStamp stampOf(const QString& path)
+ThumbnailSourceStamp thumbnailStampOf(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -249,7 +249,7 @@ void ThumbnailCenter::State::run(const std::shared_ptr<State>& state, const std:
         }
     }
 
-    const SourceStamp stamp = stampOf(key.path);
+    const ThumbnailSourceStamp stamp = thumbnailStampOf(key.path);
     QString why;
     QString png;
     const QImage image = render(key.path, key.seconds, key.programID, job->key.size, &why);
@@ -417,7 +417,7 @@ void ThumbnailCenter::request(const QString& path, ThumbnailTarget* target, int 
     if (!target)
         return;
     const ResultKey key{path, std::max(0, seconds), programID};
-    const SourceStamp stamp = stampOf(path);
+    const ThumbnailSourceStamp stamp = thumbnailStampOf(path);
     auto ticket = std::make_shared<Ticket>();
     ticket->token = target->m_token;
 

@@ -1,4 +1,5 @@
 #include "Pelliform/TrimSection.h"
+#include "PelliformInternal.h"
 
 #include <cmath>
 
@@ -8,11 +9,6 @@ namespace {
 
 const QString kStartKey = QStringLiteral("start");
 const QString kLengthKey = QStringLiteral("length");
-
-double finiteOrZero(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
 
 } // namespace
 

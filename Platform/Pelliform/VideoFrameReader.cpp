@@ -1,4 +1,5 @@
 #include "Pelliform/VideoFrameReader.h"
+#include "PelliformInternal.h"
 
 #include "Pelliform/FFmpegSupport.h"
 
@@ -25,7 +26,6 @@ static_assert(VideoFrameReader::kMaxFramePixels == kMaxPixels);
 
 namespace {
 
-const QString kDomain = QStringLiteral("Pelliform");
 
 enum ErrorCode {
     NotOpen = 20,

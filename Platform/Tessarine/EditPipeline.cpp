@@ -1,4 +1,5 @@
 #include "EditPipeline.h"
+#include "TessarineErrors.h"
 
 #include "Tessarine/MediaConverter.h"
 
@@ -28,7 +29,6 @@ namespace Tessarine {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Tessarine");
 constexpr int kSourceError = 2;
 constexpr int kPipelineError = 3;
 

@@ -1,4 +1,5 @@
 #include "EncodedOutput.h"
+#include "TessarineErrors.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -8,17 +9,6 @@ extern "C" {
 #include <cstdlib>
 
 namespace Tessarine {
-
-namespace {
-
-const QString kDomain = QStringLiteral("Tessarine");
-
-Host::Error ffError(int code, const QString& what, int rc)
-{
-    return Host::makeError(kDomain, code, QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
-}
-
-} // namespace
 
 Host::Result<Pelliform::EncodedStream> addAudioEncoder(AVFormatContext* output, const QString& encoderName,
                                                        int sampleRate, int channels, int64_t bitrate)

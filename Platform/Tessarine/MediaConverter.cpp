@@ -1,4 +1,5 @@
 #include "Tessarine/MediaConverter.h"
+#include "TessarineErrors.h"
 
 #include "EditPipeline.h"
 #include "EncodedOutput.h"
@@ -26,18 +27,12 @@ namespace Tessarine {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Tessarine");
 using WriteErrors::kEncoderError;
 using WriteErrors::kOutputError;
 
 // Filtered frames (pictures and sound chunks together) waiting for the
 // encoder: enough to ride out uneven frame costs, a few MB at DVD size.
 constexpr std::size_t kQueuedFrames = 16;
-
-Host::Error ffError(int code, const QString& what, int rc)
-{
-    return Host::makeError(kDomain, code, QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
-}
 
 Host::Error cancelledError()
 {

@@ -1,4 +1,5 @@
 #include "Tessarine/Mp4Writer.h"
+#include "TessarineErrors.h"
 
 #include "EncodedOutput.h"
 
@@ -21,19 +22,13 @@ namespace Tessarine {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Tessarine");
-constexpr int kBadParameters = 1;
+constexpr int kBadMovieParameters = 1;
 
 // x264's quality for a movie converted again: far above what the eye
 // notices, so the second encode starts from the pictures as rendered. Its
 // colours keep full resolution (4:4:4): halving them costs sharp coloured
 // edges more than the encoder does.
 constexpr char kNearLosslessCrf[] = "8";
-
-Host::Error ffError(int code, const QString& what, int rc)
-{
-    return Host::makeError(kDomain, code, QStringLiteral("%1: %2").arg(what, Pelliform::errorText(rc)));
-}
 
 } // namespace
 
@@ -84,7 +79,7 @@ Host::Result<std::unique_ptr<Mp4Writer>> Mp4Writer::open(const QString& path, in
     if (path.isEmpty() || width < 2 || height < 2 || width > 8192 || height > 8192 || (width | height) & 1 ||
         framesPerSecond < 1 || framesPerSecond > 240)
         return Host::makeError(
-            kDomain, kBadParameters,
+            kDomain, kBadMovieParameters,
             QStringLiteral("cannot write a %1 x %2 movie at %3 frames per second to \"%4\"")
                 .arg(width)
                 .arg(height)
@@ -153,7 +148,7 @@ Host::Result<void> Mp4Writer::pushPicture(const QImage& source)
 {
     Impl& d = *m_impl;
     if (d.isDone || source.isNull())
-        return Host::makeError(kDomain, kBadParameters,
+        return Host::makeError(kDomain, kBadMovieParameters,
                                d.isDone ? QStringLiteral("the movie is closed")
                                         : QStringLiteral("no picture"));
     // Both are the scaler's BGRA bytes, premultiplied colours being the
@@ -232,7 +227,7 @@ Host::Result<void> Mp4Writer::pushSound(const float* interleaved, int frames)
 {
     Impl& d = *m_impl;
     if (d.isDone || !d.sound.encoder || frames < 0 || (frames > 0 && !interleaved))
-        return Host::makeError(kDomain, kBadParameters, QStringLiteral("the movie takes no sound here"));
+        return Host::makeError(kDomain, kBadMovieParameters, QStringLiteral("the movie takes no sound here"));
     d.pendingSound.insert(d.pendingSound.end(), interleaved, interleaved + 2 * std::size_t(frames));
     d.soundFrames += frames;
     const int frameSize = d.sound.encoder->frame_size;
@@ -258,7 +253,7 @@ Host::Result<void> Mp4Writer::finish()
 {
     Impl& d = *m_impl;
     if (d.isDone)
-        return Host::makeError(kDomain, kBadParameters, QStringLiteral("the movie is closed"));
+        return Host::makeError(kDomain, kBadMovieParameters, QStringLiteral("the movie is closed"));
     auto fail = [&](Host::Result<void> result) {
         d.discard();
         return result;

@@ -1,4 +1,5 @@
 #include "OutputProfile.h"
+#include "TessarineErrors.h"
 
 #include "Pelliform/MediaRecords.h"
 
@@ -11,7 +12,6 @@ namespace Tessarine {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Tessarine");
 constexpr int kBadParameters = 1;
 
 // The rates the block holds as doubles, as exact fractions where they are

@@ -1,4 +1,5 @@
 #include "Tessarine/PreviewPipeline.h"
+#include "TessarineErrors.h"
 
 #include "EditPipeline.h"
 #include "OutputProfile.h"
@@ -23,8 +24,7 @@ namespace Tessarine {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Tessarine");
-constexpr int kSourceError = 2;
+constexpr int kPreviewSourceError = 2;
 
 int even(double value)
 {
@@ -77,7 +77,7 @@ Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelli
 
     const double start = std::max(0.0, options.startSeconds);
     if (!(start < pipeline.totalSeconds()))
-        return Host::makeError(kDomain, kSourceError,
+        return Host::makeError(kDomain, kPreviewSourceError,
                                QStringLiteral("%1 s is at or past the end (%2 s)")
                                    .arg(start)
                                    .arg(pipeline.totalSeconds()));
@@ -96,7 +96,7 @@ Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelli
     format.hasVideo = options.video && pipeline.anySourceHasVideo();
     format.hasAudio = options.audio && pipeline.anySourceHasAudio();
     if (!format.hasVideo && !format.hasAudio)
-        return Host::makeError(kDomain, kSourceError, QStringLiteral("the media has nothing to show"));
+        return Host::makeError(kDomain, kPreviewSourceError, QStringLiteral("the media has nothing to show"));
 
     if (format.hasVideo) {
         int num = 0, den = 1;
@@ -178,13 +178,13 @@ Host::Result<void> PreviewPipeline::run(ConvertControl& control, const Receiver&
             // Sound starts at the asked start, not at the frame before it.
             Pelliform::FramePtr tail = Pelliform::makeFrame();
             if (!tail)
-                return Host::makeError(kDomain, kSourceError, QStringLiteral("out of memory"));
+                return Host::makeError(kDomain, kPreviewSourceError, QStringLiteral("out of memory"));
             tail->format = frame->format;
             tail->sample_rate = frame->sample_rate;
             tail->nb_samples = frame->nb_samples - skip;
             if (av_channel_layout_copy(&tail->ch_layout, &frame->ch_layout) < 0 ||
                 av_frame_get_buffer(tail.get(), 0) < 0)
-                return Host::makeError(kDomain, kSourceError, QStringLiteral("out of memory"));
+                return Host::makeError(kDomain, kPreviewSourceError, QStringLiteral("out of memory"));
             const int bytes = av_get_bytes_per_sample(AVSampleFormat(frame->format)) * frame->ch_layout.nb_channels;
             std::memcpy(tail->data[0], frame->data[0] + size_t(skip) * bytes, size_t(tail->nb_samples) * bytes);
             return receive(tail.get(), false, seconds + double(skip) / frame->sample_rate);

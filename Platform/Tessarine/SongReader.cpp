@@ -1,4 +1,5 @@
 #include "Tessarine/SongReader.h"
+#include "TessarineErrors.h"
 
 #include "FrameQueue.h"
 
@@ -20,7 +21,6 @@ namespace Tessarine {
 
 namespace {
 
-const QString kDomain = QStringLiteral("Tessarine");
 constexpr int kUnreadable = 2;
 // Decoded chunks kept ahead of the reader: a second or so of sound.
 constexpr std::size_t kChunksAhead = 32;

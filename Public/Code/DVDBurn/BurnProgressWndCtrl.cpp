@@ -52,8 +52,8 @@ using Trennic::MediaDVDController;
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 210;
+constexpr int kProgressWidth = 480;
+constexpr int kProgressHeight = 210;
 constexpr int kAnimationSide = 96; // the frames' size
 constexpr double kDVD9Bytes = 6442450944.0;
 
@@ -188,7 +188,7 @@ void BurnProgressWndCtrl::buildWindow()
     m_window->setObjectName(QStringLiteral("BurnProgressWnd"));
     m_window->setWindowTitle(tr_("Burning"));
     m_window->setWindowModality(Qt::ApplicationModal);
-    m_window->setFixedSize(kWidth, kHeight);
+    m_window->setFixedSize(kProgressWidth, kProgressHeight);
     ShellLook::paintDialog(m_window.get(), ShellLook::groundGrey);
     NSWindowCommon::zoomButtonHidden(m_window.get(), true);
     NSWindowCommon::miniButtonHidden(m_window.get(), true);
@@ -204,12 +204,12 @@ void BurnProgressWndCtrl::buildWindow()
     m_progressIndicator->setObjectName(QStringLiteral("progress"));
     m_progressIndicator->setMinValue(0);
     m_progressIndicator->setMaxValue(100);
-    m_progressIndicator->setGeometry(128, 48, kWidth - 152, 14);
+    m_progressIndicator->setGeometry(128, 48, kProgressWidth - 152, 14);
     m_progressIndicator->setAccessibleName(tr_("Progress"));
 
     m_lblBurnStatus = new QLabel(QStringLiteral("0%"), m_window.get());
     m_lblBurnStatus->setObjectName(QStringLiteral("status"));
-    m_lblBurnStatus->setGeometry(128, 70, kWidth - 152, 22);
+    m_lblBurnStatus->setGeometry(128, 70, kProgressWidth - 152, 22);
 
     m_lblAction = new QLabel(tr_("Finish action:"), m_window.get());
     m_lblAction->setGeometry(24, 120, 110, 24);
@@ -228,12 +228,12 @@ void BurnProgressWndCtrl::buildWindow()
         b->setObjectName(QString::fromLatin1(name));
         b->setPJButtonStyle(0);
         b->setTitle(title);
-        b->setGeometry(x, kHeight - 48, width, 28);
+        b->setGeometry(x, kProgressHeight - 48, width, 28);
         return b;
     };
-    m_btnCancel = button("stop", tr_("Stop"), kWidth - 24 - 96, 96);
-    m_btnFinish = button("finish", tr_("Finish"), kWidth - 24 - 96, 96);
-    m_btnBurnOther = button("burnOther", QString(), kWidth - 24 - 96 - 12 - 170, 170);
+    m_btnCancel = button("stop", tr_("Stop"), kProgressWidth - 24 - 96, 96);
+    m_btnFinish = button("finish", tr_("Finish"), kProgressWidth - 24 - 96, 96);
+    m_btnBurnOther = button("burnOther", QString(), kProgressWidth - 24 - 96 - 12 - 170, 170);
     m_btnFinish->hide();
     m_btnBurnOther->hide();
     connect(m_btnCancel, &QAbstractButton::clicked, this, &BurnProgressWndCtrl::clickCancel);

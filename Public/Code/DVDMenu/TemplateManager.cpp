@@ -23,7 +23,7 @@ namespace {
 const QString kName = QStringLiteral("name");
 const QString kCategory = QStringLiteral("category");
 const QString kPrefixPath = QStringLiteral("prefixpath");
-const QString kMenuType = QStringLiteral("menutype");
+const QString kMenuTypeKey = QStringLiteral("menutype");
 const QString kThumbnail = QStringLiteral("thumbnail");
 const QString kNoMenu = QStringLiteral("No Menu");
 
@@ -462,7 +462,7 @@ void TemplateManager::buildCatalogue()
     Host::Dictionary noMenu = Host::Dictionary::make();
     noMenu.setValue(kName, kNoMenu);
     noMenu.setValue(kCategory, Host::localizedString(kNoMenu));
-    noMenu.setValue(kMenuType, qint64(-1));
+    noMenu.setValue(kMenuTypeKey, qint64(-1));
     noMenu.setValue(kThumbnail, m_folders.noMenuThumbnail);
     noMenu.setValue(QStringLiteral("editorbgimage"), m_folders.noMenuEditorBackground);
     noMenu.setValue(kPrefixPath, QString(QLatin1String("")));
@@ -528,7 +528,7 @@ bool TemplateManager::loadOldTemplateWithTemplateID(const QString& templateID, c
     const qint64 flag = integerAt(legacy, QStringLiteral("flag"));
     Host::Dictionary setting = Host::Dictionary::make();
     setting.setValue(kName, templateID);
-    setting.setValue(kMenuType, flag);
+    setting.setValue(kMenuTypeKey, flag);
     if (flag > 0) {
         setting.setValue(
             QStringLiteral("16:9"),
@@ -616,7 +616,7 @@ void TemplateManager::reloadFramelist(QList<TMFrameSetting>& list, bool mainPage
         setting.maskFile = pathInTemplate(entry, stringAt(frame, QStringLiteral("framemask")));
         setting.size = Host::rectFromString(stringAt(frame, QStringLiteral("area"))).size();
         setting.hotRect = Host::rectFromString(stringAt(frame, QStringLiteral("hotarea")));
-        setting.maskFunc = integerAt(entry, kMenuType) > 6 ? 1 : 0;
+        setting.maskFunc = integerAt(entry, kMenuTypeKey) > 6 ? 1 : 0;
         setting.category = stringAt(entry, kCategory);
         const QString maskArea = stringAt(frame, QStringLiteral("maskarea"));
         setting.maskRect = maskArea.isEmpty() ? QRectF() : Host::rectFromString(maskArea);

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kWindowWidth = 440;
-constexpr int kWindowHeight = 156;
+constexpr int kWarningWidth = 440;
+constexpr int kWarningHeight = 156;
 
 // Escape and the close button confirm the notice as OK does.
 class NoticeWindow : public QDialog
@@ -42,7 +42,7 @@ ComDVDWarningWndCtrl::ComDVDWarningWndCtrl(QObject* parent) : QObject(parent)
     m_window = std::move(window);
     m_window->setObjectName(QStringLiteral("CommercialDVDNoticeWnd"));
     m_window->setWindowTitle(Host::localizedString(QStringLiteral("Notice")));
-    m_window->resize(kWindowWidth, kWindowHeight);
+    m_window->resize(kWarningWidth, kWarningHeight);
     m_window->setAutoFillBackground(true);
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Window, QColor(36, 36, 39));
@@ -54,17 +54,17 @@ ComDVDWarningWndCtrl::ComDVDWarningWndCtrl(QObject* parent) : QObject(parent)
     m_lblMsg->setWordWrap(true);
     m_lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblMsg->setFont(noticeFont(12));
-    m_lblMsg->setGeometry(24, 20, kWindowWidth - 48, 76);
+    m_lblMsg->setGeometry(24, 20, kWarningWidth - 48, 76);
 
     m_chkbDontShow = new MGCheckButton(m_window.get());
     m_chkbDontShow->setObjectName(QStringLiteral("dontShow"));
     m_chkbDontShow->setFont(noticeFont(12));
-    m_chkbDontShow->setGeometry(24, kWindowHeight - 48, 240, 24);
+    m_chkbDontShow->setGeometry(24, kWarningHeight - 48, 240, 24);
 
     m_btnOK = new MGHoverButton(m_window.get());
     m_btnOK->setObjectName(QStringLiteral("ok"));
     m_btnOK->setPJButtonStyle(1);
-    m_btnOK->setGeometry(kWindowWidth - 24 - 96, kWindowHeight - 50, 96, 28);
+    m_btnOK->setGeometry(kWarningWidth - 24 - 96, kWarningHeight - 50, 96, 28);
     m_btnOK->setDefault(true);
     connect(m_btnOK, &QAbstractButton::clicked, this, &ComDVDWarningWndCtrl::pressOK);
     QWidget::setTabOrder(m_chkbDontShow, m_btnOK);

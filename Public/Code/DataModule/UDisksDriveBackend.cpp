@@ -28,7 +28,7 @@ QString fromByteString(const QByteArray& bytes)
     return QString::fromLocal8Bit(end < 0 ? bytes : bytes.left(end));
 }
 
-QStringList pathsOf(const QVariant& value)
+QStringList mountPathsOf(const QVariant& value)
 {
     if (value.canConvert<QStringList>())
         return value.toStringList();
@@ -154,7 +154,7 @@ QList<UDisksDrive> udisksOpticalDrives(const UDisksObjects& objects)
             const auto job = other.find(jobInterface);
             if (job == other.end())
                 continue;
-            const QStringList touched = pathsOf(job->value(QStringLiteral("Objects")));
+            const QStringList touched = mountPathsOf(job->value(QStringLiteral("Objects")));
             if (std::any_of(touched.begin(), touched.end(),
                             [&](const QString& p) { return ownPaths.contains(p); }))
                 drive.status.isBusy = true;

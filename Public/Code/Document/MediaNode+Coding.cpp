@@ -23,13 +23,13 @@ static_assert(sizeof(Pelliform::tagExternalSubtitle) == 9304);
 
 namespace {
 
-const QString kCoverKey = QStringLiteral("imgCover");
-const QString kNameKey = QStringLiteral("strSlideName");
-const QString kChildrenKey = QStringLiteral("arrChildren");
-const QString kKindKey = QStringLiteral("iFlag");
-const QString kSlidePlayingKey = QStringLiteral("bSlidePlaying");
-const QString kSlidesKey = QStringLiteral("arrSlide");
-const QString kMusicKey = QStringLiteral("dicSlideMusic");
+const QString kNodeCoverKey = QStringLiteral("imgCover");
+const QString kNodeNameKey = QStringLiteral("strSlideName");
+const QString kNodeChildrenKey = QStringLiteral("arrChildren");
+const QString kNodeKindKey = QStringLiteral("iFlag");
+const QString kNodeSlidePlayingKey = QStringLiteral("bSlidePlaying");
+const QString kNodeSlidesKey = QStringLiteral("arrSlide");
+const QString kNodeMusicKey = QStringLiteral("dicSlideMusic");
 const QString kVideoDictKey = QStringLiteral("videoDict");
 const QString kEffectKey = QStringLiteral("EffectData");
 const QString kWatermarkKey = QStringLiteral("WatermarkEffect");
@@ -91,13 +91,13 @@ void takeBlock(Host::KeyedUnarchiver& coder, const QString& key, Host::Dictionar
 
 void MediaNode::encodeWithCoder(Host::KeyedArchiver& coder) const
 {
-    PackageCoding::encodeCover(coder, m_cover, kCoverKey);
-    coder.encodeObject(m_name.isNull() ? QVariant() : QVariant(m_name), kNameKey);
-    coder.encodeObject(m_children.isNull() ? QVariant() : QVariant::fromValue(m_children), kChildrenKey);
-    coder.encodeInt32(m_kind, kKindKey);
-    coder.encodeBool(m_slidePlaying, kSlidePlayingKey);
-    PackageCoding::encodeSlides(coder, m_slides, kSlidesKey);
-    coder.encodeObject(m_music.isNull() ? QVariant() : QVariant::fromValue(m_music), kMusicKey);
+    PackageCoding::encodeCover(coder, m_cover, kNodeCoverKey);
+    coder.encodeObject(m_name.isNull() ? QVariant() : QVariant(m_name), kNodeNameKey);
+    coder.encodeObject(m_children.isNull() ? QVariant() : QVariant::fromValue(m_children), kNodeChildrenKey);
+    coder.encodeInt32(m_kind, kNodeKindKey);
+    coder.encodeBool(m_slidePlaying, kNodeSlidePlayingKey);
+    PackageCoding::encodeSlides(coder, m_slides, kNodeSlidesKey);
+    coder.encodeObject(m_music.isNull() ? QVariant() : QVariant::fromValue(m_music), kNodeMusicKey);
     if (!m_mediaItem)
         return;
     Host::Dictionary dict = OY_MediaItemPJDocument::videoEditDict(*m_mediaItem);
@@ -112,13 +112,13 @@ void MediaNode::encodeWithCoder(Host::KeyedArchiver& coder) const
 Host::ObjectRef MediaNode::initWithCoder(Host::KeyedUnarchiver& coder)
 {
     MediaNodeRef node = alloc();
-    node->m_cover = PackageCoding::decodeCover(coder, kCoverKey);
-    node->m_name = coder.decodeStringForKey(kNameKey);
-    node->m_children = PackageCoding::decodeArrayOf<MediaNode>(coder, kChildrenKey);
-    node->m_kind = PackageCoding::decodeKind(coder, kKindKey);
-    node->m_slidePlaying = coder.decodeBoolForKey(kSlidePlayingKey);
-    node->m_slides = PackageCoding::decodeSlides(coder, kSlidesKey);
-    node->m_music = coder.decodeDictionaryForKey(kMusicKey);
+    node->m_cover = PackageCoding::decodeCover(coder, kNodeCoverKey);
+    node->m_name = coder.decodeStringForKey(kNodeNameKey);
+    node->m_children = PackageCoding::decodeArrayOf<MediaNode>(coder, kNodeChildrenKey);
+    node->m_kind = PackageCoding::decodeKind(coder, kNodeKindKey);
+    node->m_slidePlaying = coder.decodeBoolForKey(kNodeSlidePlayingKey);
+    node->m_slides = PackageCoding::decodeSlides(coder, kNodeSlidesKey);
+    node->m_music = coder.decodeDictionaryForKey(kNodeMusicKey);
     Host::Dictionary dict = coder.decodeDictionaryForKey(kVideoDictKey);
     if (coder.hasError())
         return nullptr;

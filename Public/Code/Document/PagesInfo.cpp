@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("PagesInfo");
+const QString kPagesInfoClassName = QStringLiteral("PagesInfo");
 
 const QString kFramesKey = QStringLiteral("arrFrames");
 const QString kButtonsKey = QStringLiteral("arrBtns");
@@ -59,7 +59,7 @@ PagesInfoRef PagesInfo::make()
 
 QString PagesInfo::className() const
 {
-    return kClassName;
+    return kPagesInfoClassName;
 }
 
 void PagesInfo::encodeWithCoder(Host::KeyedArchiver& coder) const

@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kDomain = QStringLiteral("ProjectPackage");
+const QString kPackageDomain = QStringLiteral("ProjectPackage");
 using PackageCoding::kMenuArchive;
 using PackageCoding::kVideoArchive;
 const QString kSavingInfix = QStringLiteral(".saving-");
@@ -53,7 +53,7 @@ void step(const QString& name)
 
 Host::Error makeError(const QString& message)
 {
-    return Host::makeError(kDomain, 1, message);
+    return Host::makeError(kPackageDomain, 1, message);
 }
 
 QString errnoText(int error)

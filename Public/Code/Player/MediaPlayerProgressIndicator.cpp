@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double kUnitsPerSecond = 1000;
-const QColor kTrackColour(45, 41, 42);
+const QColor kBarTrackColour(45, 41, 42);
 const QColor kPlayedColour(247, 117, 99);
 
 int toUnits(double seconds)
@@ -75,7 +75,7 @@ QRectF MediaPlayerProgressIndicatorCell::sliceRectCenteredIn(const QSizeF& size,
 void MediaPlayerProgressIndicatorCell::drawBarInside(QPainter& painter, const SliderCellFrame& frame) const
 {
     const QRectF track = trackRect(frame);
-    painter.fillRect(track, kTrackColour);
+    painter.fillRect(track, kBarTrackColour);
     const QRectF knob = knobRect(frame);
     QRectF played = track;
     if (frame.vertical)

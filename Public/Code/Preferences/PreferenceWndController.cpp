@@ -21,7 +21,7 @@
 
 namespace {
 
-QString tr_(const char* key)
+QString prefsTr(const char* key)
 {
     return Host::localizedString(QLatin1String(key));
 }
@@ -80,10 +80,10 @@ PreferenceWndController::PreferenceWndController(QWidget* parent, Host::UserDefa
     setFont(ShellLook::font(12));
 
     // localize
-    setWindowTitle(tr_("Preferences"));
-    generalTab_ = tabButton(tr_("General"), 0, this);
+    setWindowTitle(prefsTr("Preferences"));
+    generalTab_ = tabButton(prefsTr("General"), 0, this);
     generalTab_->setObjectName(QStringLiteral("generalTab"));
-    updateTab_ = tabButton(tr_("Update"), 1, this);
+    updateTab_ = tabButton(prefsTr("Update"), 1, this);
     updateTab_->setObjectName(QStringLiteral("updateTab"));
     for (QPushButton* tab : {generalTab_, updateTab_})
         connect(tab, &QPushButton::clicked, this, [this, tab] { showCatalog(tab->property("tag").toInt()); });
@@ -93,23 +93,23 @@ PreferenceWndController::PreferenceWndController(QWidget* parent, Host::UserDefa
     auto* general = new QVBoxLayout(generalView_);
     general->setContentsMargins(28, 18, 28, 22);
     general->setSpacing(8);
-    general->addWidget(heading(tr_("When all the tasks are completed:"), generalView_));
-    _btnShutdown = checkButton(tr_("Shut down the computer"), "btnShutdown", generalView_);
-    _btnReveal = checkButton(tr_("Reveal the output file in the Finder"), "btnReveal", generalView_);
+    general->addWidget(heading(prefsTr("When all the tasks are completed:"), generalView_));
+    _btnShutdown = checkButton(prefsTr("Shut down the computer"), "btnShutdown", generalView_);
+    _btnReveal = checkButton(prefsTr("Reveal the output file in the Finder"), "btnReveal", generalView_);
     general->addWidget(_btnShutdown);
     general->addWidget(_btnReveal);
     general->addSpacing(8);
-    general->addWidget(heading(tr_("DVD:"), generalView_));
+    general->addWidget(heading(prefsTr("DVD:"), generalView_));
     _btnAutoPlay =
-        checkButton(tr_("Automatically play first movie when disc is inserted"), "btnAutoPlay", generalView_);
-    _btnSequencePlay = checkButton(tr_("Play movies in sequence  without returning to the main menu"),
+        checkButton(prefsTr("Automatically play first movie when disc is inserted"), "btnAutoPlay", generalView_);
+    _btnSequencePlay = checkButton(prefsTr("Play movies in sequence  without returning to the main menu"),
                                    "btnSequencePlay", generalView_);
     general->addWidget(_btnAutoPlay);
     general->addWidget(_btnSequencePlay);
     if (analyticsOffered()) {
         general->addSpacing(8);
-        general->addWidget(heading(tr_("Privacy:"), generalView_));
-        consentBtn_ = checkButton(tr_("Send anonymous usage statistics"), "btnAnalyticsConsent", generalView_);
+        general->addWidget(heading(prefsTr("Privacy:"), generalView_));
+        consentBtn_ = checkButton(prefsTr("Send anonymous usage statistics"), "btnAnalyticsConsent", generalView_);
         general->addWidget(consentBtn_);
     }
     general->addStretch();
@@ -119,19 +119,19 @@ PreferenceWndController::PreferenceWndController(QWidget* parent, Host::UserDefa
     auto* update = new QVBoxLayout(updateView_);
     update->setContentsMargins(28, 18, 28, 22);
     update->setSpacing(8);
-    auto* lblCheckUpdate = heading(tr_("Check for upgrades automatically:"), updateView_);
+    auto* lblCheckUpdate = heading(prefsTr("Check for upgrades automatically:"), updateView_);
     autoUpdatePopupBtn_ = new QComboBox(updateView_);
     autoUpdatePopupBtn_->setObjectName(QStringLiteral("autoUpdatePopupBtn"));
-    autoUpdatePopupBtn_->setAccessibleName(tr_("Check for upgrades automatically:"));
+    autoUpdatePopupBtn_->setAccessibleName(prefsTr("Check for upgrades automatically:"));
     auto* row = new QHBoxLayout;
     row->addWidget(lblCheckUpdate);
     row->addWidget(autoUpdatePopupBtn_);
     row->addStretch();
     update->addLayout(row);
     update->addSpacing(8);
-    useOldAvdecModeBtn_ = checkButton(tr_("Use the compatible video decoder"), "useOldAvdecModeBtn", updateView_);
+    useOldAvdecModeBtn_ = checkButton(prefsTr("Use the compatible video decoder"), "useOldAvdecModeBtn", updateView_);
     update->addWidget(useOldAvdecModeBtn_);
-    txtDecodeTip_ = new QLabel(tr_("This setting will only take effect after relaunching app."), updateView_);
+    txtDecodeTip_ = new QLabel(prefsTr("This setting will only take effect after relaunching app."), updateView_);
     txtDecodeTip_->setObjectName(QStringLiteral("txtDecodeTip"));
     QPalette tip = txtDecodeTip_->palette();
     tip.setColor(QPalette::WindowText, ShellLook::coral);
@@ -184,7 +184,7 @@ PreferenceWndController::PreferenceWndController(QWidget* parent, Host::UserDefa
         int tag;
     } items[] = {{"Every Day", EveryDay}, {"Every Week", EveryWeek}, {"Every Month", EveryMonth}, {"Never", Never}};
     for (const auto& item : items)
-        autoUpdatePopupBtn_->addItem(tr_(item.title), item.tag);
+        autoUpdatePopupBtn_->addItem(prefsTr(item.title), item.tag);
     // A tag outside the table selects nothing, as a pop-up would.
     autoUpdatePopupBtn_->setCurrentIndex(
         autoUpdatePopupBtn_->findData(int(defaults_.integerForKey(QStringLiteral("GeneralCheckForUpdata")))));

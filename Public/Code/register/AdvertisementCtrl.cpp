@@ -45,7 +45,7 @@ HttpsClient& client()
     return *instance;
 }
 
-Host::UserDefaults& defaults()
+Host::UserDefaults& adDefaults()
 {
     return Host::UserDefaults::standardUserDefaults();
 }
@@ -181,7 +181,7 @@ void AdvertisementCtrl::showAdvertise(const Campaign& campaign, bool force, Hand
             callLater(handle, false);
             return;
         }
-        Host::UserDefaults& settings = defaults();
+        Host::UserDefaults& settings = adDefaults();
         const QString address = finalUrl.toString();
         if (address == settings.stringForKey(kLastCampaignURLKey)) {
             if (!force && settings.integerForKey(kNotAgainKey) >= 1) {
@@ -249,12 +249,12 @@ AdvertisementWinCtrl::AdvertisementWinCtrl(QWidget* parent) : QDialog(parent)
     layout->addWidget(barWidget);
     resize(600, 400 + kExtraHeight);
     setupWindow();
-    _ckhNotShowAgain->setState(defaults().integerForKey(kNotAgainKey) > 0 ? 1 : 0);
+    _ckhNotShowAgain->setState(adDefaults().integerForKey(kNotAgainKey) > 0 ? 1 : 0);
 }
 
 void AdvertisementWinCtrl::setupWindow()
 {
-    const qint64 width = defaults().integerForKey(kWidthKey), height = defaults().integerForKey(kHeightKey);
+    const qint64 width = adDefaults().integerForKey(kWidthKey), height = adDefaults().integerForKey(kHeightKey);
     if (width <= 0 || height <= 0)
         return;
     QSize size(int(std::min<qint64>(width, 1 << 14)), int(std::min<qint64>(height, 1 << 14)) + kExtraHeight);
@@ -282,8 +282,8 @@ void AdvertisementWinCtrl::showAdsWithURL(const QString& address, QWidget* paren
 
 void AdvertisementWinCtrl::dontShowAgain()
 {
-    defaults().setInteger(_ckhNotShowAgain->state() == 1 ? 1 : 0, kNotAgainKey);
-    defaults().synchronize();
+    adDefaults().setInteger(_ckhNotShowAgain->state() == 1 ? 1 : 0, kNotAgainKey);
+    adDefaults().synchronize();
 }
 
 void AdvertisementWinCtrl::openPage()
@@ -294,7 +294,7 @@ void AdvertisementWinCtrl::openPage()
 void AdvertisementWinCtrl::done(int result)
 {
     // Closed (close box, Escape): this campaign has been seen.
-    defaults().setInteger(1, kNotAgainKey);
-    defaults().synchronize();
+    adDefaults().setInteger(1, kNotAgainKey);
+    adDefaults().synchronize();
     QDialog::done(result);
 }

@@ -1,7 +1,7 @@
 #include "Foundation/PJStyles.h"
 
 namespace {
-const QString kMainSlice = QStringLiteral("MainSlice");
+const QString kStyleSliceFile = QStringLiteral("MainSlice");
 }
 
 std::optional<PJHoverButtonStyle> pjHoverButtonStyle(qint64 style)
@@ -9,7 +9,7 @@ std::optional<PJHoverButtonStyle> pjHoverButtonStyle(qint64 style)
     const auto make = [](const char* normal, const char* hover, const char* down, const char* disabled,
                          Qt::GlobalColor title) {
         return PJHoverButtonStyle{1,
-                                  kMainSlice,
+                                  kStyleSliceFile,
                                   QString::fromLatin1(normal),
                                   QString::fromLatin1(hover),
                                   QString::fromLatin1(down),
@@ -39,7 +39,7 @@ std::optional<PJHoverButtonStyle> pjHoverButtonStyle(qint64 style)
 PJHoverButtonStyle pjPathSeleteButtonStyle()
 {
     return {0,
-            kMainSlice,
+            kStyleSliceFile,
             QStringLiteral("id2-364_"),
             QStringLiteral("id2-365_"),
             QStringLiteral("id2-366_"),
@@ -50,7 +50,7 @@ PJHoverButtonStyle pjPathSeleteButtonStyle()
 PJCheckButtonStyle pjCheckButtonStyle(qint64 style)
 {
     if (style == 3)
-        return {kMainSlice,
+        return {kStyleSliceFile,
                 QStringLiteral("id2-425_"),
                 QStringLiteral("id2-417_"),
                 QStringLiteral("id2-426_"),
@@ -60,7 +60,7 @@ PJCheckButtonStyle pjCheckButtonStyle(qint64 style)
                 QStringLiteral("id2-428_"),
                 QStringLiteral("id2-420_"),
                 QColor(Qt::black)};
-    return {kMainSlice,
+    return {kStyleSliceFile,
             QStringLiteral("id2-435_"),
             QStringLiteral("id2-446_"),
             QStringLiteral("id2-436_"),
@@ -79,7 +79,7 @@ std::optional<PJPullDownButtonCellStyle> pjPullDownButtonCellStyle(qint64 style)
     case 0:
         return PJPullDownButtonCellStyle{0,
                                          1,
-                                         kMainSlice,
+                                         kStyleSliceFile,
                                          QStringLiteral("id2-307_"),
                                          QStringLiteral("id2-309_"),
                                          QStringLiteral("id2-311_"),
@@ -90,7 +90,7 @@ std::optional<PJPullDownButtonCellStyle> pjPullDownButtonCellStyle(qint64 style)
     case 1:
         return PJPullDownButtonCellStyle{0,
                                          1,
-                                         kMainSlice,
+                                         kStyleSliceFile,
                                          QStringLiteral("id2-319_"),
                                          QStringLiteral("id2-320_"),
                                          QStringLiteral("id2-321_"),
@@ -107,17 +107,17 @@ std::optional<PJTextFieldCellStyle> pjTextFieldCellStyle(qint64 style)
 {
     if (style != 0 && style != 1)
         return std::nullopt;
-    return PJTextFieldCellStyle{kMainSlice, QStringLiteral("id2-337_")};
+    return PJTextFieldCellStyle{kStyleSliceFile, QStringLiteral("id2-337_")};
 }
 
 std::optional<PJSliderStyle> pjSliderStyle(qint32 style)
 {
     switch (style) {
     case 0:
-        return PJSliderStyle{kMainSlice, QStringLiteral("id2-629_"), QStringLiteral("id2-621_"),
+        return PJSliderStyle{kStyleSliceFile, QStringLiteral("id2-629_"), QStringLiteral("id2-621_"),
                              QStringLiteral("id2-660_"), QStringLiteral("id2-662_")};
     case 1:
-        return PJSliderStyle{kMainSlice, QStringLiteral("id2-629_"), QStringLiteral("id2-643_"),
+        return PJSliderStyle{kStyleSliceFile, QStringLiteral("id2-629_"), QStringLiteral("id2-643_"),
                              QStringLiteral("id2-665_"), QStringLiteral("id2-667_")};
     default:
         return std::nullopt;

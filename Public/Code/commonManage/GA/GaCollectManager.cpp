@@ -23,7 +23,7 @@ namespace {
 
 std::atomic<GaCollectManager*> testCollector{nullptr};
 
-QString encoded(const QString& text)
+QString percentEncoded(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
@@ -91,8 +91,8 @@ GaCollectManager::GaCollectManager(const Config& config, QObject* parent)
     m_isFirstTimeRunApp = true;
     getUserIdentifier();
     m_preParamStr = QStringLiteral("v=1&tid=%1&cid=%2&cd1=Buy&cd2=%3&cd3=%4&t=event")
-                        .arg(encoded(getNonullStr(m_config.propertyId)), encoded(getNonullStr(m_userIdentifier)),
-                             encoded(getNonullStr(m_appVersion)), encoded(getNonullStr(m_appPid)));
+                        .arg(percentEncoded(getNonullStr(m_config.propertyId)), percentEncoded(getNonullStr(m_userIdentifier)),
+                             percentEncoded(getNonullStr(m_appVersion)), percentEncoded(getNonullStr(m_appPid)));
     loadData();
 }
 
@@ -150,7 +150,7 @@ QString GaCollectManager::requestStringForDictionary(const GaEvent& event) const
 {
     QString hit = m_preParamStr;
     for (auto it = event.cbegin(); it != event.cend(); ++it)
-        hit += QStringLiteral("&%1=%2").arg(encoded(it.key()), encoded(it.value()));
+        hit += QStringLiteral("&%1=%2").arg(percentEncoded(it.key()), percentEncoded(it.value()));
     return hit;
 }
 

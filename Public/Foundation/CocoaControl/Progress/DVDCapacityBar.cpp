@@ -11,7 +11,7 @@
 
 namespace {
 
-QFont labelFont()
+QFont capacityLabelFont()
 {
     QFont font = TitleText::defaultFont();
     font.setPixelSize(10);
@@ -85,7 +85,7 @@ void DVDCapacityBar::paintEvent(QPaintEvent*)
     if (over.width() > 0)
         painter.fillRect(view.toPainter(over), m_overColor);
 
-    const QFont font = labelFont();
+    const QFont font = capacityLabelFont();
     const QFontMetricsF metrics(font);
     const QString text = labelText();
     const double textWidth = metrics.horizontalAdvance(text);

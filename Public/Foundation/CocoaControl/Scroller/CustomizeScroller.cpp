@@ -11,12 +11,12 @@
 
 namespace {
 
-const QString kMainSlice = QStringLiteral("MainSlice");
+const QString kScrollerSliceFile = QStringLiteral("MainSlice");
 
-QPixmap mainSlice(const char* name, int scale)
+QPixmap scrollerSlice(const char* name, int scale)
 {
     UIManager::initialize();
-    return SlicesManager::defaultManager().sliceNamed(QString::fromLatin1(name), kMainSlice, scale);
+    return SlicesManager::defaultManager().sliceNamed(QString::fromLatin1(name), kScrollerSliceFile, scale);
 }
 
 } // namespace
@@ -39,9 +39,9 @@ void CustomizeScroller::initImage(int scale)
     m_imageScale = scale;
     if (!m_increaseImage.isNull())
         return;
-    m_knobImage = mainSlice("scroller_knob_", scale);
-    m_knobHightlightImage = mainSlice("scroller_knob_hightlight_", scale);
-    m_bkImage = mainSlice(isHorizontal() ? "h_background_" : "v_background_", scale);
+    m_knobImage = scrollerSlice("scroller_knob_", scale);
+    m_knobHightlightImage = scrollerSlice("scroller_knob_hightlight_", scale);
+    m_bkImage = scrollerSlice(isHorizontal() ? "h_background_" : "v_background_", scale);
     m_hasSlicePictures = true;
 }
 

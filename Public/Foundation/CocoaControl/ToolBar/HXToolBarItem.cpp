@@ -4,7 +4,7 @@ namespace {
 
 // The system font of the toolkit at a size in points (one point per
 // device-independent pixel, as on the screens the sizes were chosen for).
-QFont systemFont(int points)
+QFont toolBarFont(int points)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(points);
@@ -14,8 +14,8 @@ QFont systemFont(int points)
 } // namespace
 
 HXToolBarItem::HXToolBarItem(const QString& itemIdentifier)
-    : m_identifier(itemIdentifier), m_labelColor(QColor::fromRgb(189, 188, 189)), m_labelFont(systemFont(13)),
-      m_selectedLabelColor(Qt::white), m_selectedFont(systemFont(13))
+    : m_identifier(itemIdentifier), m_labelColor(QColor::fromRgb(189, 188, 189)), m_labelFont(toolBarFont(13)),
+      m_selectedLabelColor(Qt::white), m_selectedFont(toolBarFont(13))
 {}
 
 namespace {

@@ -10,7 +10,7 @@
 
 namespace {
 
-QFont titleFont()
+QFont windowTitleFont()
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
@@ -53,7 +53,7 @@ void QMSimpleHeaderView::paintEvent(QPaintEvent*)
 
     const QString text = title();
     if (!text.isEmpty()) {
-        const QFont font = titleFont();
+        const QFont font = windowTitleFont();
         const QFontMetricsF metrics(font);
         const QRectF place = titleRect(bounds, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
         painter.setFont(font);
