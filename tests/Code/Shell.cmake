@@ -15,6 +15,20 @@ brennow_add_gtest(CodeShellProcessTests
   X11)
 add_dependencies(CodeShellProcessTests Brennow)
 
+# Leaving the program: the save question, signals, the recovery copy. The
+# driver is the program's own start-up with a scripted user.
+add_executable(shell-quit-driver ${CMAKE_CURRENT_LIST_DIR}/ShellQuitDriver.cpp)
+target_link_libraries(shell-quit-driver PRIVATE BrennowCode Qt6::Widgets)
+set_target_properties(shell-quit-driver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BRENNOW_TEST_BIN_DIR})
+brennow_add_gtest(CodeShellQuitTests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ShellQuitTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
+  LIBS BrennowCode Trennic Pelliform Host TestFixtures
+  WIDGETS
+  X11)
+add_dependencies(CodeShellQuitTests shell-quit-driver)
+
 # The installed tree, its menu entry and icon.
 add_test(NAME ShellInstall.InstalledTreeRunsFromItsPrefix
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/ShellInstallTest.sh ${CMAKE_BINARY_DIR})

@@ -11,8 +11,13 @@
 #include "BrennowCode/ShellBackend.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
 
+#include "ProjectRecovery.h"
+
+#include "Pelliform/ThumbnailCenter.h"
+
 #include "Host/Bundle.h"
 #include "Host/UserDefaults.h"
+#include "Quillon/OY_Logger.h"
 
 namespace {
 
@@ -41,7 +46,28 @@ public:
         ZRTGaCollectManager::collectAppStart();
     }
 
-    void applicationWillTerminate(AppDelegate&) override { ZRTGaCollectManager::collectAppClose(); }
+    void applicationWillTerminate(AppDelegate&) override
+    {
+        ZRTGaCollectManager::collectAppClose();
+        // Its workers write pictures into the run folder, which goes next.
+        Pelliform::ThumbnailCenter::shutdownDefault();
+    }
+
+    void keepUnsavedWork(AppDelegate&) override
+    {
+        PJDocument& document = PJDocument::defaultDocument();
+        if (!document.isEdited())
+            return;
+        const Host::Result<void> written = document.saveAs(ProjectRecovery::packagePath());
+        const Host::Result<void> noted = written ? ProjectRecovery::recordOrigin(document.docPath()) : written;
+        if (!noted) {
+            OY_Logger::share().logError(QStringLiteral("The unsaved project cannot be kept: %@"),
+                                        noted.error().message);
+            return;
+        }
+        OY_Logger::share().logInfo(QStringLiteral("The unsaved project was kept at %@"),
+                                   ProjectRecovery::packagePath());
+    }
 };
 
 ApplicationShellBackend g_applicationShell;

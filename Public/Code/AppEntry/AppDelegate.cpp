@@ -5,10 +5,12 @@
 #include "BrennowCode/ToolFunction.h"
 
 #include "ProcessSignals.h"
+#include "ProjectRecovery.h"
 #include "SingleInstance.h"
 
 #include "Host/Bundle.h"
 #include "Host/Housekeeping.h"
+#include "Host/LocalizedString.h"
 #include "Host/Paths.h"
 #include "Host/TemporaryFolders.h"
 #include "Quillon/OY_Logger.h"
@@ -16,6 +18,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 QString g_strTmpPath;
 
@@ -137,9 +142,40 @@ void AppDelegate::applicationDidFinishLaunching()
         connect(guideWndController_.get(), &GuideWndController::mainWindowCreated, this,
                 &AppDelegate::mainWindowCreated, Qt::SingleShotConnection);
     runCrashReportClient();
-    m_quitSignals = std::make_unique<QuitSignals>([this] { terminate(); });
-    if (!_isOpenProject)
+    m_quitSignals = std::make_unique<QuitSignals>([this] { terminateOnSignal(); });
+    if (!_isOpenProject) {
         ToolFunction::openWnd(guideWndController_.get());
+        // A project handed over at launch goes first; the copy waits for a
+        // start with the guide.
+        if (ProjectRecovery::pending())
+            QTimer::singleShot(0, this, [this] { offerRecovery(); });
+    }
+}
+
+void AppDelegate::offerRecovery()
+{
+    auto* box = new QMessageBox(guideWndController_.get());
+    box->setObjectName(QStringLiteral("RecoverProjectQuestion"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(Host::localizedString(QStringLiteral("Recover the unsaved project?")));
+    box->setInformativeText(
+        Host::localizedString(QStringLiteral("The program was ended before the changes to a project were saved.")));
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->button(QMessageBox::Yes)->setObjectName(QStringLiteral("Yes"));
+    box->button(QMessageBox::No)->setObjectName(QStringLiteral("No"));
+    connect(box, &QMessageBox::finished, this, [this](int answer) {
+        if (answer != QMessageBox::Yes) {
+            ProjectRecovery::discard();
+            OY_Logger::share().logInfo(QStringLiteral("The unsaved project was discarded"));
+            return;
+        }
+        ProjectRecovery::take();
+        _isOpenProject = true;
+        openProjectWithSaveQuestion(ProjectRecovery::packagePath());
+    });
+    box->open();
 }
 
 void AppDelegate::mainWindowCreated()
@@ -193,6 +229,17 @@ void AppDelegate::terminate()
     QCoreApplication::quit();
 }
 
+void AppDelegate::terminateOnSignal()
+{
+    OY_Logger::share().logInfo(QStringLiteral("Quitting on a signal"));
+    if (ShellBackend* backend = ShellBackend::registered())
+        backend->keepUnsavedWork(*this);
+    // Unlike quit(), exit() asks no window: the save question would wait for
+    // no one. Every event loop ends, a burn job's included (its window takes
+    // that as a confirmed stop).
+    QCoreApplication::exit(0);
+}
+
 void AppDelegate::applicationWillTerminate()
 {
     if (m_terminated || !guideWndController_)
@@ -202,6 +249,7 @@ void AppDelegate::applicationWillTerminate()
     if (ShellBackend* backend = ShellBackend::registered())
         backend->applicationWillTerminate(*this);
     m_quitSignals.reset();
+    ProjectRecovery::endRun();
     logIfFailed(Host::TemporaryFolders::removeRunFolder(), "Removing the run folder");
     g_strTmpPath.clear();
     guideWndController_.reset();

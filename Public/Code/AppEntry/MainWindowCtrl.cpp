@@ -5,6 +5,7 @@
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 
+#include "ProjectRecovery.h"
 #include "ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
@@ -470,6 +471,12 @@ void MainWindowCtrl::openOldProj(const QString& path)
         ShellLook::showNotice(this, Host::localizedString(QStringLiteral("The project cannot be opened.")),
                               document.lastError().message, QStringLiteral("openProjectFailed"), true);
     }
+    else if (const std::optional<QString> origin = ProjectRecovery::adopt(path)) {
+        // The recovered copy stands for the project as it was when the program
+        // ended: unsaved, and saved where it was saved before.
+        document.setDocPath(*origin);
+        document.setIsEdited(true);
+    }
     Host::NotificationCenter::defaultCenter().post(QStringLiteral("LoadDocumentMediaNodeMediaItem"));
     // As a click on Source, so that a tool box left earlier gives the bottom area back.
     toolBarItemChanged(_mainToolBar->toolBarItemWithTag(SourceTab));
@@ -517,13 +524,32 @@ void MainWindowCtrl::closeProject(std::function<void(bool closed)> done)
 
 void MainWindowCtrl::closeEvent(QCloseEvent* event)
 {
-    event->setAccepted(!PJDocument::defaultDocument().isEdited());
-    closeProject([this](bool closed) {
-        if (!closed)
-            return;
+    const auto leave = [this] {
         if (m_quit)
             m_quit();
         else
             QCoreApplication::quit();
+    };
+    // Quitting closes every window, this one included: after the answer that
+    // close must not ask again.
+    if (m_closeAnswered || !PJDocument::defaultDocument().isEdited()) {
+        event->accept();
+        leave();
+        return;
+    }
+    event->ignore();
+    closeProject([this, leave](bool closed) {
+        if (!closed)
+            return;
+        m_closeAnswered = true;
+        // Once the question has gone; still here afterwards means something
+        // else refused to quit, and the next close asks again.
+        QMetaObject::invokeMethod(
+            this,
+            [this, leave] {
+                leave();
+                m_closeAnswered = false;
+            },
+            Qt::QueuedConnection);
     });
 }

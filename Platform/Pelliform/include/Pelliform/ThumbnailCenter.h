@@ -89,6 +89,10 @@ public:
     // application object is destroyed (queued work is dropped; no more
     // callbacks), and requests after that are ignored.
     static ThumbnailCenter& defaultThumbnailCenter();
+    // Stops the process's center now, as at the application object's end:
+    // for the end of a run, before the temporary folder its workers write
+    // into goes. Running work is waited for.
+    static void shutdownDefault();
 
     // The size used when a request gives none (zero: kDefaultBound rule).
     void setThumbnailSize(const QSize& size);
@@ -132,7 +136,6 @@ private:
     void request(const QString& path, ThumbnailTarget* target, int seconds, int programID, QSize size,
                  bool isDVD);
     void shutdown();
-    static void shutdownDefault();
 
     std::shared_ptr<State> m_state;      // shared with queued work and pending callbacks
     std::unique_ptr<QThreadPool> m_pool; // the workers

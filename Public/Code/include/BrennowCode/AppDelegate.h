@@ -56,8 +56,13 @@ public:
     void handleArgumentsFromLaterStart(const QStringList& arguments);
     void applicationShouldHandleReopen();
     void applicationWillTerminate();
-    // The usual way out (menu Quit, SIGTERM, SIGINT).
+    // The usual way out (menu Quit): every window is asked to close first,
+    // so an edited project gets the save question.
     void terminate();
+    // The way out on SIGTERM or SIGINT: no one is there to answer, so nothing
+    // is asked; an edited project goes to the recovery copy, a running burn
+    // ends as a confirmed stop.
+    void terminateOnSignal();
 
     void setMediaInterfaceLogPath();
     void runCrashReportClient();
@@ -95,6 +100,8 @@ public:
 private:
     void openProjectWithSaveQuestion(const QString& path);
     void mainWindowCreated();
+    // The copy a quit on a signal left: reopened or removed, as the user says.
+    void offerRecovery();
 
     std::unique_ptr<GuideWndController> guideWndController_;
     // The about box and the preferences window, held as widgets: their

@@ -74,7 +74,8 @@ public:
     void iQualityDidChanged() override;
 
     // Closing: an edited project asks the save question first; then quit
-    // runs (QCoreApplication::quit unless set).
+    // runs (QCoreApplication::quit unless set). Once answered, the close that
+    // the quit itself makes goes through without asking again.
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     // Closes the project as Quit does: the save question when it is edited
     // (a sheet, answered later); done(true) once closed, done(false) on Cancel.
@@ -135,4 +136,5 @@ private:
     int m_curTag = -1;
     int m_bodyResizeCount = 0;
     std::function<void()> m_quit;
+    bool m_closeAnswered = false;
 };

@@ -31,6 +31,9 @@ public:
     // show nothing (component manager, start analytics).
     virtual void mainWindowCreated(AppDelegate& delegate) = 0;
     virtual void applicationWillTerminate(AppDelegate& delegate) = 0;
+    // A quit on a signal, before the event loop ends: an edited project is
+    // written to the recovery copy.
+    virtual void keepUnsavedWork(AppDelegate& delegate) = 0;
 
     // The application library's registrar calls this while it is loaded;
     // the backend lives as long as the process.

@@ -1,0 +1,179 @@
+// The real program with a scripted user: it starts as Brennow does
+// (AppDelegate::applicationMain, the same start-up, signals and event loop)
+// while a timer plays the user's part through the real windows.
+//
+//   shell-quit-driver <script> [project]
+//     quit-<Answer>     edits the project, File > Quit, answers the save question
+//     close-<Answer>    the same through the window's close
+//     edited            edits the project, prints "ready" and waits (for a signal)
+//     save              once the project has loaded, prints "opened <edited>
+//                       <path>", writes it to $BRENNOW_DRIVER_OUT and quits
+//     recover-<Answer>  answers the recovery question; after Yes as save
+// The project must hold videos (their loading window tells when it has loaded).
+// <Answer> is the object name of the button to press. Every message box that
+// shows prints "question <objectName>" once; only the first of each kind is
+// answered, so a question that comes back leaves the program waiting.
+
+#include "BrennowCode/AppDelegate.h"
+#include "BrennowCode/MainWindowCtrl.h"
+#include "BrennowCode/PJDocument.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString g_script;
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+class Script : public QObject
+{
+public:
+    explicit Script(QObject* parent) : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] { step(); });
+        timer->start(50);
+    }
+
+protected:
+    // The loading window's end: the project's titles are back.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->objectName() == QLatin1String("MediaLoaderCtr")) {
+            if (event->type() == QEvent::Show)
+                m_loading = true;
+            else if (event->type() == QEvent::Hide && m_loading)
+                m_loaded = true;
+        }
+        return false;
+    }
+
+private:
+    MainWindowCtrl* mainWindow() const
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<MainWindowCtrl*>(widget); main && main->isVisible())
+                return main;
+        return nullptr;
+    }
+
+    static bool showsSheet(const QWidget* window)
+    {
+        const auto dialogs = window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* dialog) {
+            return dialog->isVisible() && dialog->windowModality() == Qt::WindowModal;
+        });
+    }
+
+    // The answer after the script's dash, pressed on the first box of that name.
+    void answer(QMessageBox* box)
+    {
+        const QString name = g_script.section(QLatin1Char('-'), 1);
+        if (m_answered.contains(box->objectName()))
+            return;
+        if (auto* button = box->findChild<QAbstractButton*>(name)) {
+            m_answered.insert(box->objectName());
+            QTimer::singleShot(100, button, &QAbstractButton::click);
+        }
+    }
+
+    void step()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || m_seen.contains(box))
+                continue;
+            m_seen.insert(box);
+            say(QStringLiteral("question ") + box->objectName());
+            answer(box);
+        }
+
+        PJDocument& document = PJDocument::defaultDocument();
+        MainWindowCtrl* main = mainWindow();
+        // As a user would: once the project has loaded (the loading window
+        // gone, no sheet in the way).
+        const bool loaded = main && m_loaded && !document.docPath().isEmpty() && !showsSheet(main);
+        if (g_script == QLatin1String("save") || g_script.startsWith(QLatin1String("recover-"))) {
+            const bool recovering = g_script != QLatin1String("save");
+            if (loaded && !m_done && (!recovering || m_answered.contains(QStringLiteral("RecoverProjectQuestion")))) {
+                m_done = true;
+                say(QStringLiteral("opened %1 %2").arg(document.isEdited() ? "edited" : "clean", document.docPath()));
+                const QString out = qEnvironmentVariable("BRENNOW_DRIVER_OUT");
+                if (!out.isEmpty())
+                    say(document.saveAs(out) ? QStringLiteral("written") : QStringLiteral("not written"));
+                // A normal end, without the save question.
+                document.setIsEdited(false);
+                QCoreApplication::quit();
+            }
+            return;
+        }
+        if (!loaded)
+            return;
+        if (!m_done) {
+            m_done = true;
+            document.setIsEdited(true);
+            if (g_script.startsWith(QLatin1String("quit-")))
+                main->menuBar()->findChild<QAction*>(QStringLiteral("terminate"))->trigger();
+            else if (g_script.startsWith(QLatin1String("close-")))
+                main->close();
+            else
+                say(QStringLiteral("ready"));
+            return;
+        }
+        if (m_answered.contains(QStringLiteral("PJDocumentCloseQuestion")) && ++m_ticksAfter == 20)
+        {
+            QStringList shown;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible())
+                    shown << QString::fromLatin1(widget->metaObject()->className());
+            say(QStringLiteral("alive ") + shown.join(QLatin1Char(' ')));
+        }
+    }
+
+    QSet<QMessageBox*> m_seen;
+    QSet<QString> m_answered;
+    bool m_done = false;
+    bool m_loading = false;
+    bool m_loaded = false;
+    int m_ticksAfter = 0;
+};
+
+} // namespace
+
+static void startScript()
+{
+    new Script(qApp);
+}
+Q_COREAPP_STARTUP_FUNCTION(startScript)
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    g_script = QString::fromLocal8Bit(argv[1]);
+    // The program sees only what Brennow would: its own name and the project.
+    std::vector<char*> arguments{argv[0]};
+    for (int i = 2; i < argc; ++i)
+        arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    return AppDelegate::applicationMain(int(arguments.size()) - 1, arguments.data());
+}
