@@ -27,6 +27,8 @@ PACKAGES=(
   dbus-daemon
   # tests that need a real X server (pop-up grabs, the program as a user starts it)
   xvfb xauth
+  # the accessibility test: the AT-SPI bus and registry, read from Debian's python3
+  at-spi2-core python3-pyatspi
   desktop-file-utils  # desktop-file-validate checks the installed menu entry
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 mpv

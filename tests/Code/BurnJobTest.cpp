@@ -18,6 +18,7 @@
 #include "Foundation/MGAnimationView.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
+#include "Foundation/MGProgressIndicator.h"
 #include "DiscRecording/DiscRecording.h"
 #include "Host/TemporaryFolders.h"
 #include "Host/UserDefaults.h"
@@ -29,6 +30,7 @@
 #include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
@@ -270,7 +272,11 @@ TEST_P(BurnJobTargets, AuthorsThreeTitlesAndLeavesNothingBehind)
     // While it runs the window plays the 30 frames of the burning animation.
     QList<QImage> frames;
     bool animating = false;
+    double progressHeard = 0; // what a screen reader reads of the progress bar
     run.onTick = [&](JobRun& r) {
+        auto* bar = r.job.window()->findChild<MGProgressIndicator*>(QStringLiteral("progress"));
+        if (QAccessibleInterface* access = bar ? QAccessible::queryAccessibleInterface(bar) : nullptr)
+            progressHeard = std::max(progressHeard, access->valueInterface()->currentValue().toDouble());
         const auto* animation = r.job.window()->findChild<MGAnimationView*>(QStringLiteral("animation"));
         if (frames.isEmpty() && animation) {
             frames = animation->animationImages();
@@ -279,6 +285,7 @@ TEST_P(BurnJobTargets, AuthorsThreeTitlesAndLeavesNothingBehind)
     };
     run.run();
     EXPECT_TRUE(animating);
+    EXPECT_GT(progressHeard, 0);
     ASSERT_EQ(frames.size(), 30);
     EXPECT_EQ(frames[0].deviceIndependentSize().toSize(), QSize(96, 96));
     EXPECT_NE(frames[0], frames[15]);
@@ -299,6 +306,30 @@ INSTANTIATE_TEST_SUITE_P(Targets, BurnJobTargets,
                          testing::Values(Target{"folder", BurnProgressWndCtrl::kTypeFolder, QStringLiteral("MyDisc")},
                                          Target{"image", BurnProgressWndCtrl::kTypeISO, QStringLiteral("MyDisc.iso")}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A screen reader hears a titled window, a progress bar with a value and the
+// finish action named by its label, valued by its choice.
+TEST(BurnJob, TheWindowIsTitledAndItsControlsNamed)
+{
+    BurnProgressWndCtrl job;
+    EXPECT_EQ(job.window()->windowTitle(), QStringLiteral("Burning"));
+    auto* bar = job.window()->findChild<MGProgressIndicator*>(QStringLiteral("progress"));
+    ASSERT_NE(bar, nullptr);
+    QAccessibleInterface* progress = QAccessible::queryAccessibleInterface(bar);
+    EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progress->text(QAccessible::Name), QStringLiteral("Progress"));
+    ASSERT_NE(progress->valueInterface(), nullptr);
+    EXPECT_EQ(progress->valueInterface()->maximumValue().toDouble(), 100);
+
+    job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionNothing);
+    QAccessibleInterface* finish = QAccessible::queryAccessibleInterface(job.pdbtnAction());
+    EXPECT_EQ(finish->role(), QAccessible::ComboBox);
+    EXPECT_EQ(finish->text(QAccessible::Name), QStringLiteral("Finish action"));
+    EXPECT_EQ(finish->text(QAccessible::Value), QStringLiteral("Do nothing"));
+    job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionSound);
+    EXPECT_EQ(finish->text(QAccessible::Name), QStringLiteral("Finish action"));
+    EXPECT_EQ(finish->text(QAccessible::Value), QStringLiteral("Sound Remind"));
+}
 
 // Stop answered YES while slideshows render and while the engine converts:
 // no file in the output or temporary folders. NO resumes and the job ends well.

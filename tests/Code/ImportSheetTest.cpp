@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -389,6 +390,15 @@ TEST(ImportSheet, CancelEndsTheWaitForABusyLoader)
     Import import;
     import.sheet->runSheetForWindow(&import.window, 12, {media().video});
     ASSERT_TRUE(processEventsUntil([&] { return import.sheet->isVisible(); }));
+    // A screen reader hears the sheet by its title and its named progress bar.
+    EXPECT_EQ(import.sheet->windowTitle(), QStringLiteral("Loading file..."));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(import.sheet.get())->text(QAccessible::Name),
+              QStringLiteral("Loading file..."));
+    QAccessibleInterface* progress =
+        QAccessible::queryAccessibleInterface(import.sheet->findChild<QWidget*>(QStringLiteral("progress")));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progress->text(QAccessible::Name), QStringLiteral("Progress"));
     EXPECT_EQ(import.recorder.ends, 0);
     import.sheet->closeButton()->click();
     EXPECT_EQ(import.recorder.ends, 1);

@@ -2,5 +2,5 @@
 # sheet and thumbnails.
 brennow_add_gtest(CodeSourcePageTests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SourcePageTest.cpp
-  LIBS BrennowCode Foundation Pelliform Vornack Marrowby Host Qt6::Widgets TestFixtures TestMediaItems BrennowTestSupport
+  LIBS BrennowCode Foundation Pelliform Vornack Marrowby Host Qt6::Widgets Qt6::Test TestFixtures TestMediaItems BrennowTestSupport
   WIDGETS TIMEOUT 300)

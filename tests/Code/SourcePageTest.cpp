@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <memory>
 
@@ -230,6 +232,141 @@ TEST_F(SourcePage, RemovalRefocusesAndCountsEveryDelete)
     list.removeFiles();
     EXPECT_EQ(list.arrCoreData_().count(), 2);
     EXPECT_EQ(HXHPHelper::share().count("listoperation", "deletefile"), deletes + 2);
+}
+
+// ---- the title list for a screen reader and the keyboard ----------------------------------
+
+namespace {
+
+// The rows the list posted for playing, in order.
+struct PlayRecorder
+{
+    QList<const void*> rows;
+    Host::NotificationObserver observer = Host::NotificationCenter::defaultCenter().addObserverForName(
+        FileTableView::FileTableViewDoubleClickWillPlayNotification, nullptr,
+        [this](const Host::Notification& note) { rows.append(note.object); });
+};
+
+QString nameOf(QAccessibleInterface* access)
+{
+    return access ? access->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(SourcePage, TheTitleListIsAListOfNamedSelectableRows)
+{
+    ListSetup rows;
+    auto& [v0, c0, c1, v1, g, list] = rows;
+    const MediaNodeRef s = slideshowNode(QStringLiteral("Trip"), {3, 4});
+    show(list, {v0, g, v1, s});
+    const auto time = [&](const MediaNodeRef& node) {
+        return ToolFunction::timeFormat(qint32(list.lengthByFileItem(node)));
+    };
+
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list.fileTableView());
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::List);
+    EXPECT_EQ(access->text(QAccessible::Name), "Titles");
+    ASSERT_EQ(access->childCount(), 6);
+    const QStringList names = {
+        QStringLiteral("v0, video, ") + time(v0), QStringLiteral("group of 2 videos, ") + time(g),
+        QStringLiteral("c0, video, ") + time(c0), QStringLiteral("c1, video, ") + time(c1),
+        QStringLiteral("v1, video, ") + time(v1), QStringLiteral("Trip, slideshow of 2 pictures, ") + time(s)};
+    for (int i = 0; i < names.size(); ++i) {
+        QAccessibleInterface* row = access->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(nameOf(row), names.at(i));
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_TRUE(row->state().selectable);
+        EXPECT_EQ(row->parent(), access);
+        EXPECT_EQ(access->indexOfChild(row), i);
+        ASSERT_NE(row->tableCellInterface(), nullptr);
+        EXPECT_EQ(row->tableCellInterface()->rowIndex(), i);
+        EXPECT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_TRUE(access->child(1)->state().expanded);
+
+    // A closed group's videos leave the list.
+    FileItemView* groupRow = list.itemViewForItem(g);
+    groupRow->setBExpanded_(false);
+    list.flushTable();
+    ASSERT_EQ(access->childCount(), 4);
+    EXPECT_EQ(nameOf(access->child(2)), names.at(4));
+    EXPECT_TRUE(access->child(1)->state().collapsed);
+
+    // The selection is a one-column table's.
+    QAccessibleTableInterface* table = access->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_EQ(table->cellAt(3, 0), access->child(3));
+    EXPECT_EQ(table->selectedRows(), QList<int>{0}); // the list focuses its first row
+    EXPECT_TRUE(access->child(0)->state().selected);
+    EXPECT_TRUE(table->selectRow(2));
+    EXPECT_EQ(table->selectedRows(), (QList<int>{0, 2}));
+    EXPECT_TRUE(table->unselectRow(0));
+    EXPECT_EQ(table->selectedRows(), QList<int>{2});
+    EXPECT_FALSE(table->unselectRow(2)); // the last selected row stays, as by the mouse
+    EXPECT_EQ(list.currentItem(), v1);
+
+    // Toggle is a Ctrl-click, SetFocus a click, Press a double click.
+    access->child(3)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(table->selectedRows(), (QList<int>{2, 3}));
+    access->child(0)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(table->selectedRows(), QList<int>{0});
+    PlayRecorder played;
+    access->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(played.rows, (QList<const void*>{list.itemViewForItem(v1)}));
+    EXPECT_EQ(list.currentItem(), v1);
+    // A group has nothing to play: it opens.
+    access->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(access->childCount(), 6);
+    EXPECT_EQ(played.rows.size(), 1);
+}
+
+TEST_F(SourcePage, KeysMoveThroughTheRowsPlayAndRemove)
+{
+    ListSetup rows;
+    auto& [v0, c0, c1, v1, g, list] = rows;
+    show(list, {v0, g, v1});
+    FileTableView* view = list.fileTableView();
+    PlayRecorder played;
+
+    EXPECT_EQ(list.currentItem(), v0);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list.currentItem(), g);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list.currentItem(), c0);
+    EXPECT_EQ(view->selItemViews().size(), 1); // a plain click each time
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(list.currentItem(), v1);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list.currentItem(), v1);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(list.currentItem(), c1);
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(list.currentItem(), v0);
+
+    // Return and Space do what a double click does.
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(played.rows, (QList<const void*>{list.itemViewForItem(v0), list.itemViewForItem(v0)}));
+    // On a group they close and open it.
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(list.itemViewForItem(c0)->isHidden());
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list.currentItem(), v1); // the closed group's videos are passed over
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(list.itemViewForItem(c0)->isHidden());
+    EXPECT_EQ(played.rows.size(), 2);
+
+    // Delete removes the selection.
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(list.arrCoreData_(), (QList<MediaNodeRef>{v0, g}));
 }
 
 TEST_F(SourcePage, ARowDraggedByTheMouseCarriesOnlyTheRowTypeAndMovesBetweenRows)

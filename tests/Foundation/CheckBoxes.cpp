@@ -316,6 +316,28 @@ TEST_F(CheckBoxes, KeyboardAndAccessibility)
     EXPECT_EQ(radio->text(QAccessible::Name), QStringLiteral("Wide screen"));
     second->setText(QStringLiteral("16:9"));
     EXPECT_EQ(radio->text(QAccessible::Name), QStringLiteral("16:9"));
+
+    // Both are pressed as a check box of the platform is: Press and Toggle
+    // click them (the click reaches their owner), and only while enabled.
+    int clicks = 0;
+    QObject::connect(second, &QAbstractButton::clicked, [&] { ++clicks; });
+    for (QAccessibleInterface* access : {box, radio}) {
+        ASSERT_NE(access->actionInterface(), nullptr);
+        const QStringList names = access->actionInterface()->actionNames();
+        EXPECT_TRUE(names.contains(QAccessibleActionInterface::pressAction()));
+        EXPECT_TRUE(names.contains(QAccessibleActionInterface::toggleAction()));
+    }
+    radio->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(second->state(), MGCheckBoxCell::NSOnState);
+    EXPECT_TRUE(radio->state().checked);
+    EXPECT_EQ(clicks, 1);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(first->state(), MGCheckBoxCell::NSOffState);
+    second->setEnabled(false);
+    EXPECT_FALSE(radio->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    radio->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(second->state(), MGCheckBoxCell::NSOnState);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(CheckBoxes, LinkTextFrameFollowsAlignment)

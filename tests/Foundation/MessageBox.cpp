@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -212,6 +213,22 @@ TEST_F(MessageBox, QuestionWithoutImageShowsItsSliceAndLowersTheMessage)
     EXPECT_EQ(messageFrame, plain.frameOf(plain.messageTextField()).translated(0, -10));
     EXPECT_EQ(iconColour(&plain), colorOf("MessageBox_Info"));
     EXPECT_EQ(plain.windowTitle(), QStringLiteral("Brennow"));
+}
+
+// A screen reader hears an alert named by the box's title, or by the
+// application when it has none (a sheet), and described by its message.
+TEST_F(MessageBox, IsAnAlertNamedByItsTitleOrTheApplication)
+{
+    MGMessageBox box;
+    box.setMessage(QStringLiteral("Loading completed."));
+    box.setTitle(QString(""));
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Brennow"));
+    EXPECT_EQ(access->text(QAccessible::Description), QStringLiteral("Loading completed."));
+    box.setTitle(QStringLiteral("Burn"));
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Burn"));
 }
 
 TEST_F(MessageBox, LinkTakesTheNotesPlace)

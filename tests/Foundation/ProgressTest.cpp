@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -284,6 +285,36 @@ TEST(MGProgressIndicator, WaitingFramesReplaceTheBarUntilStopped)
     EXPECT_EQ(grabbed(bar), drawnBar);
     bar.stopAnimation();
     EXPECT_EQ(grabbed(bar), drawnBar);
+}
+
+// A screen reader hears a named progress bar with a value in its range.
+TEST(MGProgressIndicator, IsAProgressBarWithItsValue)
+{
+    MGProgressIndicator bar;
+    bar.setAccessibleName(QStringLiteral("Progress"));
+    bar.setMinValue(0);
+    bar.setMaxValue(200);
+    bar.setDoubleValue(50);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(access->text(QAccessible::Name), "Progress");
+    EXPECT_EQ(access->text(QAccessible::Value), "25%");
+    QAccessibleValueInterface* value = access->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toDouble(), 50);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 200);
+    value->setCurrentValue(120); // shown, not set
+    EXPECT_EQ(bar.doubleValue(), 50);
+    bar.setDoubleValue(200);
+    EXPECT_EQ(value->currentValue().toDouble(), 200);
+    EXPECT_EQ(access->text(QAccessible::Value), "100%");
+    EXPECT_TRUE(access->state().readOnly);
+    EXPECT_FALSE(access->state().busy);
+    bar.startAnimation();
+    EXPECT_TRUE(access->state().busy);
+    bar.stopAnimation();
 }
 
 // ---- the picture progress bar ----

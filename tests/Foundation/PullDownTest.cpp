@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -282,7 +284,7 @@ TEST(PullDownButton, PressReleaseAndKeysOpenTheMenuBelowAtLeastAsWide)
     }
 }
 
-TEST(PullDownButton, HoverReachesTheCellAndTheTitleNamesTheButton)
+TEST(PullDownButton, HoverReachesTheCell)
 {
     MGPullDownButton button;
     button.setStyledMenu(menuOf({"Burner A"}));
@@ -291,12 +293,94 @@ TEST(PullDownButton, HoverReachesTheCellAndTheTitleNamesTheButton)
     EXPECT_TRUE(button.cell().isHovered());
     sendLeave(button);
     EXPECT_FALSE(button.cell().isHovered());
+}
 
-    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&button);
+// A screen reader hears the label beside the pull-down as its name and the
+// chosen entry as its value (also its text, where AT-SPI reads a combo box's
+// choice); choosing another entry changes the value, never the name.
+TEST(PullDownButton, TheLabelNamesItAndTheChoiceIsItsValue)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("TV &Standard:"), &window);
+    auto* button = new MGPullDownButton(&window);
+    button->setStyledMenu(menuOf({"NTSC", "PAL"}));
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(access, nullptr);
-    EXPECT_EQ(access->text(QAccessible::Name), "Burner A");
-    button.selectItemAtIndex(5);
+    EXPECT_EQ(access->role(), QAccessible::ComboBox);
     EXPECT_EQ(access->text(QAccessible::Name), "");
+    button->setToolTip(QStringLiteral("The television standard"));
+    EXPECT_EQ(access->text(QAccessible::Name), "The television standard");
+    label->setBuddy(button);
+    EXPECT_EQ(access->text(QAccessible::Name), "TV Standard");
+    button->setAccessibleName(QStringLiteral("TV system"));
+    EXPECT_EQ(access->text(QAccessible::Name), "TV system");
+
+    EXPECT_EQ(access->text(QAccessible::Value), "NTSC");
+    button->selectItemWithTag(20);
+    EXPECT_EQ(access->text(QAccessible::Name), "TV system");
+    EXPECT_EQ(access->text(QAccessible::Value), "PAL");
+    QAccessibleTextInterface* text = access->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, -1), "PAL");
+    EXPECT_EQ(text->characterCount(), 3);
+    EXPECT_EQ(text->text(1, 2), "A");
+    button->selectItemAtIndex(5);
+    EXPECT_EQ(access->text(QAccessible::Value), "");
+    EXPECT_EQ(access->text(QAccessible::Name), "TV system");
+}
+
+TEST(PullDownButton, PressAndShowMenuOpenTheMenuWhenEnabled)
+{
+    QWidget window;
+    auto* button = new MGPullDownButton(&window);
+    const std::shared_ptr<StyledMenu> menu = menuOf({"DVD5", "DVD9"});
+    button->setStyledMenu(menu);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
+    QAccessibleActionInterface* actions = access->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    for (const QString& action : {QAccessibleActionInterface::pressAction(),
+                                  QAccessibleActionInterface::showMenuAction()}) {
+        EXPECT_TRUE(actions->actionNames().contains(action)) << action.toStdString();
+        EXPECT_FALSE(access->state().expanded);
+        actions->doAction(action);
+        EXPECT_TRUE(menu->isShown()) << action.toStdString();
+        EXPECT_TRUE(access->state().expanded);
+        menu->close();
+    }
+    button->setEnabled(false);
+    EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(menu->isShown());
+}
+
+// The platform's combo box is named and valued the same way.
+TEST(PullDownButton, APlatformComboBoxIsNamedByItsLabelToo)
+{
+    QWidget window;
+    MGPullDownButton installs(&window); // the toolkit's controls install the interfaces
+    auto* label = new QLabel(QStringLiteral("Finish action:"), &window);
+    auto* box = new QComboBox(&window);
+    box->addItems({QStringLiteral("Sound Remind"), QStringLiteral("Do nothing")});
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::ComboBox);
+    EXPECT_EQ(access->text(QAccessible::Name), "Sound Remind"); // unlabelled: as the platform names it
+    label->setBuddy(box);
+    EXPECT_EQ(access->text(QAccessible::Name), "Finish action");
+    box->setCurrentIndex(1);
+    EXPECT_EQ(access->text(QAccessible::Name), "Finish action");
+    EXPECT_EQ(access->text(QAccessible::Value), "Do nothing");
+    ASSERT_NE(access->textInterface(), nullptr);
+    EXPECT_EQ(access->textInterface()->text(0, -1), "Do nothing");
+    EXPECT_TRUE(access->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    auto* editable = new QComboBox(&window);
+    editable->setEditable(true);
+    label->setBuddy(editable);
+    // An editable box keeps the platform's interface: its field is its value.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editable)->textInterface(), nullptr);
 }
 
 namespace {

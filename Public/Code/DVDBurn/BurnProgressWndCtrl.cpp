@@ -219,7 +219,8 @@ void BurnProgressWndCtrl::buildWindow()
     m_pdbtnAction->addItem(tr_("Shutdown computer"), int(kActionShutdown));
     m_pdbtnAction->addItem(tr_("Do nothing"), int(kActionNothing));
     m_pdbtnAction->setGeometry(136, 120, 180, 24);
-    m_pdbtnAction->setAccessibleName(tr_("Finish action:"));
+    // Named by its label ("Finish action"); its value is the chosen action.
+    m_lblAction->setBuddy(m_pdbtnAction);
     const bool autoShutdown = Host::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("AutoShutdown"));
     m_pdbtnAction->setCurrentIndex(autoShutdown ? kActionShutdown : kActionSound);
 

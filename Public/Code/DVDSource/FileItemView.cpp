@@ -9,6 +9,7 @@
 #include "Host/NotificationCenter.h"
 #include "Host/StringFormat.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -223,9 +224,16 @@ void FileItemView::resizeEvent(QResizeEvent*)
 
 void FileItemView::setIStateMode_(qint32 state)
 {
+    const bool wasSelected = isSelected();
     m_stateMode = state;
     updateEditButton();
     update();
+    if (wasSelected != isSelected() && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void FileItemView::setBGroup_(bool group)
@@ -310,6 +318,23 @@ void FileItemView::loadData()
             ToolFunction::timeFormat(qint32(lengthOf(node))));
     }
     applyInfoText();
+}
+
+QString FileItemView::accessibleRowName() const
+{
+    const MediaNodeRef node = m_fileItem;
+    if (!node)
+        return {};
+    const QString length = ToolFunction::timeFormat(qint32(lengthOf(node)));
+    if (m_group)
+        return tr("group of %1 videos, %2").arg(node->childrenMedias().count()).arg(length);
+    if (node->iFlag_() == MediaNode::KindSlideshow) {
+        const int pictures = int(node->arrSlide().count());
+        const QString kind =
+            pictures == 1 ? tr("slideshow of 1 picture") : tr("slideshow of %1 pictures").arg(pictures);
+        return QStringLiteral("%1, %2, %3").arg(node->strSlideName_(), kind, length);
+    }
+    return tr("%1, video, %2").arg(node->fileName(), length);
 }
 
 void FileItemView::applyInfoText()

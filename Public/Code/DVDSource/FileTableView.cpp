@@ -2,11 +2,14 @@
 
 #include "BrennowCode/FileItemView.h"
 
+#include "FileTableAccessible.h"
+
 #include "Foundation/ImageFunctions.h"
 
 #include "Host/Geometry.h"
 #include "Host/NotificationCenter.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
@@ -16,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
 
@@ -83,6 +87,7 @@ void CaretView::paintEvent(QPaintEvent*)
 
 FileTableView::FileTableView(QWidget* parent) : QWidget(parent)
 {
+    FileTableAccessible::install();
     setObjectName(QStringLiteral("fileTableView"));
     setAccessibleName(tr("Titles"));
     setFocusPolicy(Qt::StrongFocus);
@@ -106,11 +111,45 @@ QList<FileItemView*> FileTableView::rows() const
 
 void FileTableView::setFocusItemView(FileItemView* row)
 {
+    const bool moved = row != m_focusItemView;
     m_focusItemView = row;
     if (row)
         row->setIStateMode_(2);
     if (m_delegate)
         m_delegate->updateBtnsByFocusView(row);
+    if (moved)
+        announceFocusRow();
+}
+
+// A screen reader follows the focus row while the list has the keyboard.
+void FileTableView::announceFocusRow()
+{
+    if (!m_focusItemView || !hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(m_focusItemView.data(), QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+QList<FileItemView*> FileTableView::shownRows() const
+{
+    QList<FileItemView*> shown;
+    for (FileItemView* row : rows())
+        if (!row->isHidden())
+            shown.append(row);
+    return shown;
+}
+
+void FileTableView::activateItemView(FileItemView* row)
+{
+    if (!row)
+        return;
+    if (row->bGroup_()) {
+        clickItemView(row, Qt::NoModifier, 1);
+        row->expandGroup();
+        return;
+    }
+    clickItemView(row, Qt::NoModifier, 1);
+    clickItemView(row, Qt::NoModifier, 2);
 }
 
 void FileTableView::deselectAll()
@@ -247,12 +286,43 @@ void FileTableView::resizeEvent(QResizeEvent*)
 
 void FileTableView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+    const int key = event->key();
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (m_delegate)
             m_delegate->removeFiles();
         return;
     }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            activateItemView(m_focusItemView);
+        return;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End) {
+        const QList<FileItemView*> shown = shownRows();
+        if (shown.isEmpty())
+            return;
+        qsizetype at = shown.indexOf(m_focusItemView.data());
+        if (key == Qt::Key_Home)
+            at = 0;
+        else if (key == Qt::Key_End)
+            at = shown.size() - 1;
+        else if (at < 0)
+            at = key == Qt::Key_Up ? shown.size() - 1 : 0;
+        else
+            at = qBound<qsizetype>(0, at + (key == Qt::Key_Up ? -1 : 1), shown.size() - 1);
+        FileItemView* row = shown.at(at);
+        clickItemView(row, Qt::NoModifier, 1);
+        if (auto* area = qobject_cast<QScrollArea*>(scrollView()))
+            area->ensureWidgetVisible(row, 0, 0);
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void FileTableView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    announceFocusRow();
 }
 
 void FileTableView::mousePressEvent(QMouseEvent* event)

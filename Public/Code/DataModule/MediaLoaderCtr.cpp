@@ -170,6 +170,8 @@ MediaLoaderCtr::MediaLoaderCtr(QWidget* parent)
     lblMediaTitle_->setTextFormat(Qt::PlainText);
 
     mgProgressIndicator_ = new MGProgressIndicator(this);
+    mgProgressIndicator_->setObjectName(QStringLiteral("progress"));
+    mgProgressIndicator_->setAccessibleName(Host::localizedString(QStringLiteral("Progress")));
     mgProgressIndicator_->setGeometry(24, 62, 412, 16);
     mgProgressIndicator_->initCoverAnimcationImages();
 
@@ -378,6 +380,9 @@ void MediaLoaderCtr::showProgressSheet()
 
 void MediaLoaderCtr::openSheet(const QString& title)
 {
+    // The sheet's title is also its window's, for the window list and for
+    // screen readers.
+    setWindowTitle(title);
     lblStartTitle_->setText(title);
     lblStartTitle_->show();
     lblImportTitle_->hide();

@@ -1,5 +1,6 @@
 #include "Foundation/MGHoverButton.h"
 
+#include "ControlSupport.h"
 #include "TitleText.h"
 
 #include <QKeyEvent>
@@ -16,6 +17,7 @@ MGHoverButton::MGHoverButton(std::unique_ptr<MGHoverButtonCell> cell, QWidget* p
     : QPushButton(parent)
     , m_cell(cell ? std::move(cell) : std::make_unique<MGHoverButtonCell>())
 {
+    ControlSupport::installAccessibility();
     if (origin == Origin::Code) {
         m_cell->setDrawMode(1);
     } else {

@@ -7,7 +7,9 @@
 //
 // A press on the row (or its picture) goes to the list view's click rules; a
 // drag goes to the list view's row drag; drops onto a row are the list
-// view's drops. Main thread only.
+// view's drops. Accessible as an item of the list (FileTableAccessible.cpp):
+// named by accessibleRowName, selectable, with Press (what a double click
+// does) and Toggle (a Ctrl-click). Main thread only.
 
 #include "BrennowCode/MediaNode.h"
 
@@ -95,6 +97,11 @@ public:
 
     void editFile();
     void expandGroup();
+
+    // What a screen reader names the row: its title, its kind and its
+    // running time ("clip, video, 00:00:05"; a group: "group of 2 videos,
+    // 00:00:10").
+    QString accessibleRowName() const;
 
     // The running time shown for a node: a video's length, else the whole
     // seconds of its slides. The list's delegate may answer instead.

@@ -11,6 +11,12 @@
 // Row drags carry the private type kMediaItemDragType with no data: the
 // dragged rows are the selection.
 //
+// The keyboard: Up and Down (Home, End) click the row above or below (the
+// first, the last); Return, Enter and Space do what a double click on the
+// focus row does (a group opens or closes instead); Delete and Backspace
+// remove the selection. Accessible as a list (FileTableAccessible.cpp) whose
+// items are the shown rows, with their selection as a one-column table's.
+//
 // Main thread only.
 
 #include "BrennowCode/FileItemView.h"
@@ -116,6 +122,11 @@ public:
     void deselectAll();
     // A press on a row (see the click rules in the .cpp).
     void clickItemView(FileItemView* row, Qt::KeyboardModifiers modifiers, int clickCount);
+    // What a double click on the row does: it becomes the focus row and
+    // plays; a group opens or closes instead.
+    void activateItemView(FileItemView* row);
+    // The rows shown (those of closed groups left out), in display order.
+    QList<FileItemView*> shownRows() const;
 
     // Rows with a state, in the controller's order, and their nodes.
     QList<FileItemView*> selItemViews() const;
@@ -159,6 +170,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -175,6 +187,7 @@ private:
     void updateDrop(QDragMoveEvent* event);
     void hideCaret();
     QWidget* scrollView() const;
+    void announceFocusRow();
 
     FileTableViewDelegate* m_delegate = nullptr;
     DragRunner m_dragRunner;

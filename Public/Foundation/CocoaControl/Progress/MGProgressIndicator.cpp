@@ -1,10 +1,12 @@
 #include "Foundation/MGProgressIndicator.h"
 
+#include "ControlSupport.h"
 #include "ProgressDrawing.h"
 
 #include "Foundation/CellDrawing.h"
 #include "Foundation/UIManager.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <cmath>
@@ -16,6 +18,7 @@ const char* const waitingFrames[] = {"id1-79_", "id1-81_", "id1-82_", "id1-83_",
 
 MGProgressIndicator::MGProgressIndicator(QWidget* parent) : QWidget(parent)
 {
+    ControlSupport::installAccessibility();
     connect(&m_player, &FrameSequencePlayer::frameChanged, this, qOverload<>(&QWidget::update));
     initCoverAnimcationImages();
 }
@@ -40,8 +43,14 @@ void MGProgressIndicator::initCoverAnimcationImages()
 
 void MGProgressIndicator::setDoubleValue(double value)
 {
+    if (value == m_doubleValue)
+        return;
     m_doubleValue = value;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void MGProgressIndicator::setMinValue(double value)

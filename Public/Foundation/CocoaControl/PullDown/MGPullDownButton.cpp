@@ -1,7 +1,9 @@
 #include "Foundation/MGPullDownButton.h"
 
+#include "ControlSupport.h"
 #include "TitleText.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +11,7 @@
 
 MGPullDownButton::MGPullDownButton(QWidget* parent) : QPushButton(parent)
 {
+    ControlSupport::installAccessibility();
     QPushButton::setFont(m_cell.font());
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -188,10 +191,14 @@ void MGPullDownButton::setTitle(const QString& title)
 {
     const QString old = m_cell.title();
     m_cell.setTitle(title);
-    setAccessibleName(title);
     updateGeometry();
     update();
     const bool changed = old.isNull() != title.isNull() || old != title;
+    // The title is the value; the name stays the label's.
+    if (changed && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, title);
+        QAccessible::updateAccessibility(&event);
+    }
     if (changed && m_delegate)
         m_delegate->titleDidChange(Host::Notification{titleDidChangeNotification, this, {}});
 }

@@ -6,7 +6,8 @@
 // leaves and comes back) and paints all through its MGCheckBoxCell. A click
 // toggles between on and off (mixed goes to on) and emits clicked(); radio
 // exclusivity is the caller's. Accessible as a check box, or a radio button
-// once given the radio look; name from the title, else the tool tip.
+// once given the radio look; name from the title, else the tool tip; its
+// Press and Toggle actions click it while it is enabled.
 // Main thread only.
 
 #include "Foundation/MGCheckBoxCell.h"

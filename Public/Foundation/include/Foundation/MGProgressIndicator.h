@@ -5,7 +5,9 @@
 // "MainSlice" between 2-point end caps, or plain grey and coral when the
 // track slice is missing. Between startAnimation and stopAnimation the
 // eleven waiting frames of "Slice1" loop (0.5 s a pass) in place of the bar.
-// Geometry in the view's y-up points. GUI thread only.
+// Geometry in the view's y-up points. Accessible as a progress bar whose
+// value is doubleValue within minValue ... maxValue (named by the name set,
+// else the tool tip). GUI thread only.
 
 #include "Foundation/FrameSequencePlayer.h"
 

@@ -6,7 +6,10 @@
 // Every index look-up answers StyledMenu::NotFound when it finds nothing,
 // also without a menu. The chosen entry is kept by the button: removing it
 // from the menu leaves it chosen and the title as it was. Its look is the
-// cell's (MGPullDownButtonCell). GUI thread.
+// cell's (MGPullDownButtonCell). Accessible as a combo box: named by the
+// label beside it (a QLabel whose buddy it is, or the name set, else the tool
+// tip), its value and text the title; Press and ShowMenu open the menu.
+// GUI thread.
 
 #include "Foundation/MGPullDownButtonCell.h"
 #include "Foundation/StyledMenu.h"
