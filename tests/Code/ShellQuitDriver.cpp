@@ -6,6 +6,8 @@
 //     quit-<Answer>     edits the project, File > Quit, answers the save question
 //     close-<Answer>    the same through the window's close
 //     edited            edits the project, prints "ready" and waits (for a signal)
+//     burn              burns the project to a DVD folder in $BRENNOW_DRIVER_OUT,
+//                       prints "burning" once the job runs, and waits
 //     save              once the project has loaded, prints "opened <edited>
 //                       <path>", writes it to $BRENNOW_DRIVER_OUT and quits
 //     recover-<Answer>  answers the recovery question; after Yes as save
@@ -15,8 +17,12 @@
 // answered, so a question that comes back leaves the program waiting.
 
 #include "BrennowCode/AppDelegate.h"
+#include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/PJDocument.h"
+
+#include "Foundation/MGCheckButton.h"
+#include "Foundation/MGHoverButton.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -42,6 +48,14 @@ void say(const QString& line)
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
 }
+
+// The output folder chosen as a user would in the page's folder panel.
+struct OutputPanel : BurnViewCtrl::Panels
+{
+    void message(QWidget*, const QString& text, const QString&, bool) override { say(QStringLiteral("message ") + text); }
+    bool askReplace(QWidget*, const QString&) override { return false; }
+    QString chooseFolder(QWidget*, const QString&) override { return qEnvironmentVariable("BRENNOW_DRIVER_OUT"); }
+};
 
 class Script : public QObject
 {
@@ -135,9 +149,18 @@ private:
                 main->menuBar()->findChild<QAction*>(QStringLiteral("terminate"))->trigger();
             else if (g_script.startsWith(QLatin1String("close-")))
                 main->close();
+            else if (g_script == QLatin1String("burn"))
+                startBurn(*main);
             else
                 say(QStringLiteral("ready"));
             return;
+        }
+        if (g_script == QLatin1String("burn") && !m_burning) {
+            QWidget* job = QApplication::activeModalWidget();
+            if (job && job->objectName() == QLatin1String("BurnProgressWnd")) {
+                m_burning = true;
+                say(QStringLiteral("burning"));
+            }
         }
         if (m_answered.contains(QStringLiteral("PJDocumentCloseQuestion")) && ++m_ticksAfter == 20)
         {
@@ -149,6 +172,21 @@ private:
         }
     }
 
+    void startBurn(MainWindowCtrl& main)
+    {
+        document().setIsEdited(false); // nothing to keep: the burn is what the signal meets
+        main.clickTab(MainWindowCtrl::BurnTab);
+        auto* page = dynamic_cast<BurnViewCtrl*>(main.sceneForTag(MainWindowCtrl::BurnTab));
+        page->setPanels(&m_panel);
+        page->chooseOutputPath();
+        page->radio(BurnViewCtrl::ToFolder)->click();
+        // The job window runs modally from the click: after this tick.
+        QTimer::singleShot(0, page->burnButton(), [page] { page->burnButton()->click(); });
+    }
+    static PJDocument& document() { return PJDocument::defaultDocument(); }
+
+    OutputPanel m_panel;
+    bool m_burning = false;
     QSet<QMessageBox*> m_seen;
     QSet<QString> m_answered;
     bool m_done = false;

@@ -265,3 +265,19 @@ TEST_F(ShellQuit, ASignalKeepsTheEditedProjectForTheNextStartWithoutAQuestion)
     EXPECT_FALSE(QFileInfo::exists(recoveryPackage()));
     EXPECT_FALSE(QFileInfo::exists(recoveryNote()));
 }
+
+TEST_F(ShellQuit, ASignalDuringABurnStopsItAndLeavesNoOutput)
+{
+    const QString output = TestEnvironment::makeScratchDir(QStringLiteral("burn-output"));
+    QProcess* app = start({QStringLiteral("burn"), m_project}, output);
+    ASSERT_TRUE(waitForOutput(app, "burning")) << m_output.toStdString() << app->readAllStandardError().toStdString();
+    app->terminate();
+    ASSERT_TRUE(waitForExit(app, 10000)) << m_output.toStdString();
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    EXPECT_FALSE(m_output.contains("question")) << m_output.toStdString();
+    // Neither the disc folder nor its hidden stage: a stop leaves nothing half-written.
+    EXPECT_TRUE(QDir(output).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toStdString();
+    EXPECT_TRUE(runFolders().isEmpty()) << leftovers().join(' ').toStdString();
+}
