@@ -66,7 +66,7 @@ Host::ObjectRef DVDMenuInfo::initWithCoder(Host::KeyedUnarchiver& coder)
     info->m_ratioType = coder.decodeInt32ForKey(kAspectRatioTypeKey);
     const Host::ObjectRef mainPage = coder.decodeObjectRefForKey(kMainPageKey);
     info->m_bMainPageValid = coder.decodeBoolForKey(kIsMainPageValidKey);
-    info->m_titlePages = coder.decodeArrayForKey(kTitlePagesKey);
+    info->setTitlePages(coder.decodeArrayForKey(kTitlePagesKey));
     info->m_bNoMenu = coder.decodeBoolForKey(kIsNoMenuKey);
     if (coder.hasError())
         return nullptr;

@@ -112,25 +112,37 @@ MenuPageRef MenuPage::copied(bool deep) const
     const auto array = [deep](const Host::Array& a) { return deep ? a.deepCopy() : a.copy(); };
     const auto dictionary = [deep](const Host::Dictionary& d) { return deep ? d.deepCopy() : d.copy(); };
     MenuPageRef page = make();
-    page->m_texts = array(m_texts);
-    page->m_cusTexts = array(m_cusTexts);
-    page->m_frames = array(m_frames);
-    page->m_btnHome = dictionary(m_btnHome);
-    page->m_btnPlay = dictionary(m_btnPlay);
-    page->m_btnNext = dictionary(m_btnNext);
-    page->m_btnPre = dictionary(m_btnPre);
-    page->m_txtPlay = dictionary(m_txtPlay);
-    page->m_txtScenes = dictionary(m_txtScenes);
-    page->m_txtMyDisc = dictionary(m_txtMyDisc);
+    page->setTexts(array(m_texts));
+    page->setCusTexts(array(m_cusTexts));
+    page->setFrames(array(m_frames));
+    page->setBtnHome(dictionary(m_btnHome));
+    page->setBtnPlay(dictionary(m_btnPlay));
+    page->setBtnNext(dictionary(m_btnNext));
+    page->setBtnPre(dictionary(m_btnPre));
+    page->setTxtPlay(dictionary(m_txtPlay));
+    page->setTxtScenes(dictionary(m_txtScenes));
+    page->setTxtMyDisc(dictionary(m_txtMyDisc));
     page->m_preMediaPath = m_preMediaPath;
     page->m_preMediaLength = m_preMediaLength;
     page->m_bgMediaPath = m_bgMediaPath;
     page->m_bgMediaType = m_bgMediaType;
     page->m_bgMediaSize = m_bgMediaSize;
     page->m_uiSize = m_uiSize;
-    page->m_customerBGMediaOption = dictionary(m_customerBGMediaOption);
-    page->m_bgMusicOption = dictionary(m_bgMusicOption);
+    page->setCustomerBGMediaOption(dictionary(m_customerBGMediaOption));
+    page->setBgMusicOption(dictionary(m_bgMusicOption));
     return page;
+}
+
+void MenuPage::adopt(const Host::Array& container, const char* field)
+{
+    if (Host::ModelCheck::isEnabled())
+        Host::ModelCheck::adopt(container, QStringLiteral("MenuPage.") + QLatin1String(field));
+}
+
+void MenuPage::adopt(const Host::Dictionary& container, const char* field)
+{
+    if (Host::ModelCheck::isEnabled())
+        Host::ModelCheck::adopt(container, QStringLiteral("MenuPage.") + QLatin1String(field));
 }
 
 // ---- layout ---------------------------------------------------------------------
@@ -140,7 +152,7 @@ Host::Dictionary MenuPage::addFrameWithItem(const std::shared_ptr<Pelliform::OY_
     if (!item)
         return {};
     if (m_frames.isNull())
-        m_frames = Host::Array::make();
+        setFrames(Host::Array::make());
     Host::Dictionary frame = Host::Dictionary::make();
     frame.setValue(menu_itemVideo, Host::fromObject(item));
     m_frames.append(QVariant::fromValue(frame));
@@ -212,6 +224,9 @@ void MenuPage::setMenuPageType(int type)
     default:
         break;
     }
+    adopt(m_btnPlay, "btnPlay");
+    adopt(m_btnNext, "btnNext");
+    adopt(m_btnPre, "btnPre");
 }
 
 // ---- archive ----------------------------------------------------------------------
@@ -246,24 +261,24 @@ void MenuPage::encodeWithCoder(Host::KeyedArchiver& coder) const
 Host::ObjectRef MenuPage::initWithCoder(Host::KeyedUnarchiver& coder)
 {
     MenuPageRef page = make();
-    page->m_texts = decodeDictionaryArray(coder, kTextsKey);
-    page->m_cusTexts = decodeDictionaryArray(coder, kCusTextsKey);
-    page->m_frames = decodeDictionaryArray(coder, kFramesKey);
-    page->m_btnHome = coder.decodeDictionaryForKey(kBtnHomeKey);
-    page->m_btnPlay = coder.decodeDictionaryForKey(kBtnPlayKey);
-    page->m_btnNext = coder.decodeDictionaryForKey(kBtnNextKey);
-    page->m_btnPre = coder.decodeDictionaryForKey(kBtnPreKey);
-    page->m_txtPlay = coder.decodeDictionaryForKey(kTxtPlayKey);
-    page->m_txtScenes = coder.decodeDictionaryForKey(kTxtScenesKey);
-    page->m_txtMyDisc = coder.decodeDictionaryForKey(kTxtMyDiscKey);
+    page->setTexts(decodeDictionaryArray(coder, kTextsKey));
+    page->setCusTexts(decodeDictionaryArray(coder, kCusTextsKey));
+    page->setFrames(decodeDictionaryArray(coder, kFramesKey));
+    page->setBtnHome(coder.decodeDictionaryForKey(kBtnHomeKey));
+    page->setBtnPlay(coder.decodeDictionaryForKey(kBtnPlayKey));
+    page->setBtnNext(coder.decodeDictionaryForKey(kBtnNextKey));
+    page->setBtnPre(coder.decodeDictionaryForKey(kBtnPreKey));
+    page->setTxtPlay(coder.decodeDictionaryForKey(kTxtPlayKey));
+    page->setTxtScenes(coder.decodeDictionaryForKey(kTxtScenesKey));
+    page->setTxtMyDisc(coder.decodeDictionaryForKey(kTxtMyDiscKey));
     page->m_preMediaPath = coder.decodeStringForKey(kPreMediaPathKey);
     page->m_preMediaLength = coder.decodeFloatForKey(kPreMediaLengthKey);
     page->m_bgMediaPath = coder.decodeStringForKey(kBgMediaPathKey);
     page->m_bgMediaType = coder.decodeIntegerForKey(kBgMediaTypeKey);
     page->m_bgMediaSize = coder.decodeSizeForKey(kBgMediaSizeKey);
     page->m_uiSize = coder.decodeSizeForKey(kUiSizeKey);
-    page->m_customerBGMediaOption = coder.decodeDictionaryForKey(kCustomerBGMediaOptionKey);
-    page->m_bgMusicOption = coder.decodeDictionaryForKey(kBgMusicOptionKey);
+    page->setCustomerBGMediaOption(coder.decodeDictionaryForKey(kCustomerBGMediaOptionKey));
+    page->setBgMusicOption(coder.decodeDictionaryForKey(kBgMusicOptionKey));
     if (coder.hasError())
         return nullptr;
     const auto finiteSize = [](const QSizeF& s) {

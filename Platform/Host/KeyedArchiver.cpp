@@ -96,6 +96,7 @@ struct KeyedArchiver::Impl
     QList<QVariant> keepAlive;            // converted temporaries, so identities stay unique
     std::vector<plist_t> records;         // records being filled by encodeWithCoder
     int depth = 0;                        // containers and objects being written
+    QStringList path;                     // keys and indices down to the value being written
     std::optional<Error> error;
 
     quint64 append(plist_t node)
@@ -104,10 +105,22 @@ struct KeyedArchiver::Impl
         return count++;
     }
 
+    // The message names the value's key path from the root, as
+    // "TitlePages/0/frames/1/menu_itemSlideshow/0/Font: cannot archive ...".
     void fail(const QString& message)
     {
         if (!error)
-            error = makeError(kArchiveDomain, kArchiveUnsupported, message);
+            error = makeError(kArchiveDomain, kArchiveUnsupported,
+                              path.isEmpty() ? message : path.join(QLatin1Char('/')) + QStringLiteral(": ") + message);
+    }
+
+    // Encodes v as the element at key (a dictionary key or a list index).
+    quint64 elementAt(const QString& key, const QVariant& v)
+    {
+        path.append(key);
+        const quint64 uid = element(v);
+        path.removeLast();
+        return uid;
     }
 
     bool utf8(const QString& s, QByteArray* out)
@@ -234,7 +247,7 @@ struct KeyedArchiver::Impl
         const QVariantMap map = dict.toVariantMap();
         for (auto it = map.cbegin(); it != map.cend() && !error; ++it) {
             const quint64 key = stringEntry(it.key());
-            const quint64 value = element(it.value());
+            const quint64 value = elementAt(it.key(), it.value());
             plist_array_append_item(keys.get(), plist_new_uid(key));
             plist_array_append_item(values.get(), plist_new_uid(value));
         }
@@ -253,8 +266,8 @@ struct KeyedArchiver::Impl
         quint64 uid = 0;
         plist_t record = newRecord(kMutableArray, {kMutableArray, kArray, kObject}, &uid);
         PlistSupport::NodePtr values(plist_new_array());
-        for (const QVariant& v : list) {
-            const quint64 value = element(v);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const quint64 value = elementAt(QString::number(i), list.at(i));
             if (error)
                 break;
             plist_array_append_item(values.get(), plist_new_uid(value));
@@ -414,7 +427,9 @@ void KeyedArchiver::encodeObject(const QVariant& value, const QString& key)
     plist_t record = d->current();
     if (!record)
         return;
+    d->path.append(key);
     const quint64 uid = d->encode(value);
+    d->path.removeLast();
     d->setKey(record, key, plist_new_uid(uid));
 }
 

@@ -1,7 +1,14 @@
 #include "Host/Value.h"
 
-#include <QMap>
+#include "Host/KeyedArchiver.h"
+#include "Host/PropertyList.h"
 
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +35,12 @@ ObjectRef Object::copy() const
 {
     return std::const_pointer_cast<Object>(shared_from_this());
 }
+
+namespace {
+// The model check on a value about to be stored under key in the container
+// adopted as place (ModelCheck, at the end of this file).
+void modelCheckEntry(const QString& place, const QString& key, const QVariant& value);
+} // namespace
 
 // ---- helpers ----------------------------------------------------------------
 
@@ -284,6 +297,7 @@ bool boolValue(const QVariant& v, bool fallback)
 struct Dictionary::Data
 {
     QMap<QString, QVariant> map;
+    QString place; // where in an archived model; null when not adopted
 };
 
 Dictionary Dictionary::make()
@@ -394,10 +408,14 @@ void Dictionary::setValue(const QString& key, const QVariant& value)
 {
     if (!m_d)
         return;
-    if (!value.isValid())
+    if (!value.isValid()) {
         m_d->map.remove(key);
-    else
-        m_d->map.insert(key, normalised(value));
+        return;
+    }
+    const QVariant stored = normalised(value);
+    if (!m_d->place.isNull())
+        modelCheckEntry(m_d->place, key, stored);
+    m_d->map.insert(key, stored);
 }
 
 void Dictionary::remove(const QString& key)
@@ -475,6 +493,7 @@ void Dictionary::forEach(const std::function<void(const QString&, const QVariant
 struct Array::Data
 {
     QVariantList list;
+    QString place; // where in an archived model; null when not adopted
 };
 
 Array Array::make()
@@ -522,19 +541,27 @@ ObjectRef Array::objectAt(int index) const
 void Array::append(const QVariant& value)
 {
     if (m_d && value.isValid())
-        m_d->list.append(normalised(value));
+        insert(count(), value);
 }
 
 void Array::insert(int index, const QVariant& value)
 {
-    if (m_d && value.isValid() && index >= 0 && index <= m_d->list.size())
-        m_d->list.insert(index, normalised(value));
+    if (!m_d || !value.isValid() || index < 0 || index > m_d->list.size())
+        return;
+    const QVariant stored = normalised(value);
+    if (!m_d->place.isNull())
+        modelCheckEntry(m_d->place, QString::number(index), stored);
+    m_d->list.insert(index, stored);
 }
 
 void Array::replace(int index, const QVariant& value)
 {
-    if (m_d && value.isValid() && index >= 0 && index < m_d->list.size())
-        m_d->list[index] = normalised(value);
+    if (!m_d || !value.isValid() || index < 0 || index >= m_d->list.size())
+        return;
+    const QVariant stored = normalised(value);
+    if (!m_d->place.isNull())
+        modelCheckEntry(m_d->place, QString::number(index), stored);
+    m_d->list[index] = stored;
 }
 
 void Array::removeAt(int index)
@@ -635,5 +662,271 @@ QVariantList Array::toPlainList() const
     }
     return out;
 }
+
+// ---- archivable values and the model check ---------------------------------------------
+
+class ModelCheckAccess
+{
+public:
+    static QString& place(const Dictionary& d) { return d.m_d->place; }
+    static QString& place(const Array& a) { return a.m_d->place; }
+};
+
+namespace {
+
+QString joined(const QString& head, const QString& tail)
+{
+    if (head.isEmpty())
+        return tail;
+    return tail.isEmpty() ? head : head + QLatin1Char('/') + tail;
+}
+
+QString article(const QString& word)
+{
+    static const QString vowels = QStringLiteral("AEIOUaeiou");
+    return (!word.isEmpty() && vowels.contains(word.at(0)) ? QStringLiteral("an ") : QStringLiteral("a ")) +
+           word;
+}
+
+// Depth first over containers; each shared container is looked at once.
+struct ProblemSearch
+{
+    QSet<const void*> seen;
+    // The model check passes over adopted containers: they were checked when
+    // adopted and at every set since.
+    bool trustAdopted = false;
+
+    std::optional<ArchiveProblem> entries(const QVariantList& values, const QStringList& keys, int depth)
+    {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QString key = keys.isEmpty() ? QString::number(i) : keys.at(i);
+            if (!values.at(i).isValid())
+                return ArchiveProblem{key, QStringLiteral("an empty value")};
+            if (std::optional<ArchiveProblem> found = find(values.at(i), depth + 1)) {
+                found->path = joined(key, found->path);
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ArchiveProblem> find(const QVariant& v, int depth)
+    {
+        if (!v.isValid())
+            return std::nullopt; // archived as $null
+        if (depth > PropertyList::kMaxDepth)
+            return ArchiveProblem{{}, QStringLiteral("a value nested too deep")};
+        const int id = v.typeId();
+        switch (id) {
+        case QMetaType::Bool:
+        case QMetaType::Float:
+        case QMetaType::Double:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::QRectF:
+        case QMetaType::QRect:
+        case QMetaType::QSizeF:
+        case QMetaType::QSize:
+        case QMetaType::QPointF:
+        case QMetaType::QPoint:
+            return std::nullopt;
+        case QMetaType::QDateTime:
+            if (v.toDateTime().isValid())
+                return std::nullopt;
+            return ArchiveProblem{{}, QStringLiteral("an invalid date")};
+        case QMetaType::QStringList:
+            return std::nullopt;
+        case QMetaType::QVariantList:
+            return entries(v.toList(), {}, depth);
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = v.toMap();
+            return entries(map.values(), map.keys(), depth);
+        }
+        default:
+            break;
+        }
+        if (isIntegerTypeId(id)) {
+            if ((id == QMetaType::ULongLong || id == QMetaType::ULong) &&
+                v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                return ArchiveProblem{{}, QStringLiteral("an integer beyond 64-bit signed range")};
+            return std::nullopt;
+        }
+        if (id == qMetaTypeId<Dictionary>()) {
+            const Dictionary d = v.value<Dictionary>();
+            if (d.isNull() || seen.contains(d.identity()) ||
+                (trustAdopted && !ModelCheckAccess::place(d).isNull()))
+                return std::nullopt;
+            seen.insert(d.identity());
+            const QVariantMap map = d.toVariantMap();
+            return entries(map.values(), map.keys(), depth);
+        }
+        if (id == qMetaTypeId<Array>()) {
+            const Array a = v.value<Array>();
+            if (a.isNull() || seen.contains(a.identity()) ||
+                (trustAdopted && !ModelCheckAccess::place(a).isNull()))
+                return std::nullopt;
+            seen.insert(a.identity());
+            return entries(a.values(), {}, depth);
+        }
+        if (id == qMetaTypeId<ObjectRef>()) {
+            const ObjectRef object = v.value<ObjectRef>();
+            if (!object)
+                return ArchiveProblem{{}, QStringLiteral("an empty object")};
+            const QString name = object->className();
+            if (name.isEmpty())
+                return ArchiveProblem{{}, QStringLiteral("an object without a class name")};
+            if (!KeyedUnarchiver::isClassRegistered(name))
+                return ArchiveProblem{{}, QStringLiteral("an object of the unregistered class %1").arg(name)};
+            return std::nullopt;
+        }
+        return ArchiveProblem{{}, article(QString::fromLatin1(v.typeName() ? v.typeName() : "unknown type"))};
+    }
+};
+
+#ifdef NDEBUG
+constexpr bool kCheckByDefault = false;
+#else
+constexpr bool kCheckByDefault = true;
+#endif
+
+std::atomic<bool> checkEnabled{kCheckByDefault};
+
+struct HandlerSlot
+{
+    QMutex mutex;
+    ModelCheck::Handler handler; // guarded by mutex; empty = qFatal
+};
+
+HandlerSlot& handlerSlot()
+{
+    static HandlerSlot slot;
+    return slot;
+}
+
+void refuse(const QString& message)
+{
+    ModelCheck::Handler handler;
+    {
+        HandlerSlot& slot = handlerSlot();
+        QMutexLocker lock(&slot.mutex);
+        handler = slot.handler;
+    }
+    if (handler)
+        handler(message);
+    else
+        qFatal("Model check: %s", qUtf8Printable(message));
+}
+
+// Gives every container inside v that has no place yet its place below `place`.
+void adoptInside(const QVariant& v, const QString& place, int depth)
+{
+    if (depth > PropertyList::kMaxDepth)
+        return;
+    const int id = v.typeId();
+    if (id == qMetaTypeId<Dictionary>()) {
+        const Dictionary d = v.value<Dictionary>();
+        if (d.isNull() || !ModelCheckAccess::place(d).isNull())
+            return;
+        ModelCheckAccess::place(d) = place;
+        d.forEach([&](const QString& key, const QVariant& inner) {
+            adoptInside(inner, joined(place, key), depth + 1);
+        });
+    } else if (id == qMetaTypeId<Array>()) {
+        const Array a = v.value<Array>();
+        if (a.isNull() || !ModelCheckAccess::place(a).isNull())
+            return;
+        ModelCheckAccess::place(a) = place;
+        const QVariantList values = a.values();
+        for (qsizetype i = 0; i < values.size(); ++i)
+            adoptInside(values.at(i), joined(place, QString::number(i)), depth + 1);
+    }
+}
+
+void checkAndAdopt(const QVariant& v, const QString& place)
+{
+    if (!checkEnabled.load(std::memory_order_relaxed))
+        return;
+    ProblemSearch search;
+    search.trustAdopted = true;
+    if (const std::optional<ArchiveProblem> problem = search.find(v, 0))
+        refuse(QStringLiteral("%1: %2 cannot be archived").arg(joined(place, problem->path), problem->what));
+    adoptInside(v, place, 0);
+}
+
+void modelCheckEntry(const QString& place, const QString& key, const QVariant& value)
+{
+    checkAndAdopt(value, joined(place, key));
+}
+
+} // namespace
+
+std::optional<ArchiveProblem> archiveProblem(const QVariant& value)
+{
+    return ProblemSearch().find(value, 0);
+}
+
+namespace ModelCheck {
+
+bool isEnabled()
+{
+    return checkEnabled.load(std::memory_order_relaxed);
+}
+
+void setEnabled(bool enabled)
+{
+    checkEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+void setHandler(Handler handler)
+{
+    HandlerSlot& slot = handlerSlot();
+    QMutexLocker lock(&slot.mutex);
+    slot.handler = std::move(handler);
+}
+
+void adopt(const Dictionary& dictionary, const QString& place)
+{
+    if (!dictionary.isNull() && ModelCheckAccess::place(dictionary).isNull())
+        checkAndAdopt(QVariant::fromValue(dictionary), place.isEmpty() ? QStringLiteral("model") : place);
+}
+
+void adopt(const Array& array, const QString& place)
+{
+    if (!array.isNull() && ModelCheckAccess::place(array).isNull())
+        checkAndAdopt(QVariant::fromValue(array), place.isEmpty() ? QStringLiteral("model") : place);
+}
+
+struct Recorder::State
+{
+    mutable QMutex mutex;
+    QStringList messages; // guarded by mutex
+    Handler previous;
+};
+
+Recorder::Recorder() : m_state(std::make_shared<State>()), m_wasEnabled(isEnabled())
+{
+    HandlerSlot& slot = handlerSlot();
+    QMutexLocker lock(&slot.mutex);
+    m_state->previous = slot.handler;
+    slot.handler = [state = m_state](const QString& message) {
+        QMutexLocker inner(&state->mutex);
+        state->messages.append(message);
+    };
+    setEnabled(true);
+}
+
+Recorder::~Recorder()
+{
+    setEnabled(m_wasEnabled);
+    setHandler(m_state->previous);
+}
+
+QStringList Recorder::messages() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->messages;
+}
+
+} // namespace ModelCheck
 
 } // namespace Host

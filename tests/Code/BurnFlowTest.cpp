@@ -25,6 +25,8 @@
 #include "Host/KeyedArchiver.h"
 #include "Host/TemporaryFolders.h"
 
+#include "PackageTestSupport.h"
+
 #include "fixtures/MediaFixtures.h"
 #include "support/DvdNavigation.h"
 #include "support/OutsideReaders.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSet>
 #include <QTimer>
@@ -78,6 +81,87 @@ QByteArray projectArchive()
                                                          Host::PropertyList::Format::Xml);
     EXPECT_TRUE(nodes.ok()) << nodes.error().toString().toStdString();
     return nodes.ok() ? nodes.value() : QByteArray();
+}
+
+// UTF-32 text as media records store paths.
+QByteArray wide(const QString& text)
+{
+    const QList<uint> units = text.toUcs4();
+    return QByteArray(reinterpret_cast<const char*>(units.constData()), units.size() * qsizetype(sizeof(uint)));
+}
+
+// A resolved archive with a media path moved: in texts, and in the
+// fixed-size UTF-32 path fields of media records (the rest of the field is
+// zeros, so the record keeps its size and layout).
+QVariant moved(const QVariant& value, const QString& from, const QString& to)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant& entry : list)
+            entry = moved(entry, from, to);
+        return list;
+    }
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = moved(it.value(), from, to);
+        return map;
+    }
+    if (value.typeId() == QMetaType::QString)
+        return value.toString() == from ? to : value.toString();
+    if (value.typeId() == QMetaType::QByteArray) {
+        QByteArray bytes = value.toByteArray();
+        const QByteArray oldText = wide(from) + QByteArray(4, 0);
+        const QByteArray newText = wide(to);
+        const qsizetype at = bytes.indexOf(oldText);
+        if (at < 0 || at + qMax(oldText.size(), newText.size() + 4) > bytes.size())
+            return bytes;
+        bytes.replace(at, oldText.size() - 4, QByteArray(oldText.size() - 4, 0));
+        bytes.replace(at, newText.size(), newText);
+        return bytes;
+    }
+    return value;
+}
+
+// A resolved archive less what reloading media changes by design: the
+// "thumbnailPath" of media items and the "thumbnail" of the titles' edit
+// dictionaries name cache pictures in the run's temporary folder, made again
+// under new names, and no trims ("trimArry" of the edit dictionaries,
+// "trimSections" of media items) come back as one section over the whole
+// video (Part 4.105; the test checks that on the items).
+QVariant comparable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant& entry : list)
+            entry = comparable(entry);
+        return list;
+    }
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    QVariantMap map = value.toMap();
+    map.remove(QStringLiteral("thumbnailPath")); // a media item's cache picture
+    map.remove(QStringLiteral("trimSections"));  // a media item's trims
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        it.value() = comparable(it.value());
+        if (it.key() == QLatin1String("videoDict")) {
+            QVariantMap edits = it.value().toMap();
+            edits.remove(QStringLiteral("thumbnail"));
+            edits.remove(QStringLiteral("trimArry"));
+            it.value() = edits;
+        }
+    }
+    return map;
+}
+
+// The document's menu, archived.
+QByteArray menuArchive()
+{
+    const Trennic::DVDMenuInfoRef menu = PJDocument::defaultDocument().dvdMenuInfo();
+    const auto archive =
+        Host::KeyedArchiver::archivedData(Host::fromObject(menu), Host::PropertyList::Format::Xml);
+    EXPECT_TRUE(archive.ok()) << archive.error().toString().toStdString();
+    return archive.ok() ? archive.value() : QByteArray();
 }
 
 QStringList entries(const QString& folder)
@@ -184,6 +268,9 @@ protected:
 
 TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
 {
+    // Every value set into the menu model must be archivable, checked where
+    // it is set (Host::ModelCheck).
+    const Host::ModelCheck::Recorder modelCheck;
     QStringList videos;
     for (const double seconds : {2.0, 3.0}) {
         MediaFixtures::VideoSpec spec;
@@ -201,6 +288,7 @@ TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
 
     MainWindowCtrl main;
     main.setQuitHandler([] {});
+    main.openNewProj(); // as the guide's "New Project" does
     main.show();
     ASSERT_TRUE(main.clickTab(MainWindowCtrl::SourceTab));
 
@@ -231,6 +319,7 @@ TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
     const Trennic::DVDMenuInfoRef menu = PJDocument::defaultDocument().dvdMenuInfo();
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->bNoMenu());
+    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
 
     // Burn tab: a folder, then an image, into a folder chosen on the page.
     ASSERT_TRUE(main.clickTab(MainWindowCtrl::BurnTab));
@@ -295,4 +384,51 @@ TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
         EXPECT_EQ(reached, (QSet<int>{1, 2, 3}));
     }
     EXPECT_EQ(m_screenSaver->members().count(QStringLiteral("Inhibit")), 2);
+
+
+    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
+
+    // Save after the burns: the package is written, and the project reopened
+    // through the main window, its media reloaded, is the one saved.
+    PJDocument& document = PJDocument::defaultDocument();
+    const QString package =
+        TestEnvironment::makeScratchDir(QStringLiteral("flow-project")) + QStringLiteral("/Holiday.vorelproj");
+    const Host::Result<void> saved = document.saveAs(package);
+    ASSERT_TRUE(saved) << saved.error().message.toStdString();
+    using PackageTestSupport::firstDifference;
+    using PackageTestSupport::resolvedArchive;
+    // Reopened, the videos are read from their links in the package.
+    QVariant savedTitles = comparable(resolvedArchive(projectArchive()));
+    QVariant savedMenus = comparable(resolvedArchive(menuArchive()));
+    ASSERT_TRUE(savedTitles.isValid() && savedMenus.isValid());
+    for (const QString& video : videos) {
+        const QString linked = QDir(package).filePath(QFileInfo(video).fileName());
+        ASSERT_TRUE(QFileInfo::exists(linked));
+        savedTitles = moved(savedTitles, video, linked);
+        savedMenus = moved(savedMenus, video, linked);
+    }
+    main.openOldProj(package);
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const QList<MediaNodeRef> reopened = list.arrCoreData_();
+            return !list.isImporting() && reopened.count() == 3 && reopened[0]->mediaItem() &&
+                   reopened[1]->mediaItem();
+        },
+        60'000));
+    for (int i : {0, 1})
+        ASSERT_TRUE(processEventsUntil([&] { return !list.arrCoreData_()[i]->videoThunbailPath().isEmpty(); }, 20'000));
+    ASSERT_TRUE(main.clickTab(MainWindowCtrl::MenuTab));
+    for (int i : {0, 1}) {
+        const Pelliform::OY_MediaItemRef item = list.arrCoreData_()[i]->mediaItem();
+        ASSERT_EQ(item->trimSections().size(), 1u) << "title " << i + 1;
+        EXPECT_EQ(item->trimSections()[0]->start(), 0);
+        EXPECT_NEAR(item->trimSections()[0]->end(), lengths[i], 0.01);
+    }
+    const QString titlesDiffer = firstDifference(comparable(resolvedArchive(projectArchive())), savedTitles);
+    EXPECT_TRUE(titlesDiffer.isEmpty()) << titlesDiffer.toStdString();
+    const QString menusDiffer = firstDifference(comparable(resolvedArchive(menuArchive())), savedMenus);
+    EXPECT_TRUE(menusDiffer.isEmpty()) << menusDiffer.toStdString();
+
+    // Nothing unarchivable entered the menu model on the way.
+    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -7,6 +7,7 @@
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/PJDocument.h"
 
 #include "Foundation/MGCheckButton.h"
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QImage>
 
 #include <optional>
 
@@ -381,6 +384,11 @@ TEST_F(BurnPage, AMenulessProjectBurnsOnePageOfItsTitlesInOrder)
     video->setIFlag_(1);
     ASSERT_TRUE(video->mediaItem());
     MediaNodeRef show = slideshow(7);
+    // A slide as the slideshow maker keeps it: caption font and colour, picture.
+    Host::Dictionary slide = show->arrSlide().dictionaryAt(0);
+    slide.setValue(QStringLiteral("Font"), QFont(QStringLiteral("DejaVu Serif"), 30));
+    slide.setValue(QStringLiteral("FontColor"), QColor(Qt::yellow));
+    slide.setValue(QStringLiteral("Image"), QImage(8, 6, QImage::Format_RGB32));
     MediaNodeRef group = MediaNode::init();
     group->setIFlag_(0);
     group->addChild(slideshow(5)); // counted one by one
@@ -427,7 +435,14 @@ TEST_F(BurnPage, AMenulessProjectBurnsOnePageOfItsTitlesInOrder)
         EXPECT_EQ(keys, expected) << i;
         EXPECT_EQ(mediaNodeFromValue(frame.value(Trennic::menu_itemUserObject)), nodes[i]) << i;
     }
-    EXPECT_TRUE(Host::toArray(frames.dictionaryAt(1).value(Trennic::menu_itemSlideshow)).isSame(show->arrSlide()));
+    // The menu holds the slides' plain form, which archives; the node keeps its own.
+    const Host::Array slides = Host::toArray(frames.dictionaryAt(1).value(Trennic::menu_itemSlideshow));
+    EXPECT_TRUE(slides.isEqualTo(MenuSlides::menuSlides(show->arrSlide())));
+    EXPECT_FALSE(slides.isSame(show->arrSlide()));
+    EXPECT_FALSE(Host::archiveProblem(QVariant::fromValue(slides)));
+    EXPECT_EQ(slides.dictionaryAt(0).dictionary(QStringLiteral("Font")).string(QStringLiteral("fontName")),
+              QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(slide.value(QStringLiteral("Font")).value<QFont>().family(), QStringLiteral("DejaVu Serif"));
     EXPECT_DOUBLE_EQ(m_job->dTotalLength, 6 + 15);
     EXPECT_DOUBLE_EQ(m_job->dTotalSlideshowLength, 15);
 }

@@ -9,19 +9,25 @@
 #include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
 
 #include "Lumivane/TextAttributes.h"
 #include "Trennic/MenuPageKeys.h"
 
+#include "Host/KeyedArchiver.h"
 #include "Host/UserDefaults.h"
 
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFileInfo>
+#include <QFont>
+#include <QImage>
 
 using namespace Trennic;
 using namespace TemplateFixtures;
@@ -224,7 +230,7 @@ TEST_F(MenuModelBuilder, TextListsLabelTitlesByFileSlideshowAndGroup)
     EXPECT_EQ(labels, (QStringList{"c", "a.mov", "Holiday"}));
     Host::Dictionary showText = page->texts().dictionaryAt(3);
     EXPECT_EQ(nodeOf(showText), show);
-    EXPECT_TRUE(showText.array(menu_itemSlideshow).isSame(show->arrSlide()));
+    EXPECT_TRUE(showText.array(menu_itemSlideshow).isEqualTo(MenuSlides::menuSlides(show->arrSlide())));
     EXPECT_EQ(showText.rect(menu_textHotRect), slotArea(2));
     EXPECT_FALSE(page->texts().dictionaryAt(2).contains(menu_itemVideo));
     EXPECT_TRUE(page->frames().isEmpty());
@@ -393,6 +399,101 @@ TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
             }
             EXPECT_EQ(title, 8);
         }
+    }
+}
+
+// Issue 38: a slideshow title's slides hold the caption's QFont and QColor and
+// the picture; bound into the menu they made every later save fail. The menu
+// holds their plain form, checked where it is set (Host::ModelCheck), kept
+// current by every re-binding, and the project saves and reads back.
+TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
+{
+    const Host::ModelCheck::Recorder modelCheck;
+    const QString media = tree.root + QStringLiteral("/media");
+    for (const QString& templateID : {QStringLiteral("Frames"), QStringLiteral("Lines")}) {
+        SCOPED_TRACE(templateID.toStdString());
+        document().newOne();
+        const MediaNodeRef show = MediaNodeManager().createMediaNode(
+            {PackageTestSupport::makePicture(media, QStringLiteral("one.png"), 1),
+             PackageTestSupport::makePicture(media, QStringLiteral("two.png"), 2)});
+        ASSERT_EQ(show->arrSlide().count(), 2);
+        Host::Dictionary caption = show->arrSlide().dictionaryAt(0);
+        ASSERT_EQ(caption.value(QStringLiteral("Font")).typeId(), QMetaType::QFont);
+        ASSERT_EQ(caption.value(QStringLiteral("Image")).typeId(), QMetaType::QImage);
+        caption.setValue(QStringLiteral("Text"), QStringLiteral("Beach"));
+        const MediaNodeRef video =
+            PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, QStringLiteral("v.mp4")));
+        // The slideshow first, so that the main page's frame stands for it too.
+        document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(show), mediaNodeValue(video)}));
+
+        const DVDMenuInfoRef info = build(templateID);
+        const auto slidesOfShow = [&](const DVDMenuInfoRef& menu) {
+            QList<Host::Array> found;
+            QList<MenuPageRef> pages{menu->mainPage()};
+            for (int p = 0; p < menu->titlePages().count(); ++p)
+                pages.append(pageAt(menu, p));
+            for (const MenuPageRef& page : pages)
+                for (const Host::Array& list : {page ? page->frames() : Host::Array(), page ? page->texts() : Host::Array()})
+                    for (int i = 0; i < list.count(); ++i)
+                        if (nodeOf(list.dictionaryAt(i)) == show)
+                            found.append(list.dictionaryAt(i).array(menu_itemSlideshow));
+            return found;
+        };
+        const QList<Host::Array> bound = slidesOfShow(info);
+        ASSERT_EQ(bound.size(), 2); // the main page's frame and the title's slot
+        for (const Host::Array& slides : bound) {
+            ASSERT_EQ(slides.count(), 2);
+            const Host::Dictionary plain = slides.dictionaryAt(0);
+            EXPECT_FALSE(Host::archiveProblem(QVariant::fromValue(slides)));
+            EXPECT_EQ(plain.string(QStringLiteral("Text")), QStringLiteral("Beach"));
+            EXPECT_EQ(plain.string(QStringLiteral("ImgPath")), caption.string(QStringLiteral("ImgPath")));
+            EXPECT_FALSE(plain.contains(QStringLiteral("Image")));
+            EXPECT_FALSE(plain.contains(QStringLiteral("FontColor")));
+            const auto look = Lumivane::TextAttributes::fromDictionary(plain.dictionary(QStringLiteral("Font")));
+            const QFont font = caption.value(QStringLiteral("Font")).value<QFont>();
+            EXPECT_EQ(look.fontName(), font.family());
+            EXPECT_EQ(look.pointSize(), font.pointSizeF());
+            EXPECT_EQ(look.foregroundColor(), QColor(Qt::white));
+        }
+        EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join('\n').toStdString();
+
+        // The slideshow maker changes a caption: every re-binding takes it.
+        caption.setValue(QStringLiteral("Text"), QStringLiteral("Dunes"));
+        caption.setValue(QStringLiteral("FontColor"), QColor(Qt::red));
+        for (const auto& rebind : std::initializer_list<std::function<void()>>{
+                 [&] { ctrl->refreshDVDMenuInfo(); }, [&] { ctrl->menuTemplateChanged(); },
+                 [&] { ctrl->reLoadDVDMenuData(); }}) {
+            caption.setValue(QStringLiteral("Duration"), caption.integer(QStringLiteral("Duration")) + 1);
+            rebind();
+            for (const Host::Array& slides : slidesOfShow(ctrl->dvdMenuInfo())) {
+                const Host::Dictionary plain = slides.dictionaryAt(0);
+                EXPECT_EQ(plain.string(QStringLiteral("Text")), QStringLiteral("Dunes"));
+                EXPECT_EQ(plain.integer(QStringLiteral("Duration")), caption.integer(QStringLiteral("Duration")));
+                EXPECT_EQ(Lumivane::TextAttributes::fromDictionary(plain.dictionary(QStringLiteral("Font")))
+                              .foregroundColor(),
+                          QColor(Qt::red));
+            }
+        }
+        EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join('\n').toStdString();
+
+        // The project saves, and its menu reads back as it was written.
+        const QString package = tree.root + QStringLiteral("/Show-") + templateID;
+        const Host::Result<void> saved = document().saveAs(package);
+        ASSERT_TRUE(saved) << saved.error().message.toStdString();
+        const Host::Result<QVariant> read = Host::KeyedUnarchiver::unarchiveObjectWithFile(
+            PJDocument::packagePathFor(package) + QStringLiteral("/DVDMenuInfo.plist"));
+        ASSERT_TRUE(read) << read.error().message.toStdString();
+        const DVDMenuInfoRef reread = Host::toObject<DVDMenuInfo>(read.value());
+        ASSERT_TRUE(reread);
+        const QList<Host::Array> before = slidesOfShow(document().dvdMenuInfo());
+        QList<Host::Array> after;
+        for (int p = 0; p < reread->titlePages().count(); ++p)
+            for (const Host::Array& list : {pageAt(reread, p)->frames(), pageAt(reread, p)->texts()})
+                for (int i = 0; i < list.count(); ++i)
+                    if (list.dictionaryAt(i).contains(menu_itemSlideshow))
+                        after.append(list.dictionaryAt(i).array(menu_itemSlideshow));
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_TRUE(after.last().isEqualTo(before.last()));
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "Trennic/MenuPageKeys.h"
 
+#include "Host/PropertyList.h"
+
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace PackageTestSupport {
@@ -124,6 +127,83 @@ QMap<QString, QByteArray> folderContents(const QString& folder)
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
         contents.insert(name, TestEnvironment::readFile(dir.filePath(name)));
     return contents;
+}
+
+QVariant resolvedArchive(const QByteArray& archive)
+{
+    const Host::Result<QVariant> plist = Host::PropertyList::fromData(archive);
+    if (!plist)
+        return {};
+    const Host::Dictionary top = Host::toDictionary(plist.value());
+    const Host::Array objects = top.array(QStringLiteral("$objects"));
+    std::function<QVariant(const QVariant&, int)> resolve = [&](const QVariant& ref, int depth) -> QVariant {
+        if (depth > 100)
+            return QStringLiteral("<nested too deep>");
+        const QVariant value = ref.typeId() == qMetaTypeId<Host::PlistUid>()
+                                   ? objects.at(int(ref.value<Host::PlistUid>().value))
+                                   : ref;
+        if (const Host::Array list = Host::toArray(value)) {
+            QVariantList out;
+            for (const QVariant& v : list.values())
+                out.append(resolve(v, depth + 1));
+            return out;
+        }
+        const Host::Dictionary record = Host::toDictionary(value);
+        if (record.isNull())
+            return value.toString() == QLatin1String("$null") ? QVariant() : value;
+        const QString name = objects.dictionaryAt(int(record.value(QStringLiteral("$class")).value<Host::PlistUid>().value))
+                                 .string(QStringLiteral("$classname"));
+        if (name.endsWith(QLatin1String("Dictionary"))) {
+            const QVariantList keys = record.array(QStringLiteral("NS.keys")).values();
+            const QVariantList values = record.array(QStringLiteral("NS.objects")).values();
+            QVariantMap out;
+            for (qsizetype i = 0; i < keys.size() && i < values.size(); ++i)
+                out.insert(resolve(keys.at(i), depth + 1).toString(), resolve(values.at(i), depth + 1));
+            return out;
+        }
+        if (name.endsWith(QLatin1String("Array")))
+            return resolve(record.value(QStringLiteral("NS.objects")), depth + 1);
+        QVariantMap out{{QStringLiteral("$class"), name}};
+        record.forEach([&](const QString& key, const QVariant& v) {
+            if (key != QLatin1String("$class"))
+                out.insert(key, resolve(v, depth + 1));
+        });
+        return out;
+    };
+    return resolve(top.dictionary(QStringLiteral("$top")).value(QStringLiteral("root")), 0);
+}
+
+QString firstDifference(const QVariant& a, const QVariant& b, const QString& path)
+{
+    const QString where = path.isEmpty() ? QStringLiteral("(root)") : path;
+    if (a.typeId() == QMetaType::QVariantMap && b.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap ma = a.toMap();
+        const QVariantMap mb = b.toMap();
+        QStringList keys = ma.keys() + mb.keys();
+        keys.removeDuplicates();
+        keys.sort();
+        for (const QString& key : keys) {
+            const QString inner = firstDifference(ma.value(key), mb.value(key), path + QLatin1Char('/') + key);
+            if (!inner.isEmpty())
+                return inner;
+        }
+        return {};
+    }
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList la = a.toList();
+        const QVariantList lb = b.toList();
+        if (la.size() != lb.size())
+            return QStringLiteral("%1: %2 entries against %3").arg(where).arg(la.size()).arg(lb.size());
+        for (qsizetype i = 0; i < la.size(); ++i) {
+            const QString inner = firstDifference(la.at(i), lb.at(i), path + QLatin1Char('/') + QString::number(i));
+            if (!inner.isEmpty())
+                return inner;
+        }
+        return {};
+    }
+    if (a == b)
+        return {};
+    return QStringLiteral("%1: %2 against %3").arg(where, a.toString(), b.toString());
 }
 
 } // namespace PackageTestSupport

@@ -38,4 +38,14 @@ QList<Pelliform::OY_MediaItemRef> reloadedItems(const Host::Array& nodes);
 // File name -> bytes of every file in the folder.
 QMap<QString, QByteArray> folderContents(const QString& folder);
 
+// A keyed archive as an outside reader sees it: references resolved,
+// dictionaries and arrays as QVariantMap / QVariantList, every other record
+// a QVariantMap of its keys with "$class" its class name. Two archives of the
+// same values are equal so, whatever order their records were written in and
+// whichever values they shared. Invalid for bytes that are no keyed archive.
+QVariant resolvedArchive(const QByteArray& archive);
+// The key path of the first place where two resolved archives differ, with
+// both values ("" when they are equal).
+QString firstDifference(const QVariant& a, const QVariant& b, const QString& path = {});
+
 } // namespace PackageTestSupport

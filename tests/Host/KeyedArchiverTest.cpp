@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <functional>
 #include <limits>
@@ -479,6 +480,29 @@ TEST_F(KeyedArchiverTest, CyclesAndUnsupportedValuesAreRefusedWhenWriting)
     a->peer.reset(); // break the test's own reference cycles
     selfDict.clear();
     inner.clear();
+}
+
+TEST_F(KeyedArchiverTest, AValueThatCannotBeWrittenIsNamedByItsKeyPath)
+{
+    // Coder keys, dictionary keys and list indices from the root down.
+    Dictionary text = Dictionary::make();
+    text.setValue(QStringLiteral("menu_text"), QStringLiteral("Play"));
+    text.setValue(QStringLiteral("font"), QVariant::fromValue(QUrl(QStringLiteral("file:///f"))));
+    Dictionary page = Dictionary::make();
+    page.setValue(QStringLiteral("texts"),
+                  QVariant::fromValue(Array::fromVariantList({1, 2, QVariant::fromValue(text)})));
+    auto shape = makeShape(1);
+    shape->info = Dictionary::make();
+    shape->info.setValue(QStringLiteral("pages"), QVariant::fromValue(Array::fromVariantList({QVariant::fromValue(page)})));
+    const Result<QByteArray> r = KeyedArchiver::archivedData(fromObject(shape));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, QStringLiteral("info/pages/0/texts/2/font: cannot archive a value of type QUrl"));
+    EXPECT_EQ(r.error().code, 2);
+
+    // A bad root has no path to name.
+    const Result<QByteArray> root = KeyedArchiver::archivedData(QVariant::fromValue(QUrl()));
+    ASSERT_FALSE(root.ok());
+    EXPECT_EQ(root.error().message, QStringLiteral("cannot archive a value of type QUrl"));
 }
 
 // ---- hostile archives -----------------------------------------------------------------------

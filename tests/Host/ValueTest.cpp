@@ -1,4 +1,7 @@
+#include "Host/KeyedArchiver.h"
 #include "Host/Value.h"
+
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -141,4 +144,130 @@ TEST(Array, DeepCopyCopiesObjectsThroughTheirCopy)
     EXPECT_NE(deep.objectAt<Thing>(0), thing);
     EXPECT_TRUE(deep.isEqualTo(list));
     EXPECT_FALSE(deep.isSame(list));
+}
+
+// ---- archivable values and the model check ---------------------------------------------------
+
+namespace {
+
+// A value a keyed archive has no coding for (QUrl stands in for QFont, QColor
+// and QImage, which need Qt Gui).
+QVariant unarchivable()
+{
+    return QVariant::fromValue(QUrl(QStringLiteral("file:///x")));
+}
+
+// Registered for reading, so archivable; Thing is not.
+class Registered : public Object
+{
+public:
+    QString className() const override { return QStringLiteral("ValueTestRegistered"); }
+};
+
+const struct RegisterOnce
+{
+    RegisterOnce()
+    {
+        KeyedUnarchiver::registerClass(QStringLiteral("ValueTestRegistered"),
+                                       [](KeyedUnarchiver&) -> ObjectRef { return std::make_shared<Registered>(); });
+    }
+} registerOnce;
+
+} // namespace
+
+TEST(ArchiveProblem, NamesTheKeyPathAndWhatTheValueIs)
+{
+    Dictionary text = Dictionary::make();
+    text.setValue("menu_text", QStringLiteral("Play"));
+    text.setValue("font", unarchivable());
+    Array texts = Array::fromVariantList({QVariant::fromValue(Dictionary::make()), 2, QVariant::fromValue(text)});
+    Dictionary page = Dictionary::make();
+    page.setValue("texts", QVariant::fromValue(texts));
+    Array pages = Array::fromVariantList({QVariant::fromValue(page)});
+
+    const std::optional<ArchiveProblem> found = archiveProblem(QVariant::fromValue(pages));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, QStringLiteral("0/texts/2/font"));
+    EXPECT_EQ(found->what, QStringLiteral("a QUrl"));
+
+    // Every kind the archive writes passes; objects count by their class.
+    const QVariant fine[] = {true, 1, qint64(-5), 1.5f, 2.5, QStringLiteral("s"), QByteArray("b"),
+                             QDateTime::currentDateTimeUtc(), QRectF(1, 2, 3, 4), QSizeF(1, 2), QPointF(1, 2),
+                             QVariantList{1, "a"}, QVariantMap{{"k", 1}}, QStringList{"a"},
+                             fromObject(std::make_shared<Registered>()), QVariant()};
+    for (const QVariant& v : fine)
+        EXPECT_FALSE(archiveProblem(v)) << v.typeName();
+    EXPECT_EQ(archiveProblem(fromObject(std::make_shared<Thing>(1)))->what,
+              QStringLiteral("an object of the unregistered class Thing"));
+    EXPECT_EQ(archiveProblem(QDateTime())->what, QStringLiteral("an invalid date"));
+    EXPECT_EQ(archiveProblem(QVariantList{1, QVariant()})->path, QStringLiteral("1"));
+
+    // A container holding itself is looked at once.
+    Dictionary self = Dictionary::make();
+    self.setValue("me", QVariant::fromValue(self));
+    EXPECT_FALSE(archiveProblem(QVariant::fromValue(self)));
+    self.clear();
+}
+
+TEST(ModelCheck, RefusesUnarchivableValuesWhereTheyAreSetIntoTheModel)
+{
+    const ModelCheck::Recorder recorder;
+    Array frames = Array::make();
+    ModelCheck::adopt(frames, QStringLiteral("MenuPage.frames"));
+
+    // A frame made outside the model is checked as it enters, and adopted.
+    Dictionary frame = Dictionary::make();
+    frame.setValue("ok", 1);
+    Array slides = Array::make();
+    Dictionary slide = Dictionary::make();
+    slide.setValue("Font", unarchivable());
+    slides.append(QVariant::fromValue(slide));
+    frame.setValue("menu_itemSlideshow", QVariant::fromValue(slides));
+    EXPECT_TRUE(recorder.messages().isEmpty()) << "not in the model yet";
+    frames.append(QVariant::fromValue(frame));
+    EXPECT_EQ(recorder.messages(),
+              QStringList{"MenuPage.frames/0/menu_itemSlideshow/0/Font: a QUrl cannot be archived"});
+    EXPECT_EQ(frames.count(), 1) << "the value is stored all the same";
+
+    // Inside the model, the set itself is refused, however deep.
+    slide.setValue("FontColor", unarchivable());
+    frame.setValue("menu_itemUserObject", fromObject(std::make_shared<Thing>(2)));
+    frames.replace(0, QVariant::fromValue(frame));
+    frames.insert(0, QVariantList{unarchivable()});
+    const QStringList messages = recorder.messages();
+    ASSERT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages[1], "MenuPage.frames/0/menu_itemSlideshow/0/FontColor: a QUrl cannot be archived");
+    EXPECT_EQ(messages[2],
+              "MenuPage.frames/0/menu_itemUserObject: an object of the unregistered class Thing cannot be archived");
+    EXPECT_EQ(messages[3], "MenuPage.frames/0/0: a QUrl cannot be archived");
+
+    // Adopting checks what the container holds; archivable values pass.
+    Dictionary button = Dictionary::make();
+    button.setValue("menu_buttonImage", unarchivable());
+    ModelCheck::adopt(button, QStringLiteral("MenuPage.btnPlay"));
+    EXPECT_EQ(recorder.messages().last(), "MenuPage.btnPlay/menu_buttonImage: a QUrl cannot be archived");
+    const int before = int(recorder.messages().size());
+    button.setValue("menu_buttonRect", QRectF(1, 2, 3, 4));
+    button.setValue("menu_buttonImage", QStringLiteral("/play.png"));
+    frames.append(QVariant::fromValue(Dictionary::fromVariantMap({{"text", "t"}, {"n", 2.5}})));
+    EXPECT_EQ(recorder.messages().size(), before);
+    frames.clear();
+    frame.clear();
+}
+
+TEST(ModelCheck, IsOffOutsideTheModelAndWhileSwitchedOff)
+{
+    const bool wasEnabled = ModelCheck::isEnabled();
+    {
+        const ModelCheck::Recorder recorder;
+        Dictionary free = Dictionary::make();
+        free.setValue("anything", unarchivable()); // never adopted
+        ModelCheck::setEnabled(false);
+        Dictionary later = Dictionary::make();
+        ModelCheck::adopt(later, QStringLiteral("later")); // off: not adopted
+        ModelCheck::setEnabled(true);
+        later.setValue("font", unarchivable());
+        EXPECT_TRUE(recorder.messages().isEmpty()) << recorder.messages().join('\n').toStdString();
+    }
+    EXPECT_EQ(ModelCheck::isEnabled(), wasEnabled) << "the recorder gives the previous state back";
 }

@@ -5,6 +5,7 @@
 #include "BrennowCode/BurnErrorWndCtrl.h"
 #include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/MediaNode.h"
+#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
 
 #include "Foundation/CommonFunUI.h"
@@ -383,7 +384,8 @@ void BurnProgressWndCtrl::startConverSlideShow()
                 if (!element)
                     continue;
                 if (element.contains(Trennic::menu_itemSlideshow)) {
-                    addSlideTask(element.array(Trennic::menu_itemSlideshow),
+                    // The title node's own slides; the menu holds their plain form.
+                    addSlideTask(MenuSlides::slidesToRender(element),
                                  element.dictionary(Trennic::menu_itemSlideMusic), QVariant::fromValue(element));
                     continue;
                 }

@@ -3,6 +3,7 @@
 
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/ToolFunction.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
 
@@ -695,7 +696,8 @@ Trennic::DVDMenuInfoRef BurnViewCtrl::buildMenulessInfo(qint32 ratioType)
         if (node->iFlag_() == 1) {
             frame.setValue(Trennic::menu_itemVideo, Host::fromObject(node->mediaItem()));
         } else if (node->iFlag_() == 2) {
-            frame.setValue(Trennic::menu_itemSlideshow, QVariant::fromValue(node->arrSlide()));
+            // The menu model holds the slides' plain form (MenuSlides.h).
+            frame.setValue(Trennic::menu_itemSlideshow, QVariant::fromValue(MenuSlides::menuSlides(node->arrSlide())));
             frame.setValue(Trennic::menu_itemSlideMusic, QVariant::fromValue(node->dicSlideMusic()));
         }
         frame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(node));

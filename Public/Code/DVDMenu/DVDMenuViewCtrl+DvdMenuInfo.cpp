@@ -2,6 +2,7 @@
 
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
 
@@ -76,6 +77,15 @@ Host::Dictionary textDictionary(const Host::Dictionary& description, const QStri
     return made;
 }
 
+// A slideshow's slides in the menu: their plain form (MenuSlides.h), since
+// the slide records hold the caption's QFont and QColor and the picture.
+void bindSlides(Host::Dictionary slot, const MediaNodeRef& node)
+{
+    const Host::Array slides = MenuSlides::menuSlides(node->arrSlide());
+    slot.setValue(menu_itemSlideshow, slides ? QVariant::fromValue(slides) : QVariant());
+    slot.setValue(menu_itemSlideMusic, dictionaryValue(node->dicSlideMusic()));
+}
+
 // The main page's first frame alone may stand for a slideshow or a group.
 void bindTitle(Host::Dictionary slot, const MediaNodeRef& node, bool mainPage)
 {
@@ -84,13 +94,20 @@ void bindTitle(Host::Dictionary slot, const MediaNodeRef& node, bool mainPage)
     if (!node)
         return;
     slot.setValue(menu_itemUserObject, mediaNodeValue(node));
-    if (node->iFlag_() == MediaNode::KindVideo) {
+    if (node->iFlag_() == MediaNode::KindVideo)
         slot.setValue(menu_itemVideo, Host::fromObject(node->mediaItem()));
-    } else if (node->iFlag_() == MediaNode::KindSlideshow || mainPage) {
-        slot.setValue(menu_itemSlideshow,
-                      node->arrSlide() ? QVariant::fromValue(node->arrSlide()) : QVariant());
-        slot.setValue(menu_itemSlideMusic, dictionaryValue(node->dicSlideMusic()));
-    }
+    else if (node->iFlag_() == MediaNode::KindSlideshow || mainPage)
+        bindSlides(slot, node);
+}
+
+// A slot kept from the previous menu: its slides made again from its title's
+// current ones, which the slideshow maker may have changed since.
+Host::Dictionary withCurrentSlides(Host::Dictionary slot)
+{
+    const MediaNodeRef node = slot ? mediaNodeFromValue(slot.value(menu_itemUserObject)) : nullptr;
+    if (node && slot.contains(menu_itemSlideshow))
+        bindSlides(slot, node);
+    return slot;
 }
 
 QString mediaFileName(const MediaNodeRef& node)
@@ -449,7 +466,7 @@ void DVDMenuViewCtrl::initDvdMenuMainPage(const DVDMenuInfoRef& info)
     Host::Dictionary oldFrame = oldMain ? oldMain->frames().dictionaryAt(0) : Host::Dictionary();
     const bool sameTitle = oldFrame && frameNode(oldFrame) && frameNode(oldFrame) == build.title(0);
     main->setFrames(Host::Array::fromVariantList(
-        {QVariant::fromValue(build.mainPageFrame(sameTitle ? oldFrame.copy() : Host::Dictionary()))}));
+        {QVariant::fromValue(build.mainPageFrame(sameTitle ? withCurrentSlides(oldFrame.copy()) : Host::Dictionary()))}));
     info->setMainPage(main);
 }
 
@@ -511,7 +528,7 @@ void DVDMenuViewCtrl::menuTemplateChanged()
                 page->texts().append(QVariant::fromValue(build.freshTextSlot(node, k)));
                 continue;
             }
-            Host::Dictionary slot = copyOf(getOldFrameInfo(node));
+            Host::Dictionary slot = withCurrentSlides(copyOf(getOldFrameInfo(node)));
             if (!slot) {
                 slot = Host::Dictionary::make();
                 bindTitle(slot, node, false);
@@ -549,8 +566,11 @@ void DVDMenuViewCtrl::refreshDVDMenuInfo()
         const MenuPageRef main = oldMain->copyWithZone();
         Host::Dictionary first = main->frames().dictionaryAt(0);
         if (first && frameNode(first) != build.title(0)) {
-            Host::Dictionary frame = build.mainPageFrame(copyOf(getOldFrameInfo(build.title(0))));
+            Host::Dictionary frame =
+                build.mainPageFrame(withCurrentSlides(copyOf(getOldFrameInfo(build.title(0)))));
             main->setFrames(Host::Array::fromVariantList({QVariant::fromValue(frame)}));
+        } else {
+            withCurrentSlides(first);
         }
         info->setMainPage(main);
     }
@@ -593,7 +613,7 @@ void DVDMenuViewCtrl::refreshDVDMenuInfo()
             page->setTexts(Host::Array::make());
         for (int k = 0; k < build.slotCount && p * build.slotCount + k < titles.count(); ++k) {
             const MediaNodeRef node = build.title(p * build.slotCount + k);
-            Host::Dictionary slot = copyOf(getOldFrameInfo(node));
+            Host::Dictionary slot = withCurrentSlides(copyOf(getOldFrameInfo(node)));
             if (textList) {
                 if (!slot)
                     slot = build.freshTextSlot(node, k);

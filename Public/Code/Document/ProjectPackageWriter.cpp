@@ -106,11 +106,15 @@ Host::Result<void> writeNewFile(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+// A value that cannot be archived is named by the archive and the value's
+// key path in it, as "DVDMenuInfo.plist: TitlePages/0/frames/2/menu_itemSlideshow/0/Font:
+// cannot archive a value of type QFont"; the folder is the save's own and
+// means nothing to the user.
 Host::Result<void> writeArchive(const QVariant& root, const QString& path)
 {
     const Host::Result<QByteArray> data = Host::KeyedArchiver::archivedData(root);
     if (!data)
-        return makeError(QStringLiteral("%1 cannot be archived: %2").arg(path, data.error().message));
+        return makeError(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), data.error().message));
     return writeNewFile(path, data.value());
 }
 

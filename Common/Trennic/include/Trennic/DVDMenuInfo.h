@@ -64,7 +64,11 @@ public:
     void setBMainPageValid(bool valid) { m_bMainPageValid = valid; }
     // The title pages (MenuPage objects) in disc order; null until set.
     Host::Array titlePages() const { return m_titlePages; }
-    void setTitlePages(const Host::Array& pages) { m_titlePages = pages; }
+    void setTitlePages(const Host::Array& pages)
+    {
+        m_titlePages = pages;
+        Host::ModelCheck::adopt(m_titlePages, QStringLiteral("DVDMenuInfo.TitlePages"));
+    }
     // True for a disc authored without menus.
     bool bNoMenu() const { return m_bNoMenu; }
     void setBNoMenu(bool noMenu) { m_bNoMenu = noMenu; }

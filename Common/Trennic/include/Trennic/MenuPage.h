@@ -11,6 +11,12 @@
 // "none" (no such button, no music, ...). The two path setters store their own
 // string. A new page has every field empty, zero or null.
 //
+// Every value in the containers is one a keyed archive writes and reads back
+// (strings, numbers, rectangles, arrays, dictionaries, registered model
+// objects): never a QFont, QColor or QImage. The setters adopt their
+// container into Host::ModelCheck, which refuses such a value where it is set
+// while the check is on (debug builds, tests).
+//
 // Keyed-archivable as "MenuPage"; the class is registered with
 // Host::KeyedUnarchiver when the Trennic library loads (see
 // Trennic::registerMenuModelClasses in DVDMenuInfo.h).
@@ -59,31 +65,31 @@ public:
 
     // Template texts; on title pages of text templates one title button each.
     Host::Array texts() const { return m_texts; }
-    void setTexts(const Host::Array& texts) { m_texts = texts; }
+    void setTexts(const Host::Array& texts) { adopt(m_texts = texts, "texts"); }
     // Texts the user added in the designer.
     Host::Array cusTexts() const { return m_cusTexts; }
-    void setCusTexts(const Host::Array& texts) { m_cusTexts = texts; }
+    void setCusTexts(const Host::Array& texts) { adopt(m_cusTexts = texts, "cusTexts"); }
     // One frame dictionary per title button (or the main page's frame).
     Host::Array frames() const { return m_frames; }
-    void setFrames(const Host::Array& frames) { m_frames = frames; }
+    void setFrames(const Host::Array& frames) { adopt(m_frames = frames, "frames"); }
 
     // Button dictionaries (menu_buttonRect, menu_buttonImage); null = no button.
     Host::Dictionary btnHome() const { return m_btnHome; }
-    void setBtnHome(const Host::Dictionary& button) { m_btnHome = button; }
+    void setBtnHome(const Host::Dictionary& button) { adopt(m_btnHome = button, "btnHome"); }
     Host::Dictionary btnPlay() const { return m_btnPlay; }
-    void setBtnPlay(const Host::Dictionary& button) { m_btnPlay = button; }
+    void setBtnPlay(const Host::Dictionary& button) { adopt(m_btnPlay = button, "btnPlay"); }
     Host::Dictionary btnNext() const { return m_btnNext; }
-    void setBtnNext(const Host::Dictionary& button) { m_btnNext = button; }
+    void setBtnNext(const Host::Dictionary& button) { adopt(m_btnNext = button, "btnNext"); }
     Host::Dictionary btnPre() const { return m_btnPre; }
-    void setBtnPre(const Host::Dictionary& button) { m_btnPre = button; }
+    void setBtnPre(const Host::Dictionary& button) { adopt(m_btnPre = button, "btnPre"); }
 
     // Text dictionaries of the main page's text buttons and the disc title.
     Host::Dictionary txtPlay() const { return m_txtPlay; }
-    void setTxtPlay(const Host::Dictionary& text) { m_txtPlay = text; }
+    void setTxtPlay(const Host::Dictionary& text) { adopt(m_txtPlay = text, "txtPlay"); }
     Host::Dictionary txtScenes() const { return m_txtScenes; }
-    void setTxtScenes(const Host::Dictionary& text) { m_txtScenes = text; }
+    void setTxtScenes(const Host::Dictionary& text) { adopt(m_txtScenes = text, "txtScenes"); }
     Host::Dictionary txtMyDisc() const { return m_txtMyDisc; }
-    void setTxtMyDisc(const Host::Dictionary& text) { m_txtMyDisc = text; }
+    void setTxtMyDisc(const Host::Dictionary& text) { adopt(m_txtMyDisc = text, "txtMyDisc"); }
 
     // Movie played once before the page; a null string = none.
     QString preMediaPath() const { return m_preMediaPath; }
@@ -106,10 +112,10 @@ public:
     // The user's own background (menu_cusMedia* keys); null or empty = the
     // template background.
     Host::Dictionary customerBGMediaOption() const { return m_customerBGMediaOption; }
-    void setCustomerBGMediaOption(const Host::Dictionary& option) { m_customerBGMediaOption = option; }
+    void setCustomerBGMediaOption(const Host::Dictionary& option) { adopt(m_customerBGMediaOption = option, "customerBGMediaOption"); }
     // Background music (menu_music* keys); null or empty = none.
     Host::Dictionary bgMusicOption() const { return m_bgMusicOption; }
-    void setBgMusicOption(const Host::Dictionary& option) { m_bgMusicOption = option; }
+    void setBgMusicOption(const Host::Dictionary& option) { adopt(m_bgMusicOption = option, "bgMusicOption"); }
 
     // ---- copies ---------------------------------------------------------------
 
@@ -157,6 +163,9 @@ public:
 
 private:
     MenuPageRef copied(bool deep) const;
+    // Hands a container the page now holds to the model check (Host::ModelCheck).
+    static void adopt(const Host::Array& container, const char* field);
+    static void adopt(const Host::Dictionary& container, const char* field);
     Host::Array m_texts;
     Host::Array m_cusTexts;
     Host::Array m_frames;

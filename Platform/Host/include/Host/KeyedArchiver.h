@@ -18,6 +18,11 @@
 //
 // The same container or object reached twice is stored once and decodes to
 // one shared handle. Cycles are refused when writing and when reading.
+// A value that cannot be written fails the whole archive with an error whose
+// message starts with the value's key path from the root: coder keys,
+// dictionary keys and list indices joined by "/", as
+// "TitlePages/0/frames/1/menu_itemSlideshow/0/Font: cannot archive a value of
+// type QFont" (Host::archiveProblem in Value.h finds such values beforehand).
 //
 // Reading is for untrusted files: only built-in classes and classes
 // registered with registerClass() are made; unknown classes, references out

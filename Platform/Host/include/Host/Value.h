@@ -30,10 +30,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Host {
 
 class KeyedArchiver;
+class ModelCheckAccess;
 class Object;
 class Dictionary;
 class Array;
@@ -123,6 +125,7 @@ public:
     const void* identity() const { return m_d.get(); }
 
 private:
+    friend class ModelCheckAccess;
     struct Data;
     std::shared_ptr<Data> m_d;
 };
@@ -180,6 +183,7 @@ public:
     const void* identity() const { return m_d.get(); }
 
 private:
+    friend class ModelCheckAccess;
     struct Data;
     std::shared_ptr<Data> m_d;
 };
@@ -216,6 +220,68 @@ template <class T> std::shared_ptr<T> toObject(const QVariant& v)
 QVariant fromObject(const ObjectRef& object);
 // Deep copy of one value (containers recursively, objects via copy()).
 QVariant deepCopy(const QVariant& v);
+
+// ---- archivable values and the model check -------------------------------------------------
+//
+// A keyed archive (KeyedArchiver.h) writes the value kinds listed at the top
+// of this header, and reads an object back only when its class is registered
+// with KeyedUnarchiver. A model that is archived (the menu model) holds only
+// such values; a QFont, QColor or QImage has no place in it.
+
+// The first value inside `value` that a keyed archive cannot write and read
+// back, depth first in key and index order. `path` leads to it from `value`
+// (keys and indices joined by "/", empty for `value` itself); `what` says
+// what it is ("a QFont", "an object of the unregistered class X"). Objects
+// are not looked into: what they write is their own coder's business.
+struct ArchiveProblem
+{
+    QString path;
+    QString what;
+};
+std::optional<ArchiveProblem> archiveProblem(const QVariant& value);
+
+// The model check, a test hook. A container adopted into an archived model
+// refuses, when a value is set into it (setValue, append, insert, replace),
+// anything archiveProblem() finds, so that the code putting a QFont into the
+// model is caught where it does so rather than at the next save. Containers
+// set into an adopted container are adopted in turn, with their place in
+// the model; adopting checks what the container already holds.
+//
+// On by default in debug builds; off in release builds unless switched on
+// (tests do). While it is off nothing is adopted or checked: a set costs one
+// test of a null string. Refusing calls the handler, which may be called from
+// any thread that writes to the model.
+namespace ModelCheck {
+bool isEnabled();
+void setEnabled(bool enabled);
+// Gets one line naming the place and the value, as
+// "MenuPage.frames/2/menu_itemSlideshow/0/Font: a QFont cannot be archived".
+// The value is stored all the same when the handler returns. The default
+// handler (an empty one restores it) stops the process with qFatal.
+using Handler = std::function<void(const QString& message)>;
+void setHandler(Handler handler);
+// Adopts a container (a null handle is ignored) as `place` in the model,
+// checking what it holds. A container keeps the first place it was given.
+void adopt(const Dictionary& dictionary, const QString& place);
+void adopt(const Array& array, const QString& place);
+
+// For one scope: the check on, refusals recorded instead of stopping the
+// process; the previous state comes back at the end of the scope.
+class Recorder
+{
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    QStringList messages() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    bool m_wasEnabled;
+};
+} // namespace ModelCheck
 
 } // namespace Host
 
