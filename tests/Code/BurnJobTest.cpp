@@ -13,6 +13,7 @@
 #include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/GaCollectManager.h"
 #include "BrennowCode/MediaNode.h"
+#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/SlideRecord.h"
 
 #include "Foundation/MGAnimationView.h"
@@ -116,7 +117,10 @@ Project smallProject(const Host::Dictionary& music = {})
         project.show->setDicSlideMusic(music);
     project.lengths.append(project.show->fileLenght());
     project.slideFrame = Host::Dictionary::make();
-    project.slideFrame.setValue(Trennic::menu_itemSlideshow, QVariant::fromValue(project.show->arrSlide()));
+    // As the menu model holds them: the slides' plain form (the pictures stay
+    // with the node, which the job renders).
+    project.slideFrame.setValue(Trennic::menu_itemSlideshow,
+                                QVariant::fromValue(MenuSlides::menuSlides(project.show->arrSlide())));
     project.slideFrame.setValue(Trennic::menu_itemSlideMusic, QVariant::fromValue(project.show->dicSlideMusic()));
     project.slideFrame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(project.show));
     page->frames().append(QVariant::fromValue(project.slideFrame));

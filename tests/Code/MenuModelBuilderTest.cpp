@@ -12,6 +12,7 @@
 #include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
+#include "BrennowCode/ToolFunction.h"
 
 #include "Lumivane/TextAttributes.h"
 #include "Trennic/MenuPageKeys.h"
@@ -495,6 +496,56 @@ TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
         ASSERT_FALSE(after.isEmpty());
         EXPECT_TRUE(after.last().isEqualTo(before.last()));
     }
+}
+
+// The plain form keeps what a slide says; the burn job renders the title
+// node's own slides, and makes slides back from the plain form only for an
+// element without a node.
+TEST_F(MenuModelBuilder, PlainSlidesRenderFromTheirNodeOrComeBackWhole)
+{
+    const QString picture = PackageTestSupport::makePicture(tree.root + QStringLiteral("/media"), "p.png", 3);
+    Host::Dictionary slide = ToolFunction::imgDicByImgPath(picture);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSizeF(31);
+    font.setBold(true);
+    font.setUnderline(true);
+    slide.setValue(QStringLiteral("Font"), font);
+    slide.setValue(QStringLiteral("FontColor"), QColor(10, 20, 30));
+    slide.setValue(QStringLiteral("Text"), QStringLiteral("Hello"));
+    slide.setValue(QStringLiteral("thumbnail"), QImage(2, 2, QImage::Format_RGB32));
+    ASSERT_FALSE(slide.value(QStringLiteral("Image")).value<QImage>().isNull());
+
+    const Host::Dictionary plain = MenuSlides::menuSlide(slide);
+    EXPECT_FALSE(Host::archiveProblem(QVariant::fromValue(plain)));
+    QStringList expectedKeys = slide.keys();
+    for (const char* gone : {"Image", "FontColor", "thumbnail"})
+        expectedKeys.removeAll(QLatin1String(gone));
+    EXPECT_EQ(plain.keys(), expectedKeys);
+    EXPECT_TRUE(MenuSlides::menuSlide(plain).isEqualTo(plain)) << "the plain form is its own plain form";
+
+    const Host::Dictionary back = MenuSlides::renderSlide(plain);
+    const QFont backFont = back.value(QStringLiteral("Font")).value<QFont>();
+    EXPECT_EQ(backFont.family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(backFont.pointSizeF(), 31);
+    EXPECT_TRUE(backFont.bold());
+    EXPECT_FALSE(backFont.italic());
+    EXPECT_TRUE(backFont.underline());
+    EXPECT_EQ(back.value(QStringLiteral("FontColor")).value<QColor>(), QColor(10, 20, 30));
+    EXPECT_EQ(back.value(QStringLiteral("Image")).value<QImage>(), slide.value(QStringLiteral("Image")).value<QImage>());
+    EXPECT_EQ(back.string(QStringLiteral("Text")), QStringLiteral("Hello"));
+    EXPECT_EQ(back.integer(QStringLiteral("Duration")), slide.integer(QStringLiteral("Duration")));
+
+    const MediaNodeRef show = MediaNode::initSliderShowNode();
+    show->setIFlag_(MediaNode::KindSlideshow);
+    show->setArrSlide(Host::Array::fromVariantList({QVariant::fromValue(slide)}));
+    Host::Dictionary element = Host::Dictionary::make();
+    element.setValue(menu_itemSlideshow, QVariant::fromValue(MenuSlides::menuSlides(show->arrSlide())));
+    element.setValue(menu_itemUserObject, mediaNodeValue(show));
+    EXPECT_TRUE(MenuSlides::slidesToRender(element).isSame(show->arrSlide()));
+    element.remove(menu_itemUserObject);
+    const Host::Array made = MenuSlides::slidesToRender(element);
+    ASSERT_EQ(made.count(), 1);
+    EXPECT_EQ(made.dictionaryAt(0).value(QStringLiteral("Font")).value<QFont>().family(), QStringLiteral("DejaVu Serif"));
 }
 
 // Showing the step builds a model for a project without one and gives it to

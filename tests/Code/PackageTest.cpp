@@ -4,6 +4,7 @@
 
 #include "BrennowCode/FileItem.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/OY_MediaItem+PJDocument.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/PagesInfo.h"
@@ -11,6 +12,7 @@
 #include "Document/PJDocumentTesting.h"
 #include "PackageTestSupport.h"
 
+#include "Lumivane/TextAttributes.h"
 #include "Trennic/MenuPageKeys.h"
 
 #include "Host/KeyedArchiver.h"
@@ -608,4 +610,227 @@ TEST_F(ProjectPackage, OnlyPictureFilesAreCopiedForTheMenu)
         EXPECT_EQ(frames.dictionaryAt(i).string(Trennic::menu_cusMediaSnipFramePath), expected) << i;
     }
     EXPECT_EQ(background.string(Trennic::menu_cusMediaSnipFramePath), package + QStringLiteral("/face.png"));
+}
+
+// ---- issue 38: the menu model holds archivable values only ---------------------------------
+
+namespace {
+
+// One value of the menu model: the dictionary it lives in and its key.
+struct MenuValue
+{
+    const char* place;
+    QString key;
+    QVariant value;
+};
+
+// The page's dictionaries by name ("frame", "text", ...), as the table names them.
+QMap<QString, Host::Dictionary> menuPlaces(const Trennic::MenuPageRef& page)
+{
+    QMap<QString, Host::Dictionary> places;
+    places.insert(QStringLiteral("frame"), page->frames().dictionaryAt(0));
+    places.insert(QStringLiteral("slideshow frame"), page->frames().dictionaryAt(1));
+    places.insert(QStringLiteral("group frame"), page->frames().dictionaryAt(2));
+    places.insert(QStringLiteral("title text"), page->texts().dictionaryAt(0));
+    places.insert(QStringLiteral("text attributes"),
+                  page->texts().dictionaryAt(0).dictionary(Trennic::menu_textAttribute));
+    places.insert(QStringLiteral("user text"), page->cusTexts().dictionaryAt(0));
+    places.insert(QStringLiteral("play button"), page->btnPlay());
+    places.insert(QStringLiteral("play text"), page->txtPlay());
+    places.insert(QStringLiteral("background"), page->customerBGMediaOption());
+    places.insert(QStringLiteral("music"), page->bgMusicOption());
+    return places;
+}
+
+} // namespace
+
+// Every key the text attributes, the pages and the frames hold, set with the
+// model check on, saved, reopened and read back equal.
+TEST_F(ProjectPackage, EveryValueOfTheMenuModelArchivesAndReadsBack)
+{
+    const Host::ModelCheck::Recorder modelCheck;
+    const SampleProject project = makeSampleProject(media);
+    const MediaNodeRef video = nodeAt(project.nodes, 0);
+    const MediaNodeRef group = nodeAt(project.nodes, 1);
+    const MediaNodeRef show = nodeAt(project.nodes, 2);
+    const QRectF rect(10.5, 20, 300.25, 40);
+
+    Lumivane::TextAttributes look = Lumivane::TextAttributes::fromTemplateText(QStringLiteral("Noto Sans"), 28, 0xFFCC00);
+    look.setBold(true);
+    look.setItalic(true);
+    look.setUnderlineStyle(1);
+    const Host::Dictionary attributes = look.toDictionary();
+    Host::Array merged = Host::Array::fromVariantList(
+        {Host::fromObject(group->childAtIndex(0)->mediaItem()), Host::fromObject(group->childAtIndex(1)->mediaItem())});
+
+    const MenuValue table[] = {
+        {"frame", Trennic::menu_itemUserObject, mediaNodeValue(video)},
+        {"frame", Trennic::menu_itemVideo, Host::fromObject(video->mediaItem())},
+        {"frame", Trennic::menu_itemLink, QStringLiteral("/tmp/VIDEO_TS/title1.mpg")},
+        {"frame", Trennic::memn_frameRect, rect},
+        {"frame", Trennic::menu_frameHotRect, QRectF(10, 7, 100, 76)},
+        {"frame", Trennic::menu_frameImageFile, QStringLiteral("/templates/frame.png")},
+        {"frame", Trennic::menu_frameMaskFile, QStringLiteral("/templates/mask.png")},
+        {"frame", Trennic::menu_frameMaskArea, QRectF(0, 0, 200, 120)},
+        {"frame", Trennic::menu_frameMaskFunction, qint64(1)},
+        {"frame", Trennic::menu_cusMediaFile, QStringLiteral("/pictures/own.mov")},
+        {"frame", Trennic::menu_cusMediaType, qint64(0)},
+        {"frame", Trennic::menu_cusMediaSnipFrame, true},
+        {"frame", Trennic::menu_cusMediaSnipFrameTime, 3.25f},
+        {"frame", Trennic::menu_cusMediaTrimBegin, 1.5f},
+        {"frame", Trennic::menu_cusMediaTrimLength, 12.75f},
+        {"slideshow frame", Trennic::menu_itemUserObject, mediaNodeValue(show)},
+        {"slideshow frame", Trennic::menu_itemSlideshow, QVariant::fromValue(MenuSlides::menuSlides(show->arrSlide()))},
+        {"slideshow frame", Trennic::menu_itemSlideMusic, QVariant::fromValue(show->dicSlideMusic())},
+        {"group frame", Trennic::menu_itemUserObject, mediaNodeValue(group)},
+        {"group frame", Trennic::menu_itemMergeArray, QVariant::fromValue(merged)},
+        {"title text", Trennic::menu_text, QStringLiteral("Summer \u00e9t\u00e9")},
+        {"title text", Trennic::menu_textRect, rect},
+        {"title text", Trennic::menu_textAttribute, QVariant::fromValue(attributes)},
+        {"title text", Trennic::menu_textfontname, QStringLiteral("NotoSans-Bold")},
+        {"title text", Trennic::menu_textHotRect, rect},
+        {"title text", Trennic::menu_itemUserObject, mediaNodeValue(video)},
+        {"title text", Trennic::menu_itemVideo, Host::fromObject(video->mediaItem())},
+        {"user text", Trennic::menu_text, QStringLiteral("Mine")},
+        {"user text", Trennic::menu_textType, qint64(0)},
+        {"user text", Trennic::menu_textAttribute, QVariant::fromValue(Lumivane::TextAttributes().toDictionary())},
+        {"play button", Trennic::menu_buttonRect, QRectF(450, 60, 50, 50)},
+        {"play button", Trennic::menu_buttonImage, QStringLiteral("/templates/play.png")},
+        {"play text", Trennic::menu_text, QStringLiteral("Play")},
+        {"play text", Trennic::menu_textHotRect, rect},
+        {"background", Trennic::menu_cusMediaFile, QStringLiteral("/pictures/bg.png")},
+        {"background", Trennic::menu_cusMediaType, qint64(1)},
+        {"background", Trennic::menu_cusMediaSnipFrame, false},
+        {"background", Trennic::menu_cusMediaTrimBegin, 0.0f},
+        {"background", Trennic::menu_cusMediaTrimLength, 15.0f},
+        {"music", Trennic::menu_musicFile, QStringLiteral("/music/song.mp3")},
+        {"music", Trennic::menu_musicTrimBegin, 2.5f},
+        {"music", Trennic::menu_musicTrimLength, 30.0f},
+        {"music", Trennic::menu_musicVolume, 0.8f},
+        {"music", Trennic::menu_musicFadeInLength, 1.0f},
+        {"music", Trennic::menu_musicFadeOutLength, 2.0f},
+    };
+    // Every key of the text attributes is in the table through menu_textAttribute.
+    EXPECT_EQ(attributes.keys(), (QStringList{Lumivane::TextAttributes::kBoldKey, Lumivane::TextAttributes::kFontNameKey,
+                                              Lumivane::TextAttributes::kFontSizeKey,
+                                              Lumivane::TextAttributes::kForegroundColorKey,
+                                              Lumivane::TextAttributes::kItalicKey,
+                                              Lumivane::TextAttributes::kUnderlineStyleKey}));
+
+    const auto makePage = [] {
+        Trennic::MenuPageRef page = Trennic::MenuPage::make();
+        page->setFrames(Host::Array::make());
+        for (int i = 0; i < 3; ++i)
+            page->frames().append(QVariant::fromValue(Host::Dictionary::make()));
+        page->setTexts(Host::Array::fromVariantList({QVariant::fromValue(Host::Dictionary::make())}));
+        page->setCusTexts(Host::Array::fromVariantList({QVariant::fromValue(Host::Dictionary::make())}));
+        page->setBtnPlay(Host::Dictionary::make());
+        page->setTxtPlay(Host::Dictionary::make());
+        page->setCustomerBGMediaOption(Host::Dictionary::make());
+        page->setBgMusicOption(Host::Dictionary::make());
+        page->setPreMediaPath(QStringLiteral("/templates/intro.mp4"));
+        page->setPreMediaLength(4.5f);
+        page->setBgMediaPath(QStringLiteral("/templates/bg.mp4"));
+        page->setBgMediaType(0);
+        page->setBgMediaSize(QSizeF(720, 576));
+        page->setUiSize(QSizeF(640, 480));
+        return page;
+    };
+    Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    menu->setTemplateName(QStringLiteral("Table"));
+    menu->setRatioType(Trennic::DVDMenuInfo::Ratio4x3);
+    menu->setMainPage(makePage());
+    menu->setBMainPageValid(true);
+    menu->setTitlePages(Host::Array::fromVariantList({Host::fromObject(makePage())}));
+    for (const Trennic::MenuPageRef& page : {menu->mainPage(), menu->titlePages().objectAt<Trennic::MenuPage>(0)}) {
+        QMap<QString, Host::Dictionary> places = menuPlaces(page);
+        for (const MenuValue& row : table) {
+            if (QLatin1String(row.place) != QLatin1String("text attributes"))
+                places[QLatin1String(row.place)].setValue(row.key, row.value);
+        }
+    }
+    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join('\n').toStdString();
+
+    document().setMediaNodes(project.nodes);
+    document().setDvdMenuInfo(menu);
+    const QString package = root + QStringLiteral("/Table.vorelproj");
+    const Host::Result<void> saved = document().saveAs(package);
+    ASSERT_TRUE(saved) << saved.error().message.toStdString();
+    document().newOne();
+    openAndReload(package);
+    const Trennic::DVDMenuInfoRef reread = document().dvdMenuInfo();
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->templateName(), QStringLiteral("Table"));
+    EXPECT_EQ(reread->ratioType(), Trennic::DVDMenuInfo::Ratio4x3);
+    EXPECT_TRUE(reread->bMainPageValid());
+    EXPECT_FALSE(reread->bNoMenu());
+    ASSERT_TRUE(reread->mainPage());
+    ASSERT_EQ(reread->titlePages().count(), 1);
+    for (const Trennic::MenuPageRef& page : {reread->mainPage(), reread->titlePages().objectAt<Trennic::MenuPage>(0)}) {
+        EXPECT_EQ(page->preMediaPath(), QStringLiteral("/templates/intro.mp4"));
+        EXPECT_EQ(page->preMediaLength(), 4.5f);
+        EXPECT_EQ(page->bgMediaPath(), QStringLiteral("/templates/bg.mp4"));
+        EXPECT_EQ(page->bgMediaType(), 0);
+        EXPECT_EQ(page->bgMediaSize(), QSizeF(720, 576));
+        EXPECT_EQ(page->uiSize(), QSizeF(640, 480));
+        const QMap<QString, Host::Dictionary> places = menuPlaces(page);
+        for (const MenuValue& row : table) {
+            SCOPED_TRACE(std::string(row.place) + " " + row.key.toStdString());
+            const QVariant back = places.value(QLatin1String(row.place)).value(row.key);
+            if (const Host::ObjectRef written = Host::toObject(row.value)) {
+                const Host::ObjectRef read = Host::toObject(back);
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->className(), written->className());
+                if (const auto item = std::dynamic_pointer_cast<Pelliform::OY_MediaItem>(read))
+                    EXPECT_EQ(item->mediaPath(),
+                              std::dynamic_pointer_cast<Pelliform::OY_MediaItem>(written)->mediaPath());
+                continue;
+            }
+            if (row.key == Trennic::menu_itemMergeArray) {
+                ASSERT_EQ(Host::toArray(back).count(), 2);
+                continue;
+            }
+            EXPECT_TRUE(Host::isEqual(back, row.value))
+                << back.typeName() << " " << back.toString().toStdString() << " against "
+                << row.value.toString().toStdString();
+        }
+        const auto text = Lumivane::TextAttributes::fromDictionary(
+            places.value(QStringLiteral("title text")).dictionary(Trennic::menu_textAttribute));
+        EXPECT_EQ(text, look);
+    }
+}
+
+// A value that cannot be archived is refused where it is set when the model
+// check is on; when it gets into the model all the same, the save names it by
+// its key path and the package stays as it was.
+TEST_F(ProjectPackage, AnUnarchivableValueIsNamedAndThePackageStaysWhole)
+{
+    const SampleProject project = makeSampleProject(media);
+    document().setMediaNodes(project.nodes);
+    document().setDvdMenuInfo(project.menu);
+    const QString package = root + QStringLiteral("/Named.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+    const auto before = folderContents(package);
+
+    const Trennic::MenuPageRef page = project.menu->titlePages().objectAt<Trennic::MenuPage>(0);
+    page->setTexts(Host::Array::fromVariantList({QVariant::fromValue(Host::Dictionary::make()),
+                                                 QVariant::fromValue(Host::Dictionary::make())}));
+    Host::Dictionary attributes = Lumivane::TextAttributes().toDictionary();
+    page->texts().dictionaryAt(1).setValue(Trennic::menu_textAttribute, QVariant::fromValue(attributes));
+    {
+        const Host::ModelCheck::Recorder modelCheck;
+        page->setTexts(page->texts()); // adopted now that the check is on
+        attributes.setValue(QStringLiteral("font"), QFont(QStringLiteral("DejaVu Sans"), 12));
+        EXPECT_EQ(modelCheck.messages(),
+                  QStringList{"MenuPage.texts/1/menu_textAttribute/font: a QFont cannot be archived"});
+    }
+
+    const Host::Result<void> result = document().saveAs(package);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
+              QStringLiteral("DVDMenuInfo.plist: TitlePages/0/texts/1/menu_textAttribute/font: cannot archive a "
+                             "value of type QFont"));
+    EXPECT_EQ(folderContents(package), before);
+    EXPECT_TRUE(
+        QDir(root).entryList({QStringLiteral(".Named.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
