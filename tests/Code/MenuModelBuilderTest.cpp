@@ -6,6 +6,7 @@
 #include "PackageTestSupport.h"
 #include "TemplateFixtures.h"
 
+#include "BrennowCode/ArchivedValues.h"
 #include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
@@ -496,6 +497,46 @@ TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
         ASSERT_FALSE(after.isEmpty());
         EXPECT_TRUE(after.last().isEqualTo(before.last()));
     }
+}
+
+// Packages that hold a menu with the slides in their wrapped Qt form (as an
+// older writer could have stored them: NSFont, NSColor, NSImage records) still
+// open; re-binding to the reopened titles puts the plain form in, and the
+// project saves.
+TEST_F(MenuModelBuilder, AMenuStoredWithWrappedSlidesStillOpensAndSavesPlain)
+{
+    const QString media = tree.root + QStringLiteral("/media");
+    const MediaNodeRef show = MediaNodeManager().createMediaNode(
+        QStringList{PackageTestSupport::makePicture(media, QStringLiteral("one.png"), 1)});
+    const MediaNodeRef video =
+        PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, QStringLiteral("v.mp4")));
+    document().setMediaNodes(Host::Array::fromVariantList({mediaNodeValue(video), mediaNodeValue(show)}));
+    const DVDMenuInfoRef info = build(QStringLiteral("Frames"));
+    Host::Dictionary frame = pageAt(info, 0)->frames().dictionaryAt(1);
+    ASSERT_EQ(nodeOf(frame), show);
+    Host::Array wrapped = Host::Array::make();
+    wrapped.append(QVariant::fromValue(ArchivedValues::archivableSlide(show->arrSlide().dictionaryAt(0))));
+    frame.setValue(menu_itemSlideshow, QVariant::fromValue(wrapped));
+    const QString first = tree.root + QStringLiteral("/Wrapped");
+    ASSERT_TRUE(document().saveAs(first));
+
+    const Host::ModelCheck::Recorder modelCheck;
+    document().newOne();
+    ASSERT_TRUE(document().open(PJDocument::packagePathFor(first))) << document().lastError().toString().toStdString();
+    MediaNodeManager::share().refreshDocMediaNodeByArray(PackageTestSupport::reloadedItems(document().mediaNodes()));
+    const Host::Dictionary stored = pageAt(document().dvdMenuInfo(), 0)->frames().dictionaryAt(1);
+    const Host::Dictionary storedSlide = stored.array(menu_itemSlideshow).dictionaryAt(0);
+    EXPECT_EQ(storedSlide.object(QStringLiteral("Font"))->className(), QStringLiteral("NSFont"));
+
+    DVDMenuViewCtrl reopened(std::make_unique<TemplateManager>(tree.folders));
+    reopened.setDvdMenuInfo(document().dvdMenuInfo());
+    reopened.reLoadDVDMenuData();
+    const Host::Dictionary rebound = pageAt(reopened.dvdMenuInfo(), 0)->frames().dictionaryAt(1);
+    EXPECT_EQ(nodeOf(rebound), titleAt(1));
+    EXPECT_TRUE(rebound.array(menu_itemSlideshow).isEqualTo(MenuSlides::menuSlides(titleAt(1)->arrSlide())));
+    const Host::Result<void> saved = document().saveAs(tree.root + QStringLiteral("/Plain"));
+    EXPECT_TRUE(saved) << saved.error().message.toStdString();
+    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join('\n').toStdString();
 }
 
 // The plain form keeps what a slide says; the burn job renders the title

@@ -5,7 +5,9 @@
 // the archive form of the project, so they never change (memn_frameRect
 // included). Values are Host::Dictionary values: strings, numbers (float,
 // integer, bool), QRectF in the page's background space (origin bottom left),
-// arrays, nested dictionaries and model objects.
+// arrays, nested dictionaries and model objects of registered classes; never a
+// QFont, QColor or QImage, which a keyed archive cannot write (text attributes
+// are plain dictionaries, Lumivane::TextAttributes; see MenuPage.h).
 
 #include <QString>
 
@@ -16,7 +18,9 @@ namespace Trennic {
 inline const QString menu_itemUserObject = QStringLiteral("menu_itemUserObject");
 // media item (Pelliform::OY_MediaItem) of a single-video title
 inline const QString menu_itemVideo = QStringLiteral("menu_itemVideo");
-// array of slide dictionaries of a slideshow title
+// array of slide dictionaries of a slideshow title, in their plain form:
+// caption font and colour as text attributes, no picture (the application's
+// MenuSlides.h makes it; the title node keeps the slides themselves)
 inline const QString menu_itemSlideshow = QStringLiteral("menu_itemSlideshow");
 // music dictionary of a slideshow title
 inline const QString menu_itemSlideMusic = QStringLiteral("menu_itemSlideMusic");
