@@ -128,7 +128,8 @@ QVariant moved(const QVariant& value, const QString& from, const QString& to)
 // dictionaries name cache pictures in the run's temporary folder, made again
 // under new names, and no trims ("trimArry" of the edit dictionaries,
 // "trimSections" of media items) come back as one section over the whole
-// video (Part 4.105; the test checks that on the items).
+// video, as reloading applies an empty trim list (the test checks that on
+// the items).
 QVariant comparable(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QVariantList) {

@@ -404,8 +404,8 @@ TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
     }
 }
 
-// Issue 38: a slideshow title's slides hold the caption's QFont and QColor and
-// the picture; bound into the menu they made every later save fail. The menu
+// A slideshow title's slides hold the caption's QFont and QColor and the
+// picture; bound into the menu as they are, they made every later save fail. The menu
 // holds their plain form, checked where it is set (Host::ModelCheck), kept
 // current by every re-binding, and the project saves and reads back.
 TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)

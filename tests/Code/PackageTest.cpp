@@ -612,7 +612,7 @@ TEST_F(ProjectPackage, OnlyPictureFilesAreCopiedForTheMenu)
     EXPECT_EQ(background.string(Trennic::menu_cusMediaSnipFramePath), package + QStringLiteral("/face.png"));
 }
 
-// ---- issue 38: the menu model holds archivable values only ---------------------------------
+// ---- the menu model holds archivable values only --------------------------------------------
 
 namespace {
 
