@@ -111,7 +111,8 @@ struct KeyedArchiver::Impl
     {
         if (!error)
             error = makeError(kArchiveDomain, kArchiveUnsupported,
-                              path.isEmpty() ? message : path.join(QLatin1Char('/')) + QStringLiteral(": ") + message);
+                              path.isEmpty() ? message
+                                             : path.join(QLatin1Char('/')) + QStringLiteral(": ") + message);
     }
 
     // Encodes v as the element at key (a dictionary key or a list index).

@@ -674,14 +674,14 @@ public:
 
 namespace {
 
-QString joined(const QString& head, const QString& tail)
+QString joinedModelPlace(const QString& head, const QString& tail)
 {
     if (head.isEmpty())
         return tail;
     return tail.isEmpty() ? head : head + QLatin1Char('/') + tail;
 }
 
-QString article(const QString& word)
+QString withIndefiniteArticle(const QString& word)
 {
     static const QString vowels = QStringLiteral("AEIOUaeiou");
     return (!word.isEmpty() && vowels.contains(word.at(0)) ? QStringLiteral("an ") : QStringLiteral("a ")) +
@@ -689,7 +689,7 @@ QString article(const QString& word)
 }
 
 // Depth first over containers; each shared container is looked at once.
-struct ProblemSearch
+struct ArchiveProblemSearch
 {
     QSet<const void*> seen;
     // The model check passes over adopted containers: they were checked when
@@ -703,7 +703,7 @@ struct ProblemSearch
             if (!values.at(i).isValid())
                 return ArchiveProblem{key, QStringLiteral("an empty value")};
             if (std::optional<ArchiveProblem> found = find(values.at(i), depth + 1)) {
-                found->path = joined(key, found->path);
+                found->path = joinedModelPlace(key, found->path);
                 return found;
             }
         }
@@ -779,35 +779,36 @@ struct ProblemSearch
                 return ArchiveProblem{{}, QStringLiteral("an object of the unregistered class %1").arg(name)};
             return std::nullopt;
         }
-        return ArchiveProblem{{}, article(QString::fromLatin1(v.typeName() ? v.typeName() : "unknown type"))};
+        return ArchiveProblem{
+            {}, withIndefiniteArticle(QString::fromLatin1(v.typeName() ? v.typeName() : "unknown type"))};
     }
 };
 
 #ifdef NDEBUG
-constexpr bool kCheckByDefault = false;
+constexpr bool kModelCheckByDefault = false;
 #else
-constexpr bool kCheckByDefault = true;
+constexpr bool kModelCheckByDefault = true;
 #endif
 
-std::atomic<bool> checkEnabled{kCheckByDefault};
+std::atomic<bool> modelCheckEnabled{kModelCheckByDefault};
 
-struct HandlerSlot
+struct ModelCheckHandlerSlot
 {
     QMutex mutex;
     ModelCheck::Handler handler; // guarded by mutex; empty = qFatal
 };
 
-HandlerSlot& handlerSlot()
+ModelCheckHandlerSlot& modelCheckHandlerSlot()
 {
-    static HandlerSlot slot;
+    static ModelCheckHandlerSlot slot;
     return slot;
 }
 
-void refuse(const QString& message)
+void refuseModelValue(const QString& message)
 {
     ModelCheck::Handler handler;
     {
-        HandlerSlot& slot = handlerSlot();
+        ModelCheckHandlerSlot& slot = modelCheckHandlerSlot();
         QMutexLocker lock(&slot.mutex);
         handler = slot.handler;
     }
@@ -829,7 +830,7 @@ void adoptInside(const QVariant& v, const QString& place, int depth)
             return;
         ModelCheckAccess::place(d) = place;
         d.forEach([&](const QString& key, const QVariant& inner) {
-            adoptInside(inner, joined(place, key), depth + 1);
+            adoptInside(inner, joinedModelPlace(place, key), depth + 1);
         });
     } else if (id == qMetaTypeId<Array>()) {
         const Array a = v.value<Array>();
@@ -838,48 +839,49 @@ void adoptInside(const QVariant& v, const QString& place, int depth)
         ModelCheckAccess::place(a) = place;
         const QVariantList values = a.values();
         for (qsizetype i = 0; i < values.size(); ++i)
-            adoptInside(values.at(i), joined(place, QString::number(i)), depth + 1);
+            adoptInside(values.at(i), joinedModelPlace(place, QString::number(i)), depth + 1);
     }
 }
 
 void checkAndAdopt(const QVariant& v, const QString& place)
 {
-    if (!checkEnabled.load(std::memory_order_relaxed))
+    if (!modelCheckEnabled.load(std::memory_order_relaxed))
         return;
-    ProblemSearch search;
+    ArchiveProblemSearch search;
     search.trustAdopted = true;
     if (const std::optional<ArchiveProblem> problem = search.find(v, 0))
-        refuse(QStringLiteral("%1: %2 cannot be archived").arg(joined(place, problem->path), problem->what));
+        refuseModelValue(QStringLiteral("%1: %2 cannot be archived")
+                             .arg(joinedModelPlace(place, problem->path), problem->what));
     adoptInside(v, place, 0);
 }
 
 void modelCheckEntry(const QString& place, const QString& key, const QVariant& value)
 {
-    checkAndAdopt(value, joined(place, key));
+    checkAndAdopt(value, joinedModelPlace(place, key));
 }
 
 } // namespace
 
 std::optional<ArchiveProblem> archiveProblem(const QVariant& value)
 {
-    return ProblemSearch().find(value, 0);
+    return ArchiveProblemSearch().find(value, 0);
 }
 
 namespace ModelCheck {
 
 bool isEnabled()
 {
-    return checkEnabled.load(std::memory_order_relaxed);
+    return modelCheckEnabled.load(std::memory_order_relaxed);
 }
 
 void setEnabled(bool enabled)
 {
-    checkEnabled.store(enabled, std::memory_order_relaxed);
+    modelCheckEnabled.store(enabled, std::memory_order_relaxed);
 }
 
 void setHandler(Handler handler)
 {
-    HandlerSlot& slot = handlerSlot();
+    ModelCheckHandlerSlot& slot = modelCheckHandlerSlot();
     QMutexLocker lock(&slot.mutex);
     slot.handler = std::move(handler);
 }
@@ -905,7 +907,7 @@ struct Recorder::State
 
 Recorder::Recorder() : m_state(std::make_shared<State>()), m_wasEnabled(isEnabled())
 {
-    HandlerSlot& slot = handlerSlot();
+    ModelCheckHandlerSlot& slot = modelCheckHandlerSlot();
     QMutexLocker lock(&slot.mutex);
     m_state->previous = slot.handler;
     slot.handler = [state = m_state](const QString& message) {

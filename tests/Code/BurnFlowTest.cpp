@@ -87,7 +87,8 @@ QByteArray projectArchive()
 QByteArray wide(const QString& text)
 {
     const QList<uint> units = text.toUcs4();
-    return QByteArray(reinterpret_cast<const char*>(units.constData()), units.size() * qsizetype(sizeof(uint)));
+    return QByteArray(reinterpret_cast<const char*>(units.constData()),
+                      units.size() * qsizetype(sizeof(uint)));
 }
 
 // A resolved archive with a media path moved: in texts, and in the
@@ -320,7 +321,8 @@ TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
     const Trennic::DVDMenuInfoRef menu = PJDocument::defaultDocument().dvdMenuInfo();
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->bNoMenu());
-    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(modelCheck.messages().isEmpty())
+        << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
 
     // Burn tab: a folder, then an image, into a folder chosen on the page.
     ASSERT_TRUE(main.clickTab(MainWindowCtrl::BurnTab));
@@ -386,14 +388,14 @@ TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
     }
     EXPECT_EQ(m_screenSaver->members().count(QStringLiteral("Inhibit")), 2);
 
-
-    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(modelCheck.messages().isEmpty())
+        << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
 
     // Save after the burns: the package is written, and the project reopened
     // through the main window, its media reloaded, is the one saved.
     PJDocument& document = PJDocument::defaultDocument();
-    const QString package =
-        TestEnvironment::makeScratchDir(QStringLiteral("flow-project")) + QStringLiteral("/Holiday.vorelproj");
+    const QString package = TestEnvironment::makeScratchDir(QStringLiteral("flow-project")) +
+                            QStringLiteral("/Holiday.vorelproj");
     const Host::Result<void> saved = document.saveAs(package);
     ASSERT_TRUE(saved) << saved.error().message.toStdString();
     using PackageTestSupport::firstDifference;
@@ -417,7 +419,8 @@ TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
         },
         60'000));
     for (int i : {0, 1})
-        ASSERT_TRUE(processEventsUntil([&] { return !list.arrCoreData_()[i]->videoThunbailPath().isEmpty(); }, 20'000));
+        ASSERT_TRUE(processEventsUntil([&] { return !list.arrCoreData_()[i]->videoThunbailPath().isEmpty(); },
+                                       20'000));
     ASSERT_TRUE(main.clickTab(MainWindowCtrl::MenuTab));
     for (int i : {0, 1}) {
         const Pelliform::OY_MediaItemRef item = list.arrCoreData_()[i]->mediaItem();
@@ -431,5 +434,6 @@ TEST_F(BurnFlow, SourcePageToFolderAndImageThroughTheMainWindow)
     EXPECT_TRUE(menusDiffer.isEmpty()) << menusDiffer.toStdString();
 
     // Nothing unarchivable entered the menu model on the way.
-    EXPECT_TRUE(modelCheck.messages().isEmpty()) << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(modelCheck.messages().isEmpty())
+        << modelCheck.messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -435,7 +435,8 @@ TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
             for (int p = 0; p < menu->titlePages().count(); ++p)
                 pages.append(pageAt(menu, p));
             for (const MenuPageRef& page : pages)
-                for (const Host::Array& list : {page ? page->frames() : Host::Array(), page ? page->texts() : Host::Array()})
+                for (const Host::Array& list :
+                     {page ? page->frames() : Host::Array(), page ? page->texts() : Host::Array()})
                     for (int i = 0; i < list.count(); ++i)
                         if (nodeOf(list.dictionaryAt(i)) == show)
                             found.append(list.dictionaryAt(i).array(menu_itemSlideshow));
@@ -451,7 +452,8 @@ TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
             EXPECT_EQ(plain.string(QStringLiteral("ImgPath")), caption.string(QStringLiteral("ImgPath")));
             EXPECT_FALSE(plain.contains(QStringLiteral("Image")));
             EXPECT_FALSE(plain.contains(QStringLiteral("FontColor")));
-            const auto look = Lumivane::TextAttributes::fromDictionary(plain.dictionary(QStringLiteral("Font")));
+            const auto look =
+                Lumivane::TextAttributes::fromDictionary(plain.dictionary(QStringLiteral("Font")));
             const QFont font = caption.value(QStringLiteral("Font")).value<QFont>();
             EXPECT_EQ(look.fontName(), font.family());
             EXPECT_EQ(look.pointSize(), font.pointSizeF());
@@ -470,7 +472,8 @@ TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
             for (const Host::Array& slides : slidesOfShow(ctrl->dvdMenuInfo())) {
                 const Host::Dictionary plain = slides.dictionaryAt(0);
                 EXPECT_EQ(plain.string(QStringLiteral("Text")), QStringLiteral("Dunes"));
-                EXPECT_EQ(plain.integer(QStringLiteral("Duration")), caption.integer(QStringLiteral("Duration")));
+                EXPECT_EQ(plain.integer(QStringLiteral("Duration")),
+                          caption.integer(QStringLiteral("Duration")));
                 EXPECT_EQ(Lumivane::TextAttributes::fromDictionary(plain.dictionary(QStringLiteral("Font")))
                               .foregroundColor(),
                           QColor(Qt::red));
@@ -522,8 +525,10 @@ TEST_F(MenuModelBuilder, AMenuStoredWithWrappedSlidesStillOpensAndSavesPlain)
 
     const Host::ModelCheck::Recorder modelCheck;
     document().newOne();
-    ASSERT_TRUE(document().open(PJDocument::packagePathFor(first))) << document().lastError().toString().toStdString();
-    MediaNodeManager::share().refreshDocMediaNodeByArray(PackageTestSupport::reloadedItems(document().mediaNodes()));
+    ASSERT_TRUE(document().open(PJDocument::packagePathFor(first)))
+        << document().lastError().toString().toStdString();
+    MediaNodeManager::share().refreshDocMediaNodeByArray(
+        PackageTestSupport::reloadedItems(document().mediaNodes()));
     const Host::Dictionary stored = pageAt(document().dvdMenuInfo(), 0)->frames().dictionaryAt(1);
     const Host::Dictionary storedSlide = stored.array(menu_itemSlideshow).dictionaryAt(0);
     EXPECT_EQ(storedSlide.object(QStringLiteral("Font"))->className(), QStringLiteral("NSFont"));
@@ -572,7 +577,8 @@ TEST_F(MenuModelBuilder, PlainSlidesRenderFromTheirNodeOrComeBackWhole)
     EXPECT_FALSE(backFont.italic());
     EXPECT_TRUE(backFont.underline());
     EXPECT_EQ(back.value(QStringLiteral("FontColor")).value<QColor>(), QColor(10, 20, 30));
-    EXPECT_EQ(back.value(QStringLiteral("Image")).value<QImage>(), slide.value(QStringLiteral("Image")).value<QImage>());
+    EXPECT_EQ(back.value(QStringLiteral("Image")).value<QImage>(),
+              slide.value(QStringLiteral("Image")).value<QImage>());
     EXPECT_EQ(back.string(QStringLiteral("Text")), QStringLiteral("Hello"));
     EXPECT_EQ(back.integer(QStringLiteral("Duration")), slide.integer(QStringLiteral("Duration")));
 
@@ -586,7 +592,8 @@ TEST_F(MenuModelBuilder, PlainSlidesRenderFromTheirNodeOrComeBackWhole)
     element.remove(menu_itemUserObject);
     const Host::Array made = MenuSlides::slidesToRender(element);
     ASSERT_EQ(made.count(), 1);
-    EXPECT_EQ(made.dictionaryAt(0).value(QStringLiteral("Font")).value<QFont>().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(made.dictionaryAt(0).value(QStringLiteral("Font")).value<QFont>().family(),
+              QStringLiteral("DejaVu Serif"));
 }
 
 // Showing the step builds a model for a project without one and gives it to

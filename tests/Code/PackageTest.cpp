@@ -655,13 +655,15 @@ TEST_F(ProjectPackage, EveryValueOfTheMenuModelArchivesAndReadsBack)
     const MediaNodeRef show = nodeAt(project.nodes, 2);
     const QRectF rect(10.5, 20, 300.25, 40);
 
-    Lumivane::TextAttributes look = Lumivane::TextAttributes::fromTemplateText(QStringLiteral("Noto Sans"), 28, 0xFFCC00);
+    Lumivane::TextAttributes look =
+        Lumivane::TextAttributes::fromTemplateText(QStringLiteral("Noto Sans"), 28, 0xFFCC00);
     look.setBold(true);
     look.setItalic(true);
     look.setUnderlineStyle(1);
     const Host::Dictionary attributes = look.toDictionary();
-    Host::Array merged = Host::Array::fromVariantList(
-        {Host::fromObject(group->childAtIndex(0)->mediaItem()), Host::fromObject(group->childAtIndex(1)->mediaItem())});
+    Host::Array merged =
+        Host::Array::fromVariantList({Host::fromObject(group->childAtIndex(0)->mediaItem()),
+                                      Host::fromObject(group->childAtIndex(1)->mediaItem())});
 
     const MenuValue table[] = {
         {"frame", Trennic::menu_itemUserObject, mediaNodeValue(video)},
@@ -680,7 +682,8 @@ TEST_F(ProjectPackage, EveryValueOfTheMenuModelArchivesAndReadsBack)
         {"frame", Trennic::menu_cusMediaTrimBegin, 1.5f},
         {"frame", Trennic::menu_cusMediaTrimLength, 12.75f},
         {"slideshow frame", Trennic::menu_itemUserObject, mediaNodeValue(show)},
-        {"slideshow frame", Trennic::menu_itemSlideshow, QVariant::fromValue(MenuSlides::menuSlides(show->arrSlide()))},
+        {"slideshow frame", Trennic::menu_itemSlideshow,
+         QVariant::fromValue(MenuSlides::menuSlides(show->arrSlide()))},
         {"slideshow frame", Trennic::menu_itemSlideMusic, QVariant::fromValue(show->dicSlideMusic())},
         {"group frame", Trennic::menu_itemUserObject, mediaNodeValue(group)},
         {"group frame", Trennic::menu_itemMergeArray, QVariant::fromValue(merged)},
@@ -693,7 +696,8 @@ TEST_F(ProjectPackage, EveryValueOfTheMenuModelArchivesAndReadsBack)
         {"title text", Trennic::menu_itemVideo, Host::fromObject(video->mediaItem())},
         {"user text", Trennic::menu_text, QStringLiteral("Mine")},
         {"user text", Trennic::menu_textType, qint64(0)},
-        {"user text", Trennic::menu_textAttribute, QVariant::fromValue(Lumivane::TextAttributes().toDictionary())},
+        {"user text", Trennic::menu_textAttribute,
+         QVariant::fromValue(Lumivane::TextAttributes().toDictionary())},
         {"play button", Trennic::menu_buttonRect, QRectF(450, 60, 50, 50)},
         {"play button", Trennic::menu_buttonImage, QStringLiteral("/templates/play.png")},
         {"play text", Trennic::menu_text, QStringLiteral("Play")},
@@ -711,11 +715,11 @@ TEST_F(ProjectPackage, EveryValueOfTheMenuModelArchivesAndReadsBack)
         {"music", Trennic::menu_musicFadeOutLength, 2.0f},
     };
     // Every key of the text attributes is in the table through menu_textAttribute.
-    EXPECT_EQ(attributes.keys(), (QStringList{Lumivane::TextAttributes::kBoldKey, Lumivane::TextAttributes::kFontNameKey,
-                                              Lumivane::TextAttributes::kFontSizeKey,
-                                              Lumivane::TextAttributes::kForegroundColorKey,
-                                              Lumivane::TextAttributes::kItalicKey,
-                                              Lumivane::TextAttributes::kUnderlineStyleKey}));
+    EXPECT_EQ(
+        attributes.keys(),
+        (QStringList{Lumivane::TextAttributes::kBoldKey, Lumivane::TextAttributes::kFontNameKey,
+                     Lumivane::TextAttributes::kFontSizeKey, Lumivane::TextAttributes::kForegroundColorKey,
+                     Lumivane::TextAttributes::kItalicKey, Lumivane::TextAttributes::kUnderlineStyleKey}));
 
     const auto makePage = [] {
         Trennic::MenuPageRef page = Trennic::MenuPage::make();
@@ -742,7 +746,8 @@ TEST_F(ProjectPackage, EveryValueOfTheMenuModelArchivesAndReadsBack)
     menu->setMainPage(makePage());
     menu->setBMainPageValid(true);
     menu->setTitlePages(Host::Array::fromVariantList({Host::fromObject(makePage())}));
-    for (const Trennic::MenuPageRef& page : {menu->mainPage(), menu->titlePages().objectAt<Trennic::MenuPage>(0)}) {
+    for (const Trennic::MenuPageRef& page :
+         {menu->mainPage(), menu->titlePages().objectAt<Trennic::MenuPage>(0)}) {
         QMap<QString, Host::Dictionary> places = menuPlaces(page);
         for (const MenuValue& row : table) {
             if (QLatin1String(row.place) != QLatin1String("text attributes"))
@@ -766,7 +771,8 @@ TEST_F(ProjectPackage, EveryValueOfTheMenuModelArchivesAndReadsBack)
     EXPECT_FALSE(reread->bNoMenu());
     ASSERT_TRUE(reread->mainPage());
     ASSERT_EQ(reread->titlePages().count(), 1);
-    for (const Trennic::MenuPageRef& page : {reread->mainPage(), reread->titlePages().objectAt<Trennic::MenuPage>(0)}) {
+    for (const Trennic::MenuPageRef& page :
+         {reread->mainPage(), reread->titlePages().objectAt<Trennic::MenuPage>(0)}) {
         EXPECT_EQ(page->preMediaPath(), QStringLiteral("/templates/intro.mp4"));
         EXPECT_EQ(page->preMediaLength(), 4.5f);
         EXPECT_EQ(page->bgMediaPath(), QStringLiteral("/templates/bg.mp4"));
@@ -813,8 +819,8 @@ TEST_F(ProjectPackage, AnUnarchivableValueIsNamedAndThePackageStaysWhole)
     const auto before = folderContents(package);
 
     const Trennic::MenuPageRef page = project.menu->titlePages().objectAt<Trennic::MenuPage>(0);
-    page->setTexts(Host::Array::fromVariantList({QVariant::fromValue(Host::Dictionary::make()),
-                                                 QVariant::fromValue(Host::Dictionary::make())}));
+    page->setTexts(Host::Array::fromVariantList(
+        {QVariant::fromValue(Host::Dictionary::make()), QVariant::fromValue(Host::Dictionary::make())}));
     Host::Dictionary attributes = Lumivane::TextAttributes().toDictionary();
     page->texts().dictionaryAt(1).setValue(Trennic::menu_textAttribute, QVariant::fromValue(attributes));
     {
@@ -827,10 +833,12 @@ TEST_F(ProjectPackage, AnUnarchivableValueIsNamedAndThePackageStaysWhole)
 
     const Host::Result<void> result = document().saveAs(package);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message,
-              QStringLiteral("DVDMenuInfo.plist: TitlePages/0/texts/1/menu_textAttribute/font: cannot archive a "
-                             "value of type QFont"));
+    EXPECT_EQ(
+        result.error().message,
+        QStringLiteral("DVDMenuInfo.plist: TitlePages/0/texts/1/menu_textAttribute/font: cannot archive a "
+                       "value of type QFont"));
     EXPECT_EQ(folderContents(package), before);
-    EXPECT_TRUE(
-        QDir(root).entryList({QStringLiteral(".Named.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(root)
+                    .entryList({QStringLiteral(".Named.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
+                    .isEmpty());
 }

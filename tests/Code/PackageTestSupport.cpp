@@ -151,8 +151,9 @@ QVariant resolvedArchive(const QByteArray& archive)
         const Host::Dictionary record = Host::toDictionary(value);
         if (record.isNull())
             return value.toString() == QLatin1String("$null") ? QVariant() : value;
-        const QString name = objects.dictionaryAt(int(record.value(QStringLiteral("$class")).value<Host::PlistUid>().value))
-                                 .string(QStringLiteral("$classname"));
+        const QString name =
+            objects.dictionaryAt(int(record.value(QStringLiteral("$class")).value<Host::PlistUid>().value))
+                .string(QStringLiteral("$classname"));
         if (name.endsWith(QLatin1String("Dictionary"))) {
             const QVariantList keys = record.array(QStringLiteral("NS.keys")).values();
             const QVariantList values = record.array(QStringLiteral("NS.objects")).values();
@@ -183,7 +184,8 @@ QString firstDifference(const QVariant& a, const QVariant& b, const QString& pat
         keys.removeDuplicates();
         keys.sort();
         for (const QString& key : keys) {
-            const QString inner = firstDifference(ma.value(key), mb.value(key), path + QLatin1Char('/') + key);
+            const QString inner =
+                firstDifference(ma.value(key), mb.value(key), path + QLatin1Char('/') + key);
             if (!inner.isEmpty())
                 return inner;
         }
@@ -195,7 +197,8 @@ QString firstDifference(const QVariant& a, const QVariant& b, const QString& pat
         if (la.size() != lb.size())
             return QStringLiteral("%1: %2 entries against %3").arg(where).arg(la.size()).arg(lb.size());
         for (qsizetype i = 0; i < la.size(); ++i) {
-            const QString inner = firstDifference(la.at(i), lb.at(i), path + QLatin1Char('/') + QString::number(i));
+            const QString inner =
+                firstDifference(la.at(i), lb.at(i), path + QLatin1Char('/') + QString::number(i));
             if (!inner.isEmpty())
                 return inner;
         }

@@ -493,10 +493,12 @@ TEST_F(KeyedArchiverTest, AValueThatCannotBeWrittenIsNamedByItsKeyPath)
                   QVariant::fromValue(Array::fromVariantList({1, 2, QVariant::fromValue(text)})));
     auto shape = makeShape(1);
     shape->info = Dictionary::make();
-    shape->info.setValue(QStringLiteral("pages"), QVariant::fromValue(Array::fromVariantList({QVariant::fromValue(page)})));
+    shape->info.setValue(QStringLiteral("pages"),
+                         QVariant::fromValue(Array::fromVariantList({QVariant::fromValue(page)})));
     const Result<QByteArray> r = KeyedArchiver::archivedData(fromObject(shape));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, QStringLiteral("info/pages/0/texts/2/font: cannot archive a value of type QUrl"));
+    EXPECT_EQ(r.error().message,
+              QStringLiteral("info/pages/0/texts/2/font: cannot archive a value of type QUrl"));
     EXPECT_EQ(r.error().code, 2);
 
     // A bad root has no path to name.

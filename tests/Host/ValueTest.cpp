@@ -1,5 +1,5 @@
-#include "Host/KeyedArchiver.h"
 #include "Host/Value.h"
+#include "Host/KeyedArchiver.h"
 
 #include <QUrl>
 
@@ -168,8 +168,9 @@ const struct RegisterOnce
 {
     RegisterOnce()
     {
-        KeyedUnarchiver::registerClass(QStringLiteral("ValueTestRegistered"),
-                                       [](KeyedUnarchiver&) -> ObjectRef { return std::make_shared<Registered>(); });
+        KeyedUnarchiver::registerClass(
+            QStringLiteral("ValueTestRegistered"),
+            [](KeyedUnarchiver&) -> ObjectRef { return std::make_shared<Registered>(); });
     }
 } registerOnce;
 
@@ -180,7 +181,8 @@ TEST(ArchiveProblem, NamesTheKeyPathAndWhatTheValueIs)
     Dictionary text = Dictionary::make();
     text.setValue("menu_text", QStringLiteral("Play"));
     text.setValue("font", unarchivable());
-    Array texts = Array::fromVariantList({QVariant::fromValue(Dictionary::make()), 2, QVariant::fromValue(text)});
+    Array texts =
+        Array::fromVariantList({QVariant::fromValue(Dictionary::make()), 2, QVariant::fromValue(text)});
     Dictionary page = Dictionary::make();
     page.setValue("texts", QVariant::fromValue(texts));
     Array pages = Array::fromVariantList({QVariant::fromValue(page)});
@@ -191,10 +193,22 @@ TEST(ArchiveProblem, NamesTheKeyPathAndWhatTheValueIs)
     EXPECT_EQ(found->what, QStringLiteral("a QUrl"));
 
     // Every kind the archive writes passes; objects count by their class.
-    const QVariant fine[] = {true, 1, qint64(-5), 1.5f, 2.5, QStringLiteral("s"), QByteArray("b"),
-                             QDateTime::currentDateTimeUtc(), QRectF(1, 2, 3, 4), QSizeF(1, 2), QPointF(1, 2),
-                             QVariantList{1, "a"}, QVariantMap{{"k", 1}}, QStringList{"a"},
-                             fromObject(std::make_shared<Registered>()), QVariant()};
+    const QVariant fine[] = {true,
+                             1,
+                             qint64(-5),
+                             1.5f,
+                             2.5,
+                             QStringLiteral("s"),
+                             QByteArray("b"),
+                             QDateTime::currentDateTimeUtc(),
+                             QRectF(1, 2, 3, 4),
+                             QSizeF(1, 2),
+                             QPointF(1, 2),
+                             QVariantList{1, "a"},
+                             QVariantMap{{"k", 1}},
+                             QStringList{"a"},
+                             fromObject(std::make_shared<Registered>()),
+                             QVariant()};
     for (const QVariant& v : fine)
         EXPECT_FALSE(archiveProblem(v)) << v.typeName();
     EXPECT_EQ(archiveProblem(fromObject(std::make_shared<Thing>(1)))->what,
@@ -237,8 +251,8 @@ TEST(ModelCheck, RefusesUnarchivableValuesWhereTheyAreSetIntoTheModel)
     const QStringList messages = recorder.messages();
     ASSERT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
     EXPECT_EQ(messages[1], "MenuPage.frames/0/menu_itemSlideshow/0/FontColor: a QUrl cannot be archived");
-    EXPECT_EQ(messages[2],
-              "MenuPage.frames/0/menu_itemUserObject: an object of the unregistered class Thing cannot be archived");
+    EXPECT_EQ(messages[2], "MenuPage.frames/0/menu_itemUserObject: an object of the unregistered class Thing "
+                           "cannot be archived");
     EXPECT_EQ(messages[3], "MenuPage.frames/0/0: a QUrl cannot be archived");
 
     // Adopting checks what the container holds; archivable values pass.

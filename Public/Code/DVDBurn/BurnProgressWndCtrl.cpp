@@ -386,7 +386,8 @@ void BurnProgressWndCtrl::startConverSlideShow()
                 if (element.contains(Trennic::menu_itemSlideshow)) {
                     // The title node's own slides; the menu holds their plain form.
                     addSlideTask(MenuSlides::slidesToRender(element),
-                                 element.dictionary(Trennic::menu_itemSlideMusic), QVariant::fromValue(element));
+                                 element.dictionary(Trennic::menu_itemSlideMusic),
+                                 QVariant::fromValue(element));
                     continue;
                 }
                 if (element.contains(Trennic::menu_itemVideo))

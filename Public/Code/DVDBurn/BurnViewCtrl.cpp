@@ -697,7 +697,8 @@ Trennic::DVDMenuInfoRef BurnViewCtrl::buildMenulessInfo(qint32 ratioType)
             frame.setValue(Trennic::menu_itemVideo, Host::fromObject(node->mediaItem()));
         } else if (node->iFlag_() == 2) {
             // The menu model holds the slides' plain form (MenuSlides.h).
-            frame.setValue(Trennic::menu_itemSlideshow, QVariant::fromValue(MenuSlides::menuSlides(node->arrSlide())));
+            frame.setValue(Trennic::menu_itemSlideshow,
+                           QVariant::fromValue(MenuSlides::menuSlides(node->arrSlide())));
             frame.setValue(Trennic::menu_itemSlideMusic, QVariant::fromValue(node->dicSlideMusic()));
         }
         frame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(node));

@@ -465,8 +465,8 @@ void DVDMenuViewCtrl::initDvdMenuMainPage(const DVDMenuInfoRef& info)
     }
     Host::Dictionary oldFrame = oldMain ? oldMain->frames().dictionaryAt(0) : Host::Dictionary();
     const bool sameTitle = oldFrame && frameNode(oldFrame) && frameNode(oldFrame) == build.title(0);
-    main->setFrames(Host::Array::fromVariantList(
-        {QVariant::fromValue(build.mainPageFrame(sameTitle ? withCurrentSlides(oldFrame.copy()) : Host::Dictionary()))}));
+    main->setFrames(Host::Array::fromVariantList({QVariant::fromValue(
+        build.mainPageFrame(sameTitle ? withCurrentSlides(oldFrame.copy()) : Host::Dictionary()))}));
     info->setMainPage(main);
 }
 

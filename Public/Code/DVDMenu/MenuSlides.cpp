@@ -19,28 +19,30 @@ namespace {
 
 using Lumivane::TextAttributes;
 
-const QString kFont = QLatin1String(SlideKey::kFont);
-const QString kFontColor = QLatin1String(SlideKey::kFontColor);
-const QString kImage = QLatin1String(SlideKey::kImage);
-const QString kImgPath = QLatin1String(SlideKey::kImgPath);
+const QString kMenuSlideFont = QLatin1String(SlideKey::kFont);
+const QString kMenuSlideFontColor = QLatin1String(SlideKey::kFontColor);
+const QString kMenuSlideImage = QLatin1String(SlideKey::kImage);
+const QString kMenuSlideImgPath = QLatin1String(SlideKey::kImgPath);
 // Left out of the plain form: the picture stays with the title node, the
 // caches are the renderer's.
-const QString kLeftOut[] = {kImage, QLatin1String(SlideKey::kThumbnail), QLatin1String(SlideKey::kFilter)};
+const QString kMenuSlideLeftOut[] = {kMenuSlideImage, QLatin1String(SlideKey::kThumbnail),
+                                     QLatin1String(SlideKey::kFilter)};
 
 // The caption's size as the slide renderer reads a font: its point size, else
 // its pixel size, else 20.
-double captionSize(const QFont& font)
+double menuCaptionSize(const QFont& font)
 {
     if (font.pointSizeF() > 0)
         return font.pointSizeF();
     return font.pixelSize() > 0 ? font.pixelSize() : 20;
 }
 
-Host::Dictionary captionAttributes(const QVariant& font, const QVariant& color)
+Host::Dictionary menuCaptionAttributes(const QVariant& font, const QVariant& color)
 {
     const QFont qfont = font.typeId() == QMetaType::QFont ? font.value<QFont>() : QFont();
     const QColor qcolor = color.typeId() == QMetaType::QColor ? color.value<QColor>() : QColor();
-    TextAttributes attributes(qfont.family(), captionSize(qfont), qcolor.isValid() ? qcolor : QColor(Qt::white));
+    TextAttributes attributes(qfont.family(), menuCaptionSize(qfont),
+                              qcolor.isValid() ? qcolor : QColor(Qt::white));
     attributes.setBold(qfont.bold());
     attributes.setItalic(qfont.italic());
     attributes.setUnderlineStyle(qfont.underline() ? 1 : 0);
@@ -55,20 +57,21 @@ Host::Dictionary menuSlide(const Host::Dictionary& slide)
         return {};
     Host::Dictionary plain = Host::Dictionary::make();
     slide.forEach([&](const QString& key, const QVariant& value) {
-        if (key == kFont || key == kFontColor || std::find(std::begin(kLeftOut), std::end(kLeftOut), key) !=
-                                                     std::end(kLeftOut))
+        if (key == kMenuSlideFont || key == kMenuSlideFontColor ||
+            std::find(std::begin(kMenuSlideLeftOut), std::end(kMenuSlideLeftOut), key) !=
+                std::end(kMenuSlideLeftOut))
             return;
         // Whatever else a slide may hold that an archive cannot is no part
         // of the menu.
         if (!Host::archiveProblem(value))
             plain.setValue(key, Host::deepCopy(value));
     });
-    const QVariant font = slide.value(kFont);
-    const QVariant color = slide.value(kFontColor);
+    const QVariant font = slide.value(kMenuSlideFont);
+    const QVariant color = slide.value(kMenuSlideFontColor);
     if (font.typeId() == qMetaTypeId<Host::Dictionary>())
-        plain.setValue(kFont, Host::deepCopy(font)); // already the plain form
+        plain.setValue(kMenuSlideFont, Host::deepCopy(font)); // already the plain form
     else if (font.isValid() || color.isValid())
-        plain.setValue(kFont, QVariant::fromValue(captionAttributes(font, color)));
+        plain.setValue(kMenuSlideFont, QVariant::fromValue(menuCaptionAttributes(font, color)));
     return plain;
 }
 
@@ -90,7 +93,7 @@ Host::Dictionary renderSlide(const Host::Dictionary& menuSlide)
     if (menuSlide.isNull())
         return {};
     Host::Dictionary slide = Host::deepCopy(QVariant::fromValue(menuSlide)).value<Host::Dictionary>();
-    const Host::Dictionary caption = menuSlide.dictionary(kFont);
+    const Host::Dictionary caption = menuSlide.dictionary(kMenuSlideFont);
     if (!caption.isNull()) {
         const TextAttributes attributes = TextAttributes::fromDictionary(caption);
         QFont font(attributes.fontName());
@@ -98,12 +101,12 @@ Host::Dictionary renderSlide(const Host::Dictionary& menuSlide)
         font.setBold(attributes.isBold());
         font.setItalic(attributes.isItalic());
         font.setUnderline(attributes.underlineStyle() != 0);
-        slide.setValue(kFont, font);
-        slide.setValue(kFontColor, attributes.foregroundColor());
+        slide.setValue(kMenuSlideFont, font);
+        slide.setValue(kMenuSlideFontColor, attributes.foregroundColor());
     }
-    const QImage picture = ToolFunction::loadLimitedImage(menuSlide.string(kImgPath));
+    const QImage picture = ToolFunction::loadLimitedImage(menuSlide.string(kMenuSlideImgPath));
     if (!picture.isNull())
-        slide.setValue(kImage, picture);
+        slide.setValue(kMenuSlideImage, picture);
     return slide;
 }
 

@@ -112,10 +112,16 @@ public:
     // The user's own background (menu_cusMedia* keys); null or empty = the
     // template background.
     Host::Dictionary customerBGMediaOption() const { return m_customerBGMediaOption; }
-    void setCustomerBGMediaOption(const Host::Dictionary& option) { adopt(m_customerBGMediaOption = option, "customerBGMediaOption"); }
+    void setCustomerBGMediaOption(const Host::Dictionary& option)
+    {
+        adopt(m_customerBGMediaOption = option, "customerBGMediaOption");
+    }
     // Background music (menu_music* keys); null or empty = none.
     Host::Dictionary bgMusicOption() const { return m_bgMusicOption; }
-    void setBgMusicOption(const Host::Dictionary& option) { adopt(m_bgMusicOption = option, "bgMusicOption"); }
+    void setBgMusicOption(const Host::Dictionary& option)
+    {
+        adopt(m_bgMusicOption = option, "bgMusicOption");
+    }
 
     // ---- copies ---------------------------------------------------------------
 
