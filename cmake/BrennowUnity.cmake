@@ -70,8 +70,10 @@ function(brennow_unity target)
 
   set_source_files_properties(${files} TARGET_DIRECTORY ${target}
     PROPERTIES HEADER_FILE_ONLY ON)
+  # GCC takes a source file's classes for a header's inside a batch and would
+  # warn of every member whose type is the file's own (anonymous namespace).
   set_source_files_properties(${batches} TARGET_DIRECTORY ${target}
-    PROPERTIES SKIP_AUTOGEN ON)
+    PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS -Wno-subobject-linkage)
   target_sources(${target} PRIVATE ${batches})
 endfunction()
 
