@@ -67,6 +67,14 @@ public:
     Pelliform::OY_MediaItemRef mediaItem() const { return m_mediaItem; }
     void setMediaItem(const Pelliform::OY_MediaItemRef& item) { m_mediaItem = item; }
 
+    // A video title whose media did not load when the project was opened (a
+    // drive not plugged in, a damaged file) stays in the project with its
+    // records as read, is not burned, and works again once its file is back.
+    // The reason says why, for the user ("The file is missing.").
+    bool isUnavailable() const { return m_kind == KindVideo && !m_mediaItem && !m_unavailableReason.isEmpty(); }
+    QString unavailableReason() const { return m_unavailableReason; }
+    void setUnavailableReason(const QString& reason) { m_unavailableReason = reason; }
+
     // The media file's name without extension; empty without item.
     QString fileName() const;
     // The media item's path; without item the "path" of videoDict(); else a
@@ -158,6 +166,7 @@ private:
     Host::Dictionary m_videoDict;
     QString m_videoPath;
     bool m_slidePlaying = false;
+    QString m_unavailableReason;
 };
 
 // The node a list value holds; null for anything else.
