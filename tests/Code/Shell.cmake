@@ -39,3 +39,4 @@ brennow_add_gtest(CodeShellUtilityTests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShellUtilitiesTest.cpp
   LIBS BrennowCode Host
   WIDGETS)
+set_target_properties(CodeShellUtilityTests PROPERTIES AUTOMOC ON)

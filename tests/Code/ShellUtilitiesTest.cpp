@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -440,3 +441,49 @@ TEST(ShellUtilities, MenuTextDrawnScaledInItsFrame)
             << name;
     }
 }
+
+namespace {
+
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+TEST(ShellUtilities, WebLinksOpenOnlyWebAndMailAddresses)
+{
+    LinkCatcher catcher;
+    const QStringList schemes = {QStringLiteral("http"),   QStringLiteral("https"), QStringLiteral("mailto"),
+                                 QStringLiteral("file"),   QStringLiteral("ftp"),   QStringLiteral("javascript"),
+                                 QStringLiteral("smb"),    QStringLiteral("brennow-helper")};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    const struct
+    {
+        QString address;
+        bool opens;
+    } cases[] = {
+        {QStringLiteral("http://example.com/"), true},
+        {QStringLiteral(" https://example.com/help "), true},
+        {QStringLiteral("mailto:support@example.com"), true},
+        {QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("ftp://example.com/f"), false},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("smb://server/share"), false},
+        {QStringLiteral("brennow-helper://run?x=1"), false},
+    };
+    for (const auto& c : cases) {
+        catcher.urls.clear();
+        EXPECT_EQ(ToolFunction::openWebLink(c.address), c.opens) << c.address.toStdString();
+        EXPECT_EQ(catcher.urls.size(), c.opens ? 1 : 0) << c.address.toStdString();
+    }
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+#include "ShellUtilitiesTest.moc"

@@ -1,9 +1,9 @@
 #include "BrennowCode/ToolFunction.h"
 
-#include <QDesktopServices>
+#include "Foundation/CommonFunUI.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <QUrl>
 #include <QWidget>
 
 void ToolFunction::openWnd(QWidget* window)
@@ -23,8 +23,6 @@ void ToolFunction::openWnd(QWidget* window)
 
 bool ToolFunction::openWebLink(const QString& url)
 {
-    const QUrl address(url.trimmed(), QUrl::StrictMode);
-    if (url.trimmed().isEmpty() || !address.isValid() || address.scheme().isEmpty())
-        return false;
-    return QDesktopServices::openUrl(address);
+    // Addresses come from servers too: one opener decides which schemes run.
+    return CommonFunUI::openURL(url.trimmed());
 }

@@ -150,8 +150,9 @@ public:
     // ---- windows and links (ToolFunction+Windows.cpp; GUI thread) ----------
     // Centres the window on its screen, then shows it, raised and active.
     static void openWnd(QWidget* window);
-    // Opens the address in the desktop's default application; false for an
-    // empty or invalid address or when the desktop refused.
+    // Opens a web or mail address (CommonFunUI::openURL: http, https and
+    // mailto only) in the desktop's default application; false for anything
+    // else, an invalid address or when the desktop refused.
     static bool openWebLink(const QString& url);
 };
 
