@@ -40,3 +40,10 @@ brennow_add_gtest(CodeShellUtilityTests
   LIBS BrennowCode Host
   WIDGETS)
 set_target_properties(CodeShellUtilityTests PROPERTIES AUTOMOC ON)
+
+# The single-instance hand-over, two starts in one process.
+brennow_add_gtest(CodeSingleInstanceTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp
+  LIBS BrennowStart Host Quillon Qt6::Network
+  WIDGETS
+  PRIVATE_OF BrennowStart)

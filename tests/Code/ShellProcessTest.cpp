@@ -6,12 +6,15 @@
 
 #include "BrennowCode/PJDocument.h"
 
+#include "Host/Bundle.h"
+
 #include "../support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -20,7 +23,10 @@
 #include <memory>
 
 #include <csignal>
+#include <spawn.h>
 #include <sys/types.h>
+#include <unistd.h>
+#include <sys/wait.h>
 
 using TestEnvironment::processEventsUntil;
 using TestEnvironment::waitUntil;
@@ -53,6 +59,49 @@ protected:
                 process->kill();
                 process->waitForFinished(5000);
             }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home);
+        env.insert("XDG_CONFIG_HOME", m_home + "/config");
+        env.insert("XDG_CACHE_HOME", m_home + "/cache");
+        env.insert("XDG_DATA_HOME", m_home + "/data");
+        env.insert("XDG_STATE_HOME", m_home + "/state");
+        env.insert("XDG_RUNTIME_DIR", m_runtime);
+        env.insert("BRENNOW_FIRST_PAINT_STAMP", "1");
+        return env;
+    }
+
+    // A start given arguments as raw bytes (QProcess would make them UTF-8);
+    // its exit code, or -1.
+    int runWithBytes(const QList<QByteArray>& arguments)
+    {
+        const QByteArray program = QFile::encodeName(brennow());
+        QList<QByteArray> environmentBytes;
+        for (const QString& entry : environment().toStringList())
+            environmentBytes << entry.toUtf8();
+        std::vector<char*> argv{const_cast<char*>(program.constData())};
+        for (const QByteArray& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.constData()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const QByteArray& entry : environmentBytes)
+            envp.push_back(const_cast<char*>(entry.constData()));
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            return -1;
+        int status = 0;
+        bool ended = false;
+        processEventsUntil([&] { return (ended = waitpid(pid, &status, WNOHANG) == pid); }, kStartWaitMs);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     QProcess* start(const QStringList& arguments = {})
@@ -196,4 +245,39 @@ TEST_F(ShellProcess, AProjectHandedToThePaintedGuideOpensInTheMainWindow)
         << logText().toStdString();
     EXPECT_FALSE(logText().contains(QStringLiteral("Cannot open the project")));
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// Qt holds file names as UTF-8: a project whose name is not UTF-8 reaches the
+// running copy byte for byte, which says it cannot open it and why instead of
+// looking for a file that is not there.
+TEST_F(ShellProcess, AProjectNameThatIsNotUtf8IsHandedOverAndReportedByName)
+{
+    QProcess* first = start();
+    ASSERT_TRUE(waitForGuide(first)) << first->readAllStandardError().toStdString();
+    const QByteArray project = QFile::encodeName(m_home) + "/caf\xe9.vorelproj";
+    EXPECT_EQ(runWithBytes({project}), 0);
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return logText().contains(QStringLiteral("Cannot open ") + QString::fromLatin1(project.toPercentEncoding("/")) +
+                                        QStringLiteral(": the name is not valid UTF-8")); },
+        kStartWaitMs))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("Cannot open the project")));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// A folder where the socket belongs is the user's: it stays, the first start
+// listens beside it, and a later start still finds the first.
+TEST_F(ShellProcess, AFolderAtTheSocketPathDoesNotMakeEveryStartAnotherCopy)
+{
+    const QString socket = QDir(m_runtime).filePath(Host::Bundle::mainBundle().bundleIdentifier() +
+                                                    QStringLiteral(".%1.socket").arg(getuid()));
+    ASSERT_TRUE(QDir().mkpath(socket));
+    QProcess* first = start();
+    ASSERT_TRUE(waitForGuide(first)) << first->readAllStandardError().toStdString();
+    QProcess* second = start();
+    ASSERT_TRUE(processEventsUntil([&] { return second->state() == QProcess::NotRunning; }, kStartWaitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(second->readAllStandardOutput().contains("first-paint"));
+    EXPECT_TRUE(QFileInfo(socket).isDir());
+    EXPECT_TRUE(processEventsUntil([&] { return logText().contains("Brought GuideWndController forward"); }));
 }

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,26 +56,38 @@ int AppDelegate::applicationMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(Host::Bundle::mainBundle().bundleName());
     QApplication::setDesktopFileName(QStringLiteral("brennow"));
-    const QStringList arguments = QApplication::arguments().mid(1);
+    // The system's bytes (QApplication has taken its own options out): a file
+    // name need not be UTF-8, and the running copy decodes what it is given.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
     AppDelegate delegate;
     if (!delegate.initialize(arguments))
         return 0;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     delegate.applicationWillFinishLaunching();
-    for (const QString& argument : arguments)
+    QList<QByteArray> unusable;
+    for (const QString& argument : fileNamesOf(arguments, &unusable))
         delegate.applicationOpenFile(argument);
     delegate.applicationDidFinishLaunching();
+    if (!unusable.isEmpty())
+        QTimer::singleShot(0, &delegate, [&delegate, unusable] { delegate.showUnusableNames(unusable); });
     // A failed load of the application library ends this loop with 1.
     return QApplication::exec();
 }
 
-bool AppDelegate::initialize(const QStringList& arguments)
+bool AppDelegate::initialize(const QList<QByteArray>& arguments)
 {
     m_singleInstance = std::make_unique<SingleInstance>();
     if (!m_singleInstance->claimOrHandOver(arguments))
         return false;
     connect(m_singleInstance.get(), &SingleInstance::argumentsReceived, this,
-            [this](const QStringList& received) { handleArgumentsFromLaterStart(received); });
+            [this](const QList<QByteArray>& received) {
+                QList<QByteArray> unusable;
+                handleArgumentsFromLaterStart(fileNamesOf(received, &unusable));
+                if (!unusable.isEmpty())
+                    showUnusableNames(unusable);
+            });
     // No defaults are registered: every reader passes its own fallback. The
     // styled menus keep the toolkit's dark colours.
     return true;
@@ -99,6 +112,43 @@ void AppDelegate::setMediaInterfaceLogPath()
     const QString path = QDir(Host::Paths::logsFolder()).filePath(logFileName() + QStringLiteral(".txt"));
     QDir().mkpath(QFileInfo(path).absolutePath());
     Quillon::initLog(path);
+}
+
+QStringList AppDelegate::fileNamesOf(const QList<QByteArray>& arguments, QList<QByteArray>* unusable)
+{
+    QStringList names;
+    for (const QByteArray& argument : arguments) {
+        const QString name = QFile::decodeName(argument);
+        // Qt reads every file name as UTF-8: a name that does not come back
+        // byte for byte would open another path, or none.
+        if (QFile::encodeName(name) == argument)
+            names << name;
+        else if (unusable && isProjectPath(name))
+            *unusable << argument;
+    }
+    return names;
+}
+
+void AppDelegate::showUnusableNames(const QList<QByteArray>& names)
+{
+    QStringList shown;
+    for (const QByteArray& name : names) {
+        OY_Logger::share().logError(QStringLiteral("Cannot open %@: the name is not valid UTF-8"),
+                                    QString::fromLatin1(name.toPercentEncoding("/")));
+        shown << QFileInfo(QFile::decodeName(name)).fileName();
+    }
+    auto* box = new QMessageBox(mainWindow());
+    box->setObjectName(QStringLiteral("UnusableFileNameNotice"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(Host::localizedFormat(QStringLiteral("“%@” cannot be opened."),
+                                       shown.join(QStringLiteral("”, “"))));
+    box->setInformativeText(Host::localizedString(
+        QStringLiteral("Its name is not valid UTF-8, which this program needs for file names. Rename it, then open it again.")));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->setObjectName(QStringLiteral("OK"));
+    box->open();
 }
 
 bool AppDelegate::isProjectPath(const QString& path)

@@ -10,6 +10,8 @@
 // it opens, mainWindowCtrl, initQVComponentManager) are defined in the
 // application library, which the start library reaches through ShellBackend.
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,7 +47,8 @@ public:
 
     // Start-up, in this order. initialize() is false when another copy runs
     // and has taken the arguments: this one must end without a window.
-    bool initialize(const QStringList& arguments);
+    // The arguments are the system's bytes (file names need not be UTF-8).
+    bool initialize(const QList<QByteArray>& arguments);
     void applicationWillFinishLaunching();
     // Project packages (".vorelproj", ".vorelp") are opened; anything else is
     // ignored. A project handed over while an edited one is open gets the
@@ -96,6 +99,12 @@ public:
     // anything else leaves them enabled.
     static bool isUpdateDisabled(const QVariant& value);
     static bool isProjectPath(const QString& path);
+    // The arguments as file names; a project name that Qt cannot hold byte for
+    // byte (not UTF-8) goes to unusable instead, when that is given.
+    static QStringList fileNamesOf(const QList<QByteArray>& arguments, QList<QByteArray>* unusable = nullptr);
+    // Logs each name and says, over the guide or the main window, that these
+    // projects cannot be opened and why.
+    void showUnusableNames(const QList<QByteArray>& names);
 
 private:
     void openProjectWithSaveQuestion(const QString& path);
