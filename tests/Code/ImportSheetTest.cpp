@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -37,6 +38,8 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 using namespace Pelliform;
 using namespace Pelliform::MediaLoaderKeys;
@@ -779,4 +782,40 @@ TEST(MediaLoadInBackground, FiltersStartsAndReportsOnTheMainThread)
     EXPECT_EQ(recorder.results, (QList<QPair<int, int>>{{1, 1}, {0, 0}}));
     EXPECT_TRUE(recorder.onMain);
     EXPECT_FALSE(recorder.endBeforeStart);
+}
+
+// What cannot be loaded as the user meant it is named in the summary with
+// the reason, given directly or met in a folder; the loader never sees it.
+TEST(ImportSheet, PathsPassedOverAreNamedInTheSummaryWithWhy)
+{
+    const Media& m = media();
+    const QString dir = TestEnvironment::makeScratchDir("passedOver");
+    const QString animated = dir + "/wave.gif";
+    QProcess ffmpeg;
+    ffmpeg.start("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc2=size=32x32:rate=5", "-t", "1", animated});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString fifo = dir + "/stream.mp4";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString inner = TestEnvironment::makeScratchDir("passedOverFolder");
+    ASSERT_TRUE(QDir(inner).mkdir("trip.mov"));
+    copyInto(inner, animated, "loop.GIF");
+    const QString innerVideo = copyInto(inner, m.video, "kept.mp4");
+
+    Import import;
+    import.run(12, {m.video, animated, fifo, "/dev/null", inner});
+    EXPECT_EQ(import.recorder.startFiles, (QStringList{m.video, innerVideo}));
+    EXPECT_EQ(import.recorder.resultPaths(), (QStringList{m.video, innerVideo}));
+    const auto boxes = import.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes.first()->messageTextField()->text().split("\r\n");
+    QStringList named = lines.mid(1);
+    named.sort(); // a folder's entries come in the file system's order
+    EXPECT_EQ(named, (QStringList{"loop.GIF (an animated GIF; GIF pictures cannot be imported)",
+                                  "null (a device, not a media file)",
+                                  "stream.mp4 (a pipe, not a media file)",
+                                  "trip.mov (a folder, not a media file)",
+                                  "wave.gif (an animated GIF; GIF pictures cannot be imported)"}))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.first().startsWith("Loading completed. 5 files failed to load!"));
 }

@@ -15,11 +15,15 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace Pelliform;
 using namespace Pelliform::MediaLoaderKeys;
@@ -61,6 +65,13 @@ QString suffixOf(const QString& path)
 bool isFolder(const QString& path)
 {
     return QFileInfo(path).isDir();
+}
+
+const QString kPassedOverReasonKey = QStringLiteral("PassedOverReason");
+
+bool isGifFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0;
 }
 
 // Keeps the file dialog from entering a chosen folder: Open with folders
@@ -208,6 +219,7 @@ HXMediaLoader& MediaLoaderCtr::mediaLoader()
 void MediaLoaderCtr::runSheetForWindow(QWidget* window, int type, const QStringList& filesPath)
 {
     loadFileArray_.clear();
+    m_passedOver = Host::Array::make();
     importType_ = type;
     parentWnd_ = window;
     if (type < 0 || type > 12)
@@ -287,8 +299,24 @@ void MediaLoaderCtr::loadSeveralItems(int type, const QStringList& paths)
     const QStringList& image = g_ImageTypeArray();
     const bool refusesDiscs = type == 10 || type == 11 || type == 12;
     QStringList collected;
+    // A path that cannot be loaded as the user meant it is named in the
+    // summary with the reason, never dropped without a word.
+    auto passOver = [this](const QString& path) {
+        const QString reason = passedOverReason(path);
+        if (reason.isEmpty())
+            return false;
+        OY_Logger::share().logInfo(QStringLiteral("Passed over %@: %@"), path, reason);
+        Host::Dictionary entry = Host::Dictionary::make();
+        entry.setValue(QStringLiteral("name"), QFileInfo(path).fileName());
+        entry.setValue(FileNameID, path);
+        entry.setValue(kPassedOverReasonKey, reason);
+        m_passedOver.append(QVariant::fromValue(entry));
+        return true;
+    };
     for (const QString& path : paths) {
         if (!isFolder(path)) {
+            if (passOver(path))
+                continue;
             if (isMediaFile(path, video) || isMediaFile(path, music))
                 collected << path;
             if (isImageFile(path, image))
@@ -303,7 +331,10 @@ void MediaLoaderCtr::loadSeveralItems(int type, const QStringList& paths)
             const QStringList entries = folder.entryList(
                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
             for (const QString& entry : entries) {
-                if (isMediaFile(entry, video))
+                const bool asMedia = isMediaFile(entry, video);
+                if ((asMedia || isGifFile(entry)) && passOver(folder.filePath(entry)))
+                    continue;
+                if (asMedia)
                     collected << folder.filePath(entry);
                 else if (isImageFile(entry, image))
                     imageArray_ << folder.filePath(entry);
@@ -483,7 +514,15 @@ void MediaLoaderCtr::didEndLoad(const QVariantMap& userInfo)
     }
     const bool cancelled = userInfo.value(IsCancel).toBool();
     const bool isDVD = userInfo.value(IsDVD).toBool();
-    const Host::Array failed = Host::toArray(userInfo.value(FailLoadFilesKey));
+    Host::Array failed = Host::toArray(userInfo.value(FailLoadFilesKey));
+    if (!m_passedOver.isNull() && !m_passedOver.isEmpty()) {
+        Host::Array all = Host::Array::make();
+        for (int i = 0; !failed.isNull() && i < failed.count(); ++i)
+            all.append(failed.at(i));
+        for (int i = 0; i < m_passedOver.count(); ++i)
+            all.append(m_passedOver.at(i));
+        failed = all;
+    }
     const Host::Array loaded = Host::toArray(userInfo.value(LoadedItemsKey));
     const Host::Array cancelItems = Host::toArray(userInfo.value(CancelItemsKey));
 
@@ -537,6 +576,27 @@ void MediaLoaderCtr::reportFailures(const Host::Array& failed, std::function<voi
     });
 }
 
+QString MediaLoaderCtr::passedOverReason(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    if (S_ISDIR(status.st_mode))
+        return Host::localizedString(QStringLiteral("a folder, not a media file"));
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return Host::localizedString(QStringLiteral("a device, not a media file"));
+    if (S_ISFIFO(status.st_mode))
+        return Host::localizedString(QStringLiteral("a pipe, not a media file"));
+    if (S_ISSOCK(status.st_mode))
+        return Host::localizedString(QStringLiteral("a socket, not a media file"));
+    if (isGifFile(path)) {
+        return QImageReader(path).imageCount() > 1
+                   ? Host::localizedString(QStringLiteral("an animated GIF; GIF pictures cannot be imported"))
+                   : Host::localizedString(QStringLiteral("GIF pictures cannot be imported"));
+    }
+    return {};
+}
+
 QString MediaLoaderCtr::failureSummary(const Host::Array& failed) const
 {
     const int count = failed.count();
@@ -554,7 +614,9 @@ QString MediaLoaderCtr::failureSummary(const Host::Array& failed) const
                 name = dictionary.string(FileNameID);
             if (name.isNull())
                 continue;
-            names << QFileInfo(getDisplayName(name)).fileName();
+            const QString reason = dictionary.string(kPassedOverReasonKey);
+            names << QFileInfo(getDisplayName(name)).fileName() +
+                         (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
         } else {
             names << QFileInfo(getDisplayName(Host::stringValue(entry))).fileName();
         }

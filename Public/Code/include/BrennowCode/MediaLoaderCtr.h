@@ -110,7 +110,13 @@ public:
     // types 0 and 12 shows the one-failure alert on the application's main window.
     static bool isShouldAcceptDragWithType(int type, const QStringList& filesPath);
 
-    // The failure summary for failed entries (dictionaries or paths) and its box size.
+    // Why a path is passed over before the load, for the summary: a folder, a
+    // device, a pipe or a socket where a media file was expected, or a GIF
+    // (animated or not, GIF is not an import format). Empty when the path is
+    // a file to try, or missing (the loader reports that).
+    static QString passedOverReason(const QString& path);
+    // The failure summary for failed entries (dictionaries or paths) and its
+    // box size. An entry with a "PassedOverReason" shows it after its name.
     QString failureSummary(const Host::Array& failed) const;
     static QSize failureSummarySize(int failedCount);
     // Which of a region tool's outputs tells of a disc that does not play here.
@@ -214,6 +220,8 @@ private:
     QStringList loadFileArray_;
     Pelliform::HXMediaLoader* mediaLoader_ = nullptr;
     QStringList imageArray_;
+    // Entries of the summary for paths passed over while sorting.
+    Host::Array m_passedOver;
     bool allowAvchd_ = true;
     BackgroundView* _bgView = nullptr;
     QLabel* lblStartTitle_ = nullptr;
