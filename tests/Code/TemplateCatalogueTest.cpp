@@ -6,6 +6,7 @@
 #include "BrennowCode/TemplateManager.h"
 
 #include "Host/PropertyList.h"
+#include "Quillon/OY_Logger.h"
 
 #include "support/TestEnvironment.h"
 
@@ -324,6 +325,8 @@ TEST(TemplateCatalogueInput, MalformedCatalogueFilesCountAsMissing)
     writeBytes(tree.user5x() + QStringLiteral("/VipTemplate2.plist"), QByteArray(64, '\xff'));
     writePlist(tree.userTemplates() + QStringLiteral("/old/template.plist"),
                QVariantList{QStringLiteral("x")});
+    const QString log = tree.root + QStringLiteral("/log.txt");
+    ASSERT_TRUE(Quillon::initLog(log));
     {
         TemplateManager manager(tree.folders);
         EXPECT_EQ(namesOf(manager.templates()), (QStringList{"Good", "No Menu"}));
@@ -331,6 +334,16 @@ TEST(TemplateCatalogueInput, MalformedCatalogueFilesCountAsMissing)
                       .string(QStringLiteral("prefixpath")),
                   tree.user5x());
     }
+    // Each file left out says which and why, so a missing template can be traced.
+    const QString logged = QString::fromUtf8(TestEnvironment::readFile(log));
+    for (const QString& line :
+         {QStringLiteral("Template file %1/x/menuinfo.plist has no name text").arg(tree.user5x()),
+          QStringLiteral("Template file %1/y/MenuInfo.plist cannot be read").arg(tree.user5x()),
+          QStringLiteral("Template file %1/ExtraTemplate.plist is not a dictionary").arg(tree.user5x()),
+          QStringLiteral("Template file %1/VipTemplate.plist has no list under \"Templates\"").arg(tree.user5x()),
+          QStringLiteral("Template file %1/VipTemplate2.plist cannot be read").arg(tree.user5x()),
+          QStringLiteral("Template file %1/old/template.plist is not a dictionary").arg(tree.userTemplates())})
+        EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 
     // A shipped catalogue that cannot be read leaves only "No Menu".
     writeBytes(tree.folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"), "bplist00garbage");

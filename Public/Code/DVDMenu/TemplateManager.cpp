@@ -108,20 +108,48 @@ QStringList relativePathsOfRatio(const Host::Dictionary& ratio)
     return paths;
 }
 
+// A user's template file that is there but unusable is logged, so that a
+// template missing from the catalogue can be traced to its file.
 Host::Dictionary readDictionaryFile(const QString& path)
 {
+    if (!QFileInfo::exists(path))
+        return {};
     const Host::Result<QVariant> read = Host::PropertyList::readFile(path);
-    return read ? Host::toDictionary(read.value()) : Host::Dictionary();
+    if (!read) {
+        OY_Logger::share().logError(QStringLiteral("Template file %@ cannot be read: %@"), path,
+                                    read.error().message);
+        return {};
+    }
+    Host::Dictionary dictionary = Host::toDictionary(read.value());
+    if (!dictionary)
+        OY_Logger::share().logError(QStringLiteral("Template file %@ is not a dictionary"), path);
+    return dictionary;
 }
 
-// The dictionaries of an array; anything else in it is passed over.
-QList<Host::Dictionary> dictionariesOf(const Host::Array& array)
+// The dictionaries of an array; anything else in it is passed over (and
+// logged, naming the file it came from).
+QList<Host::Dictionary> dictionariesOf(const Host::Array& array, const QString& source = {})
 {
     QList<Host::Dictionary> list;
+    int others = 0;
     for (int i = 0; i < array.count(); ++i) {
         if (Host::Dictionary entry = Host::toDictionary(array.at(i)))
             list.append(entry);
+        else
+            ++others;
     }
+    if (others > 0 && !source.isEmpty())
+        OY_Logger::share().logError(QStringLiteral("Template file %@: %d entries that are not dictionaries left out"),
+                                    source, others);
+    return list;
+}
+
+// The "Templates" list of a catalogue file; a file without one is logged.
+Host::Array templatesListOf(const Host::Dictionary& catalogue, const QString& path)
+{
+    const Host::Array list = TemplateManager::arrayAt(catalogue, QStringLiteral("Templates"));
+    if (catalogue && list.isNull())
+        OY_Logger::share().logError(QStringLiteral("Template file %@ has no list under \"Templates\""), path);
     return list;
 }
 
@@ -402,22 +430,27 @@ void TemplateManager::buildCatalogue()
         if (!isSupportedVersion(stringAt(vip, QStringLiteral("SupportVersion")),
                                 m_folders.applicationVersion))
             continue;
-        for (Host::Dictionary entry : dictionariesOf(arrayAt(vip, QStringLiteral("Templates"))))
+        for (Host::Dictionary entry : dictionariesOf(templatesListOf(vip, file.filePath()), file.filePath()))
             m_templates.append(QVariant::fromValue(entry));
     }
 
     // Shipped catalogue.
     if (!m_folders.bundleTemplateFolder.isEmpty()) {
-        const Host::Result<QVariant> shipped = Host::PropertyList::readFile(
-            m_folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist"));
-        if (shipped) {
-            for (Host::Dictionary entry : dictionariesOf(Host::toArray(shipped.value())))
+        const QString path = m_folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist");
+        const Host::Result<QVariant> shipped = Host::PropertyList::readFile(path);
+        if (!shipped)
+            OY_Logger::share().logError(QStringLiteral("Template file %@ cannot be read: %@"), path,
+                                        shipped.error().message);
+        else if (Host::toArray(shipped.value()).isNull())
+            OY_Logger::share().logError(QStringLiteral("Template file %@ is not a list"), path);
+        else
+            for (Host::Dictionary entry : dictionariesOf(Host::toArray(shipped.value()), path))
                 m_templates.append(QVariant::fromValue(entry));
-        }
     }
 
     // Extra catalogue, as one block in front of the first legacy name.
-    Host::Dictionary extra = readDictionaryFile(user5x + QStringLiteral("/ExtraTemplate.plist"));
+    const QString extraPath = user5x + QStringLiteral("/ExtraTemplate.plist");
+    Host::Dictionary extra = readDictionaryFile(extraPath);
     int insertAt = m_templates.count();
     for (int i = 0; i < m_templates.count(); ++i) {
         if (stringAt(m_templates.dictionaryAt(i), kName).contains(QLatin1Char('/'))) {
@@ -425,7 +458,7 @@ void TemplateManager::buildCatalogue()
             break;
         }
     }
-    for (Host::Dictionary entry : dictionariesOf(arrayAt(extra, QStringLiteral("Templates")))) {
+    for (Host::Dictionary entry : dictionariesOf(templatesListOf(extra, extraPath), extraPath)) {
         if (stringAt(entry, kPrefixPath).isEmpty())
             entry.setValue(kPrefixPath, userTemplateFolder());
         m_templates.insert(insertAt++, QVariant::fromValue(entry));
@@ -455,8 +488,16 @@ void TemplateManager::buildCatalogue()
         const QString picture = pathInTemplate(
             entry, !thumbnail.isEmpty() ? thumbnail : stringAt(entry, QStringLiteral("4:3.thumbnailpath")));
         const QFileInfo info(picture);
-        if (picture.isEmpty() || !info.exists() || info.isDir() || !entryStaysInside(entry))
+        const QString name = stringAt(entry, kName);
+        if (picture.isEmpty() || !info.exists() || info.isDir()) {
+            OY_Logger::share().logError(QStringLiteral("Template %@ left out: its thumbnail %@ is not a file"),
+                                        name, picture.isEmpty() ? QStringLiteral("(none named)") : picture);
             m_templates.removeAt(i);
+        } else if (!entryStaysInside(entry)) {
+            OY_Logger::share().logError(QStringLiteral("Template %@ left out: it names files outside its folder"),
+                                        name);
+            m_templates.removeAt(i);
+        }
     }
 
     Host::Dictionary noMenu = Host::Dictionary::make();
@@ -505,10 +546,18 @@ Host::Dictionary TemplateManager::getTemplateSettingWithTemplateID(const QString
 QString TemplateManager::load5XTemplateWithTemplateFolder(const QString& folder, const QString& plistFilePath)
 {
     Host::Dictionary setting = readDictionaryFile(plistFilePath);
-    const QString name = stringAt(setting, kName);
-    const int index = name.isEmpty() ? -1 : indexOfTemplate(name);
-    if (index < 0)
+    if (!setting)
         return {};
+    const QString name = stringAt(setting, kName);
+    if (name.isEmpty()) {
+        OY_Logger::share().logError(QStringLiteral("Template file %@ has no name text"), plistFilePath);
+        return {};
+    }
+    const int index = indexOfTemplate(name);
+    if (index < 0) {
+        OY_Logger::share().logInfo(QStringLiteral("Template %@ of %@ is not in the catalogue"), name, plistFilePath);
+        return {};
+    }
     setting.setValue(kCategory, m_templates.dictionaryAt(index).value(kCategory));
     setting.setValue(kPrefixPath, folder);
     if (!entryStaysInside(setting)) {
