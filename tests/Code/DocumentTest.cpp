@@ -12,7 +12,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -71,7 +73,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QDialog* dialog : window.findChildren<QDialog*>())
+        for (QDialog* dialog : window.findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
             delete dialog;
     }
 
@@ -156,17 +158,90 @@ TEST_F(DocumentWindow, SavingAnOpenedProjectRewritesItsPackageThenFinishes)
     EXPECT_EQ(document().mediaNodes().count(), 2);
 }
 
-TEST_F(DocumentWindow, AFailedSaveIsShownAndTheCloseIsAbandoned)
+TEST_F(DocumentWindow, AFailedSaveIsShownAndTheQuestionComesBackSoDontSaveStillCloses)
 {
     document().setDocPath(QStringLiteral("/proc/brennow-cannot-write/Nowhere.vorelproj"));
     QMessageBox* box = askToClose();
     ASSERT_TRUE(box);
     button(box, "Save")->click();
-    const QMessageBox* failure = waitForChild<QMessageBox>(&window, QStringLiteral("PJDocumentSaveError"));
+    QMessageBox* failure = waitForChild<QMessageBox>(&window, QStringLiteral("PJDocumentSaveError"));
     ASSERT_TRUE(failure);
     EXPECT_TRUE(Host::StringTable::named(QStringLiteral("Localizable")).contains(failure->text()));
+    EXPECT_FALSE(failure->informativeText().isEmpty());
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(document().isEdited());
+
+    button(failure, "Ok")->click();
+    box = waitForChild<QMessageBox>(&window, QStringLiteral("PJDocumentCloseQuestion"));
+    ASSERT_TRUE(box);
+    button(box, "DontSave")->click();
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(DocumentWindow, SaveAsOntoAnotherPackageAsksAndCancelLeavesBothAsTheyWere)
+{
+    const QString folder = root + QStringLiteral("/projects");
+    const QString mine = folder + QStringLiteral("/Mine.vorelproj");
+    const QString other = folder + QStringLiteral("/Other.vorelproj");
+    ASSERT_TRUE(document().saveAs(other));
+    document().mediaNodes().append(mediaNodeValue(MediaNode::initSliderShowNode()));
+    ASSERT_TRUE(document().saveAs(mine));
+    document().setDocPath(mine);
+    ASSERT_TRUE(TestEnvironment::writeFile(other + QStringLiteral("/notes.txt"), "the other's notes"));
+    const auto treeOf = [](const QString& package) {
+        QMap<QString, QByteArray> sums;
+        QDirIterator it(package, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            sums.insert(path, QCryptographicHash::hash(TestEnvironment::readFile(path), QCryptographicHash::Sha256));
+        }
+        return sums;
+    };
+    const auto mineBefore = treeOf(mine);
+    const auto otherBefore = treeOf(other);
+    ASSERT_FALSE(otherBefore.isEmpty());
+
+    document().saveAsForWindow(&window);
+    auto* panel = waitForChild<PackageFileDialog>(&window, QStringLiteral("PackageFileDialog"));
+    ASSERT_TRUE(panel);
+    // Typed without its extension, as users do.
+    panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Other"));
+    panel->accept();
+    QMessageBox* question = waitForChild<QMessageBox>(panel, QStringLiteral("PackageReplaceQuestion"));
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(question->text(), QStringLiteral("“Other.vorelproj” already exists. Do you want to replace it?"));
+    EXPECT_EQ(question->defaultButton(), button(question, "Cancel"));
+    button(question, "Cancel")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible()) << "Cancel goes back to the panel";
+    panel->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(treeOf(mine), mineBefore);
+    EXPECT_EQ(treeOf(other), otherBefore);
+    EXPECT_EQ(document().docPath(), mine);
+    EXPECT_TRUE(document().isEdited());
+
+    // Replace: the project is written there and becomes that package; what
+    // the replaced package held of its own is not lost.
+    document().saveAsForWindow(&window);
+    panel = waitForChild<PackageFileDialog>(&window, QStringLiteral("PackageFileDialog"));
+    ASSERT_TRUE(panel);
+    panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Other"));
+    panel->accept();
+    question = waitForChild<QMessageBox>(panel, QStringLiteral("PackageReplaceQuestion"));
+    ASSERT_TRUE(question);
+    button(question, "Replace")->click();
+    ASSERT_TRUE(TestEnvironment::processEventsUntil(
+        [&] { return !visibleChild<PackageFileDialog>(&window, "PackageFileDialog"); }));
+    EXPECT_EQ(document().docPath(), other);
+    EXPECT_FALSE(document().isEdited());
+    EXPECT_EQ(TestEnvironment::readFile(other + QStringLiteral("/notes.txt")), QByteArray("the other's notes"));
+    EXPECT_EQ(treeOf(mine), mineBefore);
+    document().newOne();
+    ASSERT_TRUE(document().open(other));
+    EXPECT_EQ(document().mediaNodes().count(), 2);
 }
 
 TEST_F(DocumentWindow, ThePanelChoosesAnExistingPackageWithoutEnteringIt)
@@ -191,6 +266,10 @@ TEST_F(DocumentWindow, ThePanelChoosesAnExistingPackageWithoutEnteringIt)
     }));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    // Not the project's own package: replacing it is asked first.
+    QMessageBox* replace = waitForChild<QMessageBox>(panel, QStringLiteral("PackageReplaceQuestion"));
+    ASSERT_TRUE(replace);
+    button(replace, "Replace")->click();
     ASSERT_TRUE(TestEnvironment::processEventsUntil(
         [&] { return !visibleChild<PackageFileDialog>(&window, "PackageFileDialog"); }));
     EXPECT_EQ(document().docPath(), existing);

@@ -546,6 +546,9 @@ TEST_F(ProjectPackage, ASaveKilledAtAnyStepLeavesAWholePackage)
     for (int kill = 0; kill < steps.size(); ++kill) {
         SCOPED_TRACE(QStringLiteral("killed after step %1 (%2)").arg(kill).arg(steps[kill]).toStdString());
         withD(false);
+        // A d.mp4 a killed save left is none of this process's saves, so a
+        // save would keep it as the user's.
+        QFile::remove(package + QStringLiteral("/d.mp4"));
         ASSERT_TRUE(document().saveAs(package));
         const auto previous = folderContents(package);
         withD(true);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -31,15 +32,22 @@ bool showsSheet(const QWidget* window)
     return false;
 }
 
-void showSaveError(QWidget* window, const Host::Error& error)
+// `after` (may be empty) runs once the message has gone.
+void showSaveError(QWidget* window, const Host::Error& error, std::function<void()> after = {})
 {
     auto* box = new QMessageBox(QMessageBox::Warning, localized("The project cannot be saved."),
                                 error.message, QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("PJDocumentSaveError"));
+    box->button(QMessageBox::Ok)->setObjectName(QStringLiteral("Ok"));
     box->setText(localized("The project cannot be saved."));
     box->setInformativeText(error.message);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (after)
+        QObject::connect(box, &QDialog::finished, window, [after] {
+            // After the box has left the window, so the next sheet may show.
+            QTimer::singleShot(0, after);
+        });
     box->open();
 }
 
@@ -79,19 +87,28 @@ void PJDocument::showAlertSheetForWindow(QWidget* window, std::function<void()> 
                                  cancelled();
                              return;
                          }
+                         // A save that cannot be made must not keep the project
+                         // from closing: the question comes again after the message.
+                         const auto askAgain = [this, window, finish, cancelled](const Host::Error& error) {
+                             const QPointer<QWidget> guard(window);
+                             showSaveError(window, error, [this, guard, finish, cancelled] {
+                                 if (guard)
+                                     showAlertSheetForWindow(guard, finish, cancelled);
+                                 else if (cancelled)
+                                     cancelled();
+                             });
+                         };
                          if (m_docPath.isEmpty()) {
                              // After the question has closed, so the panel is the window's
                              // only sheet.
-                             QTimer::singleShot(0, window, [this, window, finish, cancelled] {
-                                 savePanelForWindow(window, finish, cancelled);
+                             QTimer::singleShot(0, window, [this, window, finish, cancelled, askAgain] {
+                                 runSavePanel(window, finish, cancelled, askAgain);
                              });
                              return;
                          }
                          const Host::Result<void> result = this->save();
                          if (!result) {
-                             showSaveError(window, result.error());
-                             if (cancelled)
-                                 cancelled();
+                             askAgain(result.error());
                              return;
                          }
                          if (finish)
@@ -119,8 +136,19 @@ void PJDocument::saveAsForWindow(QWidget* window)
 void PJDocument::savePanelForWindow(QWidget* window, std::function<void()> finish,
                                     std::function<void()> cancelled)
 {
+    runSavePanel(window, finish, cancelled, [window, cancelled](const Host::Error& error) {
+        showSaveError(window, error);
+        if (cancelled)
+            cancelled();
+    });
+}
+
+void PJDocument::runSavePanel(QWidget* window, std::function<void()> finish, std::function<void()> cancelled,
+                              std::function<void(const Host::Error&)> failed)
+{
     auto* panel = new PackageFileDialog(window, QFileDialog::AcceptSave);
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setCurrentPackage(m_docPath);
     if (!m_docPath.isEmpty()) {
         const QFileInfo current(m_docPath);
         QString name = current.fileName();
@@ -133,17 +161,16 @@ void PJDocument::savePanelForWindow(QWidget* window, std::function<void()> finis
     }
     if (cancelled)
         QObject::connect(panel, &QDialog::rejected, panel, cancelled);
-    QObject::connect(panel, &QDialog::accepted, panel, [this, panel, window, finish, cancelled] {
+    QObject::connect(panel, &QDialog::accepted, panel, [this, panel, finish, failed] {
         const QString path = panel->chosenPath();
         const Host::Result<void> result = saveAs(path);
         if (!result) {
-            showSaveError(window, result.error());
-            if (cancelled)
-                cancelled();
+            failed(result.error());
             return;
         }
         m_docPath = packagePathFor(path);
         m_isEdited = false;
+        ownSavedPackage();
         if (finish)
             finish();
     });

@@ -5,7 +5,10 @@
 #include "BrennowCode/PagesInfo.h"
 
 #include "PackageCoding.h"
+#include "PackageFileDialog.h"
 #include "ProjectPackageWriter.h"
+
+#include "Trennic/MenuPageKeys.h"
 
 #include "Host/Bundle.h"
 #include "Host/KeyedArchiver.h"
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -25,7 +29,6 @@ using PackageCoding::kMenuArchive;
 using PackageCoding::kOldPagesArchive;
 using PackageCoding::kOldVideoArchive;
 using PackageCoding::kVideoArchive;
-const QString kPackageExtension = QStringLiteral("vorelproj");
 const QString kOldPackageExtension = QStringLiteral("vorelp");
 
 const struct Registrar
@@ -83,6 +86,31 @@ Host::Result<Host::Array> readListOf(const QString& path, const QString& what,
 
 const QString kTitle = QStringLiteral("title");
 
+QList<MediaNodeRef> videoNodesOfProject(const Host::Array& nodes)
+{
+    QList<MediaNodeRef> videos;
+    for (int i = 0; i < nodes.count(); ++i) {
+        const MediaNodeRef node = nodes.objectAt<MediaNode>(i);
+        if (node && node->iFlag_() == MediaNode::KindVideo)
+            videos.append(node);
+        for (int c = 0; node && c < node->childrenCount(); ++c) {
+            if (const MediaNodeRef child = node->childAtIndex(c); child && child->iFlag_() == MediaNode::KindVideo)
+                videos.append(child);
+        }
+    }
+    return videos;
+}
+
+// The entry name of a path that lies directly in the folder (canonical), or
+// empty.
+QString entryNameInPackage(const QString& path, const QString& package)
+{
+    if (path.isEmpty() || package.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    return QFileInfo(info.absolutePath()).canonicalFilePath() == package ? info.fileName() : QString();
+}
+
 } // namespace
 
 PJDocument& PJDocument::defaultDocument()
@@ -113,12 +141,7 @@ void PJDocument::newOne()
 
 QString PJDocument::packagePathFor(const QString& path)
 {
-    const QFileInfo info(QDir::cleanPath(path));
-    QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    return info.dir().filePath(name + QLatin1Char('.') + kPackageExtension);
+    return PackageFileDialog::packagePathFor(path);
 }
 
 bool PJDocument::failOpen(const QString& logLine, const Host::Error& error)
@@ -136,6 +159,7 @@ bool PJDocument::open(const QString& path)
         return false;
     }
     m_docPath = path;
+    const auto noteOwned = qScopeGuard([this, path] { noteOwnedEntries(path); });
     // Nothing of the previous project stays, whatever the package holds.
     setMediaNodes(Host::Array::make());
     m_dvdMenuInfo.reset();
@@ -203,6 +227,45 @@ bool PJDocument::open(const QString& path)
     return true;
 }
 
+void PJDocument::noteOwnedEntries(const QString& package)
+{
+    m_ownedPackage = QFileInfo(package).canonicalFilePath();
+    m_ownedNames.clear();
+    // Whether their media load is known later; one that does not is the
+    // user's file, kept by every save.
+    m_openedVideos = videoNodesOfProject(m_mediaNodes);
+    if (!m_dvdMenuInfo)
+        return;
+    QList<Trennic::MenuPageRef> pages;
+    if (m_dvdMenuInfo->bMainPageValid())
+        pages.append(m_dvdMenuInfo->mainPage());
+    const Host::Array titlePages = m_dvdMenuInfo->titlePages();
+    for (int i = 0; i < titlePages.count(); ++i)
+        pages.append(titlePages.objectAt<Trennic::MenuPage>(i));
+    const QString key = Trennic::menu_cusMediaSnipFramePath;
+    for (const Trennic::MenuPageRef& page : std::as_const(pages)) {
+        if (!page)
+            continue;
+        QList<Host::Dictionary> holders{page->customerBGMediaOption()};
+        const Host::Array frames = page->frames();
+        for (int f = 0; f < frames.count(); ++f)
+            holders.append(frames.dictionaryAt(f));
+        for (const Host::Dictionary& holder : std::as_const(holders)) {
+            if (const QString name = entryNameInPackage(holder.isNull() ? QString() : holder.string(key),
+                                                        m_ownedPackage);
+                !name.isEmpty())
+                m_ownedNames.insert(name);
+        }
+    }
+}
+
+void PJDocument::ownSavedPackage()
+{
+    m_ownedPackage = m_savedPackage;
+    m_ownedNames = m_savedNames;
+    m_openedVideos.clear();
+}
+
 Host::Result<Trennic::DVDMenuInfoRef> PJDocument::loadOldPageInfo(const QString& path) const
 {
     const QHash<QString, Host::KeyedUnarchiver::Factory> overrides = {
@@ -266,12 +329,22 @@ Host::Result<void> PJDocument::saveAs(const QString& path)
                             ? path
                             : QString();
     ProjectPackageWriter writer(m_mediaNodes, m_dvdMenuInfo);
+    QSet<QString> owned = m_ownedNames;
+    for (const MediaNodeRef& node : std::as_const(m_openedVideos)) {
+        if (const Pelliform::OY_MediaItemRef item = node->mediaItem())
+            if (const QString name = entryNameInPackage(item->mediaPath(), m_ownedPackage); !name.isEmpty())
+                owned.insert(name);
+    }
+    writer.addOwnedEntries(m_ownedPackage, owned);
+    writer.addOwnedEntries(m_savedPackage, m_savedNames);
     const Host::Result<void> result = writer.write(package, old);
     if (!result) {
         OY_Logger::share().logError(QStringLiteral("The project cannot be saved: %@"),
                                     result.error().message);
         return result;
     }
+    m_savedPackage = QFileInfo(package).canonicalFilePath();
+    m_savedNames = writer.writtenNames();
     setMediaNodes(m_mediaNodes);
     return {};
 }
@@ -285,5 +358,6 @@ Host::Result<void> PJDocument::save()
         return result;
     m_docPath = packagePathFor(m_docPath);
     m_isEdited = false;
+    ownSavedPackage();
     return {};
 }

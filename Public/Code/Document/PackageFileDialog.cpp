@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 PackageFileDialog::PackageFileDialog(QWidget* parent, AcceptMode mode) : QFileDialog(parent)
 {
@@ -42,10 +44,61 @@ void PackageFileDialog::accept()
     QFileDialog::accept();
 }
 
+QString PackageFileDialog::packagePathFor(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(path));
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return info.dir().filePath(name + QStringLiteral(".vorelproj"));
+}
+
+bool PackageFileDialog::isCurrentPackage(const QString& package) const
+{
+    const QString current = QFileInfo(m_currentPackage).canonicalFilePath();
+    return !current.isEmpty() && QFileInfo(package).canonicalFilePath() == current;
+}
+
 void PackageFileDialog::choose(const QString& path)
 {
-    m_chosenPath = QDir::cleanPath(path);
-    done(QDialog::Accepted);
+    if (m_replaceQuestion)
+        return;
+    const QString clean = QDir::cleanPath(path);
+    // What the save writes, whichever extension was typed.
+    const QString package = packagePathFor(clean);
+    const QFileInfo target(package);
+    if (acceptMode() != AcceptSave || (!target.exists() && !target.isSymLink()) || isCurrentPackage(package)) {
+        m_chosenPath = clean;
+        done(QDialog::Accepted);
+        return;
+    }
+    auto* box = new QMessageBox(this);
+    m_replaceQuestion = box;
+    box->setObjectName(QStringLiteral("PackageReplaceQuestion"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(Host::localizedFormat(QStringLiteral("“%@” already exists. Do you want to replace it?"),
+                                       target.fileName()));
+    box->setInformativeText(Host::localizedString(
+        QStringLiteral("A project with the same name already exists in this folder. Replacing it will "
+                       "overwrite its current contents.")));
+    QPushButton* replace =
+        box->addButton(Host::localizedString(QStringLiteral("Replace")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(Host::localizedString(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    replace->setObjectName(QStringLiteral("Replace"));
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    // Return must not replace a project.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, replace, clean](QAbstractButton* button) {
+        if (button != replace)
+            return;
+        m_chosenPath = clean;
+        done(QDialog::Accepted);
+    });
+    box->open();
 }
 
 void PackageFileDialog::enteredDirectory(const QString& directory)

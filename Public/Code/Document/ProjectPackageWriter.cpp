@@ -17,9 +17,11 @@
 #include <QImageReader>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -161,6 +163,129 @@ void clearLeftovers(const QString& parent, const QString& packageName)
     }
 }
 
+
+// Entry names of a folder as the file system spells them: a name that is not
+// valid in the locale's encoding must come out as it went in.
+Host::Result<QList<QByteArray>> packageEntryNames(const QByteArray& folder)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return makeError(QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(folder), errnoText(errno)));
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        return makeError(QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(folder), errnoText(error)));
+    return names;
+}
+
+Host::Error carryError(const QByteArray& path, int error)
+{
+    return makeError(QStringLiteral("%1 cannot be kept in the saved package: %2")
+                         .arg(QFile::decodeName(path), errnoText(error)));
+}
+
+void keepTimes(const QByteArray& path, const struct stat& info)
+{
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A byte copy, for a file that cannot be linked (another file system, a
+// file system without hard links).
+Host::Result<void> copyCarriedFile(const QByteArray& from, const QByteArray& to, const struct stat& info)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return carryError(from, errno);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return carryError(from, error);
+    }
+    char buffer[1 << 16];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : ENOSPC;
+            else
+                done += w;
+        }
+        if (error != 0)
+            break;
+    }
+    if (error == 0 && (::fchmod(out, info.st_mode & 07777) != 0 || ::fsync(out) != 0))
+        error = errno;
+    ::close(in);
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        return carryError(from, error);
+    keepTimes(to, info);
+    return {};
+}
+
+// One entry, as it is: never followed when it is a link.
+Host::Result<void> carryPackageEntry(const QByteArray& from, const QByteArray& to)
+{
+    struct stat info;
+    if (::lstat(from.constData(), &info) != 0)
+        return carryError(from, errno);
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdir(to.constData(), 0700) != 0)
+            return carryError(from, errno);
+        const Host::Result<QList<QByteArray>> names = packageEntryNames(from);
+        if (!names)
+            return names.error();
+        for (const QByteArray& name : names.value()) {
+            if (Host::Result<void> r = carryPackageEntry(from + '/' + name, to + '/' + name); !r)
+                return r;
+        }
+        if (::chmod(to.constData(), info.st_mode & 07777) != 0)
+            return carryError(from, errno);
+        keepTimes(to, info);
+        syncPath(QFile::decodeName(to), O_RDONLY | O_DIRECTORY);
+        return {};
+    }
+    // A link of the very inode keeps everything, a symbolic link included.
+    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0)
+        return {};
+    const int linkError = errno;
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = ::readlink(from.constData(), target.data(), size_t(target.size()));
+        if (length < 0 || length >= target.size())
+            return carryError(from, length < 0 ? errno : ENAMETOOLONG);
+        target.truncate(length);
+        if (::symlink(target.constData(), to.constData()) != 0)
+            return carryError(from, errno);
+        keepTimes(to, info);
+        return {};
+    }
+    if (S_ISREG(info.st_mode))
+        return copyCarriedFile(from, to, info);
+    return carryError(from, linkError);
+}
+
 } // namespace
 
 namespace PJDocumentTesting {
@@ -185,16 +310,37 @@ bool ProjectPackageWriter::isReservedName(const QString& name)
     return reserved.contains(name);
 }
 
+void ProjectPackageWriter::addOwnedEntries(const QString& package, const QSet<QString>& names)
+{
+    if (!package.isEmpty())
+        m_ownedNames[package].unite(names);
+}
+
 Host::Result<void> ProjectPackageWriter::write(const QString& package, const QString& oldPackage)
 {
     m_package = QDir::cleanPath(QFileInfo(package).absoluteFilePath());
+    struct stat existing;
+    if (::lstat(encoded(m_package).constData(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        // The link is the user's way to the package: it stays, and the folder
+        // it names is written.
+        const QString target = QFileInfo(m_package).canonicalFilePath();
+        if (target.isEmpty())
+            return makeError(QStringLiteral("%1 is a link to a folder that is not there").arg(m_package));
+        m_package = target;
+    }
     const QFileInfo info(m_package);
     const QString parent = info.absolutePath();
     if (!QDir().mkpath(parent))
         return makeError(QStringLiteral("The folder %1 cannot be made").arg(parent));
-    struct stat existing;
     if (::lstat(encoded(m_package).constData(), &existing) == 0 && !S_ISDIR(existing.st_mode))
         return makeError(QStringLiteral("%1 exists and is not a project package").arg(m_package));
+    // The new package is made beside the old one.
+    if (::access(encoded(parent).constData(), W_OK) != 0)
+        return makeError(QStringLiteral("The folder %1 is read-only (%2): the project can be saved "
+                                        "elsewhere with Save As.")
+                             .arg(parent, errnoText(errno)));
+    if (Host::Result<void> r = planCarryOver(oldPackage); !r)
+        return r;
 
     clearLeftovers(parent, info.fileName());
     QByteArray pattern = encoded(parent + QLatin1String("/.") + info.fileName() + kSavingInfix + "XXXXXX");
@@ -202,10 +348,13 @@ Host::Result<void> ProjectPackageWriter::write(const QString& package, const QSt
         return makeError(
             QStringLiteral("A folder cannot be made beside %1: %2").arg(m_package, errnoText(errno)));
     m_tempFolder = QFile::decodeName(pattern);
-    ::chmod(pattern.constData(), folderMode(m_package));
     step(QStringLiteral("folder"));
 
     Host::Result<void> result = writeEntries();
+    // Only now: a package without write permission for its owner is still
+    // written whole.
+    if (result)
+        ::chmod(pattern.constData(), folderMode(m_package));
     if (result)
         result = swapIn();
     if (!result) {
@@ -216,14 +365,95 @@ Host::Result<void> ProjectPackageWriter::write(const QString& package, const QSt
 
     if (!oldPackage.isEmpty() && QFileInfo::exists(oldPackage)) {
         // Titles that could not be linked, or whose media were loaded from
-        // it, still use the old package's files.
-        if (checkNothingPointsInto(oldPackage, QStringLiteral("old package")) && !mediaLieIn(oldPackage))
+        // it, still use the old package's files; so may entries of the user's
+        // that could not be carried over.
+        if (m_isOldPackageCarried && checkNothingPointsInto(oldPackage, QStringLiteral("old package")) &&
+            !mediaLieIn(oldPackage))
             QDir(oldPackage).removeRecursively();
         else
-            OY_Logger::share().logError(QStringLiteral("The old package is kept, titles use it: %@"),
+            OY_Logger::share().logError(QStringLiteral("The old package is kept, titles or files use it: %@"),
                                         oldPackage);
     }
     return {};
+}
+
+Host::Result<void> ProjectPackageWriter::planCarryOver(const QString& oldPackage)
+{
+    // First the package being replaced, then the old-extension one; a name
+    // goes to the first that has it.
+    QStringList sources;
+    if (QFileInfo(m_package).isDir())
+        sources.append(m_package);
+    const QString old = oldPackage.isEmpty() ? QString() : QFileInfo(oldPackage).canonicalFilePath();
+    if (!old.isEmpty() && QFileInfo(old).isDir() && old != QFileInfo(m_package).canonicalFilePath())
+        sources.append(old);
+    QHash<QByteArray, FileId> taken;
+    for (const QString& source : std::as_const(sources)) {
+        const bool isOld = source != m_package;
+        const Host::Result<QList<QByteArray>> names = packageEntryNames(encoded(source));
+        if (!names)
+            return names.error();
+        const QSet<QString> owned = m_ownedNames.value(QFileInfo(source).canonicalFilePath());
+        for (const QByteArray& name : names.value()) {
+            const QString decoded = QFile::decodeName(name);
+            // The archives are always written anew.
+            if (isReservedName(decoded) || owned.contains(decoded))
+                continue;
+            struct stat info;
+            if (::lstat((encoded(source) + '/' + name).constData(), &info) != 0)
+                return carryError(encoded(source) + '/' + name, errno);
+            const FileId id{info.st_dev, info.st_ino};
+            if (const auto other = taken.constFind(name); other != taken.constEnd()) {
+                // The same file under the same name is kept already.
+                if (isOld && !(*other == id))
+                    m_isOldPackageCarried = false;
+                continue;
+            }
+            taken.insert(name, id);
+            m_carried.append({source, name});
+            // Kept entries hold their names: a title's media of another file
+            // must not take one.
+            m_claims.insert(decoded, {id, m_package + QLatin1Char('/') + decoded});
+        }
+    }
+    return {};
+}
+
+Host::Result<void> ProjectPackageWriter::carryOver()
+{
+    const QByteArray folder = encoded(m_tempFolder);
+    for (const CarriedEntry& entry : std::as_const(m_carried)) {
+        if (Host::Result<void> r =
+                carryPackageEntry(encoded(entry.sourceFolder) + '/' + entry.name, folder + '/' + entry.name);
+            !r)
+            return r;
+    }
+    if (!m_carried.isEmpty())
+        step(QStringLiteral("carry"));
+    return {};
+}
+
+// Whether a path into the package names an entry the new folder holds too.
+bool ProjectPackageWriter::isKeptInNewFolder(const QString& path) const
+{
+    struct stat package;
+    if (m_tempFolder.isEmpty() || ::stat(encoded(m_package).constData(), &package) != 0)
+        return false;
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString relative;
+    while (!at.isEmpty() && at != QLatin1String("/")) {
+        struct stat info;
+        if (::stat(encoded(at).constData(), &info) == 0 && info.st_dev == package.st_dev &&
+            info.st_ino == package.st_ino) {
+            struct stat kept;
+            return !relative.isEmpty() &&
+                   ::lstat(encoded(m_tempFolder + QLatin1Char('/') + relative).constData(), &kept) == 0;
+        }
+        const QFileInfo ancestor(at);
+        relative = relative.isEmpty() ? ancestor.fileName() : ancestor.fileName() + QLatin1Char('/') + relative;
+        at = ancestor.absolutePath();
+    }
+    return false;
 }
 
 Host::Result<void> ProjectPackageWriter::writeEntries()
@@ -269,6 +499,13 @@ Host::Result<void> ProjectPackageWriter::writeEntries()
         !r)
         return r;
     step(kMenuArchive);
+    m_written = {kVideoArchive, kMenuArchive};
+    for (auto claimed = m_claims.constBegin(); claimed != m_claims.constEnd(); ++claimed)
+        m_written.insert(claimed.key());
+    for (const CarriedEntry& entry : std::as_const(m_carried))
+        m_written.remove(QFile::decodeName(entry.name));
+    if (Host::Result<void> r = carryOver(); !r)
+        return r;
     if (Host::Result<void> r = checkNothingPointsInto(m_package, QStringLiteral("package")); !r)
         return r;
     if (!syncFolder(m_tempFolder))
@@ -391,7 +628,8 @@ Host::Result<void> ProjectPackageWriter::checkNothingPointsInto(const QString& f
         if (change.isInNewPackage)
             continue;
         const QString path = change.node ? change.node->videoPath() : change.dict.string(key);
-        if (!path.isEmpty() && Host::pathIsOrIsInside(path, {folder}))
+        if (!path.isEmpty() && Host::pathIsOrIsInside(path, {folder}) &&
+            !(folder == m_package && isKeptInNewFolder(path)))
             return makeError(QStringLiteral("%1 could not be kept in the new package; the %2 stays as it was")
                                  .arg(path, what));
     }

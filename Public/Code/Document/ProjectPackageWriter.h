@@ -5,6 +5,14 @@
 // package is removed only after the swap. Titles' video paths and the menu's
 // snippet paths name the final package and are changed only when the save
 // succeeds; a failed save puts them back.
+//
+// The package folder is the user's: every entry of the package being
+// replaced (and of an old-extension package being removed) that this save
+// does not write and the project does not own is carried into the new folder
+// untouched (hard links, byte copies across file systems, folders remade,
+// symbolic links kept as links). Such entries keep their names: media of the
+// project never take them. A package reached through a symbolic link is
+// written where the link points; the link stays.
 
 #include "BrennowCode/MediaNode.h"
 
@@ -15,6 +23,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <sys/types.h>
@@ -30,6 +39,15 @@ public:
     // the project still uses something inside it (a title's stored path, a
     // title's loaded media, a menu button's media): then it stays, logged.
     Host::Result<void> write(const QString& package, const QString& oldPackage);
+
+    // Entry names of `package` (canonical) that belong to the project: its
+    // media and pictures as it loaded them, what it wrote there before. The
+    // ones this save does not write again are left behind; in a package
+    // without such names only what the save writes replaces old entries.
+    // Adds to the names given before.
+    void addOwnedEntries(const QString& package, const QSet<QString>& names);
+    // After a successful write: the names of the entries the save wrote.
+    QSet<QString> writtenNames() const { return m_written; }
 
     // Entry names an archive of the package (or of its oldest generation)
     // takes; media and pictures never get them.
@@ -55,6 +73,15 @@ private:
         bool isInNewPackage = false;
     };
 
+    struct CarriedEntry
+    {
+        QString sourceFolder;
+        QByteArray name; // as the file system spells it
+    };
+
+    Host::Result<void> planCarryOver(const QString& oldPackage);
+    Host::Result<void> carryOver();
+    bool isKeptInNewFolder(const QString& path) const;
     Host::Result<void> writeEntries();
     void makeHardLink(const MediaNodeRef& node);
     void saveDvdMenuInfoTmpFile();
@@ -74,4 +101,10 @@ private:
     QString m_tempFolder;
     QHash<QString, Claim> m_claims;
     QList<PathChange> m_changes;
+    QHash<QString, QSet<QString>> m_ownedNames;
+    QList<CarriedEntry> m_carried;
+    QSet<QString> m_written;
+    // Whether every entry of the old-extension package that is not the
+    // project's own goes into the new package.
+    bool m_isOldPackageCarried = true;
 };

@@ -12,7 +12,11 @@
 // old one, synced and swapped in, so a failed or killed save leaves the
 // previous package whole; leftovers are cleared by later saves. Media that
 // cannot be linked (another file system, a name already taken, a reserved
-// name) stay where they lie and the title keeps their path.
+// name) stay where they lie and the title keeps their path. What else lies in
+// the package (files of the user's, media that did not load) is carried over
+// by every save; only the project's own media and pictures that it no longer
+// uses are left behind. A package reached through a symbolic link is saved
+// where the link points.
 //
 // Opening reads the archives as outside input; a damaged archive gives false
 // and an error, keeping what was read before it. Open starts from an empty
@@ -28,6 +32,8 @@
 #include "Host/Value.h"
 
 #include <QImage>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -64,7 +70,8 @@ public:
     Host::Result<void> save();
     // Writes the package P less its extension plus ".vorelproj"; a
     // ".vorelp" package at P is removed after the new one is in place.
-    // docPath and isEdited are left as they are.
+    // docPath and isEdited are left as they are. An existing package there is
+    // replaced without a question (the save panel asks).
     Host::Result<void> saveAs(const QString& path);
     // The package path saveAs() writes for a path.
     static QString packagePathFor(const QString& path);
@@ -85,9 +92,10 @@ public:
     // The close question, window-modal: "Save" saves (through the save panel
     // when there is no path) and then runs finish; "Don't Save" runs finish;
     // "Cancel" closes nothing. Nothing for a null window or one that already
-    // shows a window-modal dialog. A failed save is shown, finish not run.
+    // shows a window-modal dialog.
     // cancelled (may be empty) runs when the project was not closed: Cancel,
-    // a failed or abandoned save, or no question could be shown.
+    // an abandoned save, or no question could be shown. A failed save is
+    // shown and then the question comes again, so "Don't Save" still closes.
     void showAlertSheetForWindow(QWidget* window, std::function<void()> finish,
                                  std::function<void()> cancelled = {});
     // save() when there is a path, else the save panel.
@@ -108,10 +116,24 @@ private:
     ~PJDocument();
 
     bool failOpen(const QString& logLine, const Host::Error& error);
+    void noteOwnedEntries(const QString& package);
+    // The last saveAs() target becomes the package whose entries the
+    // project owns.
+    void ownSavedPackage();
+    void runSavePanel(QWidget* window, std::function<void()> finish, std::function<void()> cancelled,
+                      std::function<void(const Host::Error&)> failed);
 
     bool m_isEdited = false;
     Host::Array m_mediaNodes;
     Trennic::DVDMenuInfoRef m_dvdMenuInfo;
     QString m_docPath;
     Host::Error m_lastError;
+    // The package (canonical) the project was last opened from or saved to,
+    // the names of its entries the project wrote or loaded there, and the
+    // titles as opened: an entry whose media loaded is the project's own.
+    QString m_ownedPackage;
+    QSet<QString> m_ownedNames;
+    QList<MediaNodeRef> m_openedVideos;
+    QString m_savedPackage;
+    QSet<QString> m_savedNames;
 };
