@@ -1,8 +1,10 @@
 # The project package: saving, reopening, links and names, old generations,
-# killed saves; the reading of damaged packages runs under AddressSanitizer.
+# killed saves, the user's entries kept; the reading of damaged packages runs
+# under AddressSanitizer.
 brennow_add_gtest(CodePackageTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PackageTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PackageKeepTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
   LIBS BrennowCode Trennic Pelliform Host Quillon
   WIDGETS

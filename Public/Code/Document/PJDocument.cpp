@@ -137,6 +137,7 @@ void PJDocument::newOne()
     setMediaNodes(Host::Array::make());
     m_docPath.clear();
     m_dvdMenuInfo.reset();
+    noteOwnedEntries({});
 }
 
 QString PJDocument::packagePathFor(const QString& path)
@@ -231,6 +232,9 @@ void PJDocument::noteOwnedEntries(const QString& package)
 {
     m_ownedPackage = QFileInfo(package).canonicalFilePath();
     m_ownedNames.clear();
+    // What earlier saves wrote may have been damaged or replaced since.
+    m_savedPackage.clear();
+    m_savedNames.clear();
     // Whether their media load is known later; one that does not is the
     // user's file, kept by every save.
     m_openedVideos = videoNodesOfProject(m_mediaNodes);

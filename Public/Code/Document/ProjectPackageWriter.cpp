@@ -11,7 +11,6 @@
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -137,15 +136,34 @@ mode_t folderMode(const QString& existing)
 }
 
 // Removes a folder of ours even when a folder inside lost its write
-// permission.
+// permission, or holds names that are not valid in the locale's encoding.
+void removeTreeBytes(const QByteArray& path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    ::chmod(path.constData(), 0700);
+    if (DIR* dir = ::opendir(path.constData())) {
+        QList<QByteArray> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+        for (const QByteArray& name : std::as_const(names))
+            removeTreeBytes(path + '/' + name);
+    }
+    ::rmdir(path.constData());
+}
+
 void removeTree(const QString& path)
 {
-    QDirIterator folders(path, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                         QDirIterator::Subdirectories);
-    ::chmod(QFile::encodeName(path).constData(), 0700);
-    while (folders.hasNext())
-        ::chmod(QFile::encodeName(folders.next()).constData(), 0700);
-    QDir(path).removeRecursively();
+    removeTreeBytes(QFile::encodeName(path));
 }
 
 // Folders earlier saves of this package left behind when they were stopped.
@@ -369,7 +387,7 @@ Host::Result<void> ProjectPackageWriter::write(const QString& package, const QSt
         // that could not be carried over.
         if (m_isOldPackageCarried && checkNothingPointsInto(oldPackage, QStringLiteral("old package")) &&
             !mediaLieIn(oldPackage))
-            QDir(oldPackage).removeRecursively();
+            removeTree(oldPackage);
         else
             OY_Logger::share().logError(QStringLiteral("The old package is kept, titles or files use it: %@"),
                                         oldPackage);
