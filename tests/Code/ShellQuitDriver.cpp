@@ -12,9 +12,12 @@
 //                       <path>", writes it to $BRENNOW_DRIVER_OUT and quits
 //     recover-<Answer>  answers the recovery question; after Yes as save
 // The project must hold videos (their loading window tells when it has loaded).
-// <Answer> is the object name of the button to press. Every message box that
-// shows prints "question <objectName>" once; only the first of each kind is
-// answered, so a question that comes back leaves the program waiting.
+// <Answer> is the object name of the button to press; "A,B,C" answers the
+// first three boxes in turn. Every message box that shows prints
+// "question <objectName>" once (and "informative <text>" for a failed save);
+// a box after the answers are spent is left waiting.
+// With $BRENNOW_DRIVER_READONLY set, that folder is read-only for the program
+// (a private mount namespace).
 
 #include "BrennowCode/AppDelegate.h"
 #include "BrennowCode/BurnViewCtrl.h"
@@ -35,8 +38,15 @@
 #include <QSet>
 #include <QTimer>
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,13 +108,14 @@ private:
         });
     }
 
-    // The answer after the script's dash, pressed on the first box of that name.
+    // The next answer after the script's dash, pressed on the box.
     void answer(QMessageBox* box)
     {
-        const QString name = g_script.section(QLatin1Char('-'), 1);
-        if (m_answered.contains(box->objectName()))
+        const QStringList answers = g_script.section(QLatin1Char('-'), 1).split(QLatin1Char(','));
+        if (m_nextAnswer >= answers.size())
             return;
-        if (auto* button = box->findChild<QAbstractButton*>(name)) {
+        if (auto* button = box->findChild<QAbstractButton*>(answers[m_nextAnswer])) {
+            ++m_nextAnswer;
             m_answered.insert(box->objectName());
             QTimer::singleShot(100, button, &QAbstractButton::click);
         }
@@ -118,6 +129,8 @@ private:
                 continue;
             m_seen.insert(box);
             say(QStringLiteral("question ") + box->objectName());
+            if (box->objectName() == QLatin1String("PJDocumentSaveError"))
+                say(QStringLiteral("informative ") + box->informativeText());
             answer(box);
         }
 
@@ -189,6 +202,7 @@ private:
     bool m_burning = false;
     QSet<QMessageBox*> m_seen;
     QSet<QString> m_answered;
+    int m_nextAnswer = 0;
     bool m_done = false;
     bool m_loading = false;
     bool m_loaded = false;
@@ -203,10 +217,37 @@ static void startScript()
 }
 Q_COREAPP_STARTUP_FUNCTION(startScript)
 
+// Before any thread starts: a new mount namespace needs a single-threaded
+// process.
+static bool makeReadOnly(const QByteArray& folder)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        // Not root: a user namespace of our own maps us to root inside.
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto put = [](const char* path, const QByteArray& text) {
+            QFile file(QString::fromLatin1(path));
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
+    if (const QByteArray folder = qgetenv("BRENNOW_DRIVER_READONLY"); !folder.isEmpty() && !makeReadOnly(folder)) {
+        std::printf("no read-only mount: %s\n", std::strerror(errno));
+        return 4;
+    }
     g_script = QString::fromLocal8Bit(argv[1]);
     // The program sees only what Brennow would: its own name and the project.
     std::vector<char*> arguments{argv[0]};

@@ -109,10 +109,12 @@ protected:
             }
     }
 
-    QProcess* start(const QStringList& arguments, const QString& out = {})
+    QProcess* start(const QStringList& arguments, const QString& out = {}, const QString& readOnly = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!readOnly.isEmpty())
+            env.insert("BRENNOW_DRIVER_READONLY", readOnly);
         env.insert("HOME", m_home);
         env.insert("XDG_CONFIG_HOME", m_home + "/config");
         env.insert("XDG_CACHE_HOME", m_home + "/cache");
@@ -279,5 +281,23 @@ TEST_F(ShellQuit, ASignalDuringABurnStopsItAndLeavesNoOutput)
     // Neither the disc folder nor its hidden stage: a stop leaves nothing half-written.
     EXPECT_TRUE(QDir(output).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         << QDir(output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toStdString();
+    EXPECT_TRUE(runFolders().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(ShellQuit, AProjectThatCannotBeSavedSaysWhyAndDontSaveStillQuits)
+{
+    // The project's folder is read-only for the program only.
+    const QString folder = QFileInfo(m_project).absolutePath();
+    QProcess* app = start({QStringLiteral("quit-Save,Ok,DontSave"), m_project}, {}, folder);
+    ASSERT_TRUE(waitForOutput(app, "question PJDocumentSaveError"))
+        << m_output.toStdString() << app->readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForExit(app, kQuitMs)) << m_output.toStdString();
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0) << m_output.toStdString();
+    // The message names the folder and why; then the question again.
+    EXPECT_TRUE(m_output.contains(QStringLiteral("informative The folder %1 is read-only").arg(folder).toUtf8()))
+        << m_output.toStdString();
+    EXPECT_EQ(m_output.count("question PJDocumentCloseQuestion"), 2) << m_output.toStdString();
+    EXPECT_FALSE(packageRewritten());
     EXPECT_TRUE(runFolders().isEmpty()) << leftovers().join(' ').toStdString();
 }
