@@ -116,8 +116,9 @@ for archive in ('video1.plist', 'DVDMenuInfo.plist'):
                 names.add(o[len(root):])
 print('\n'.join(sorted(names)))
 )");
-    const OutsideReaders::ToolRun run = OutsideReaders::runTool(
-        QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QFileInfo(package).canonicalFilePath()});
+    const OutsideReaders::ToolRun run =
+        OutsideReaders::runTool(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"), script, QFileInfo(package).canonicalFilePath()});
     EXPECT_EQ(run.exitCode, 0) << run.text().toStdString();
     return run.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -155,16 +156,17 @@ TEST_F(PackageKeep, WhatTheProgramDoesNotOwnSurvivesSavesAndReopens)
         bool throughLink;
         bool damaged;
     };
-    for (const Case& c : {Case{"the user's files", false, false}, Case{"damaged media inside", false, true},
-                          Case{"through a symbolic link", true, false},
-                          Case{"damaged, through a link", true, true}}) {
+    for (const Case& c :
+         {Case{"the user's files", false, false}, Case{"damaged media inside", false, true},
+          Case{"through a symbolic link", true, false}, Case{"damaged, through a link", true, true}}) {
         SCOPED_TRACE(c.name);
         const QString folder = root + QLatin1Char('/') + QString::fromLatin1(c.name);
         const QString package = folder + QStringLiteral("/Keep.vorelproj");
         PackageTestSupport::SampleProject project = PackageTestSupport::makeSampleProject(folder + "/media");
         if (c.damaged)
-            project.nodes.append(mediaNodeValue(PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(
-                folder + "/media", QStringLiteral("broken.mp4"), "no video in here"))));
+            project.nodes.append(
+                mediaNodeValue(PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(
+                    folder + "/media", QStringLiteral("broken.mp4"), "no video in here"))));
         keptDocument().newOne();
         keptDocument().setMediaNodes(project.nodes);
         keptDocument().setDvdMenuInfo(project.menu);
@@ -188,7 +190,8 @@ TEST_F(PackageKeep, WhatTheProgramDoesNotOwnSurvivesSavesAndReopens)
         Host::Array nodes = keptDocument().mediaNodes();
         ASSERT_EQ(nodes.objectAt<MediaNode>(1)->childrenCount(), 2);
         nodes.removeAt(1);
-        const QString newcomer = PackageTestSupport::makeMediaFile(folder + "/other", "broken.mp4", "a newcomer");
+        const QString newcomer =
+            PackageTestSupport::makeMediaFile(folder + "/other", "broken.mp4", "a newcomer");
         if (c.damaged)
             nodes.append(mediaNodeValue(PackageTestSupport::videoNode(newcomer)));
         keptDocument().setIsEdited(true);
@@ -235,9 +238,10 @@ TEST_F(PackageKeep, AnOldExtensionPackageHandsTheUsersFilesToTheNewOne)
     const QString renewed = root + QStringLiteral("/Old.vorelproj");
     const QString outside = PackageTestSupport::makeMediaFile(root + "/media", QStringLiteral("t.mp4"));
     ASSERT_TRUE(QDir().mkpath(old));
-    ASSERT_TRUE(Host::KeyedArchiver::archiveRootObject(
-        QVariant::fromValue(Host::Array::fromVariantList({mediaNodeValue(PackageTestSupport::videoNode(outside))})),
-        old + QStringLiteral("/video1.plist")));
+    ASSERT_TRUE(
+        Host::KeyedArchiver::archiveRootObject(QVariant::fromValue(Host::Array::fromVariantList(
+                                                   {mediaNodeValue(PackageTestSupport::videoNode(outside))})),
+                                               old + QStringLiteral("/video1.plist")));
     addUserEntries(old);
     const auto before = keptTree(old, kUserEntries);
     struct stat notes;

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QScopeGuard>
 
@@ -255,9 +256,11 @@ void PJDocument::noteOwnedEntries(const QString& package)
         for (int f = 0; f < frames.count(); ++f)
             holders.append(frames.dictionaryAt(f));
         for (const Host::Dictionary& holder : std::as_const(holders)) {
-            if (const QString name = entryNameInPackage(holder.isNull() ? QString() : holder.string(key),
-                                                        m_ownedPackage);
-                !name.isEmpty())
+            // A menu read from a package may name any file; only pictures
+            // are copies the program made.
+            const QString path = holder.isNull() ? QString() : holder.string(key);
+            if (const QString name = entryNameInPackage(path, m_ownedPackage);
+                !name.isEmpty() && !QImageReader::imageFormat(path).isEmpty())
                 m_ownedNames.insert(name);
         }
     }

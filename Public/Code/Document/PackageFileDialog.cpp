@@ -68,7 +68,8 @@ void PackageFileDialog::choose(const QString& path)
     // What the save writes, whichever extension was typed.
     const QString package = packagePathFor(clean);
     const QFileInfo target(package);
-    if (acceptMode() != AcceptSave || (!target.exists() && !target.isSymLink()) || isCurrentPackage(package)) {
+    if (acceptMode() != AcceptSave || (!target.exists() && !target.isSymLink()) ||
+        isCurrentPackage(package)) {
         m_chosenPath = clean;
         done(QDialog::Accepted);
         return;
@@ -86,7 +87,8 @@ void PackageFileDialog::choose(const QString& path)
                        "overwrite its current contents.")));
     QPushButton* replace =
         box->addButton(Host::localizedString(QStringLiteral("Replace")), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(Host::localizedString(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* cancel =
+        box->addButton(Host::localizedString(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     replace->setObjectName(QStringLiteral("Replace"));
     cancel->setObjectName(QStringLiteral("Cancel"));
     // Return must not replace a project.

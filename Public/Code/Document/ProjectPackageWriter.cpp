@@ -181,14 +181,14 @@ void clearLeftovers(const QString& parent, const QString& packageName)
     }
 }
 
-
 // Entry names of a folder as the file system spells them: a name that is not
 // valid in the locale's encoding must come out as it went in.
 Host::Result<QList<QByteArray>> packageEntryNames(const QByteArray& folder)
 {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
-        return makeError(QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(folder), errnoText(errno)));
+        return makeError(
+            QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(folder), errnoText(errno)));
     QList<QByteArray> names;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -200,7 +200,8 @@ Host::Result<QList<QByteArray>> packageEntryNames(const QByteArray& folder)
     const int error = errno;
     ::closedir(dir);
     if (error != 0)
-        return makeError(QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(folder), errnoText(error)));
+        return makeError(
+            QStringLiteral("%1 cannot be read: %2").arg(QFile::decodeName(folder), errnoText(error)));
     return names;
 }
 
@@ -468,7 +469,8 @@ bool ProjectPackageWriter::isKeptInNewFolder(const QString& path) const
                    ::lstat(encoded(m_tempFolder + QLatin1Char('/') + relative).constData(), &kept) == 0;
         }
         const QFileInfo ancestor(at);
-        relative = relative.isEmpty() ? ancestor.fileName() : ancestor.fileName() + QLatin1Char('/') + relative;
+        relative =
+            relative.isEmpty() ? ancestor.fileName() : ancestor.fileName() + QLatin1Char('/') + relative;
         at = ancestor.absolutePath();
     }
     return false;
