@@ -375,15 +375,22 @@ TEST(MediaNodeManager, ReloadedMediaFindTheirTitles)
     trims.append(
         QVariant::fromValue(Host::Dictionary::fromVariantMap({{"trimLeft", 1.5f}, {"trimRight", 4.0f}})));
     edits.setValue(QStringLiteral("trimArry"), QVariant::fromValue(trims));
-    // Two titles of one file, and a group whose only child's file is gone.
+    // Two titles of one file, a group whose only child's file is gone, a
+    // title whose file is there but did not load, and an empty group.
     const MediaNodeRef twin = reopenedNode("/pkg/a.mp4");
     const MediaNodeRef lost = reopenedNode("/pkg/lost.mp4");
     const MediaNodeRef group = groupOf({lost});
     const MediaNodeRef show = MediaNode::initSliderShowNode();
     show->setIFlag_(MediaNode::KindSlideshow);
     const MediaNodeRef b = reopenedNode("/pkg/b.mp4");
-    const MediaNodeRef keptGroup = groupOf({reopenedNode("/pkg/c.mp4"), reopenedNode("/pkg/gone.mp4")});
-    for (const MediaNodeRef& node : {a, twin, group, show, b, keptGroup})
+    const MediaNodeRef gone = reopenedNode("/pkg/gone.mp4");
+    const MediaNodeRef keptGroup = groupOf({reopenedNode("/pkg/c.mp4"), gone});
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("reloaded-media"));
+    const QString damagedPath = scratch + QStringLiteral("/damaged.mp4");
+    TestEnvironment::writeFile(damagedPath, "not a video");
+    const MediaNodeRef damaged = reopenedNode(damagedPath);
+    const MediaNodeRef emptyGroup = groupOf({});
+    for (const MediaNodeRef& node : {a, twin, group, show, b, keptGroup, damaged, emptyGroup})
         list.append(mediaNodeValue(node));
 
     EXPECT_EQ(manager.findVideoMediaNodeByFilePath("/pkg/c.mp4"), keptGroup->childAtIndex(0));
@@ -402,12 +409,28 @@ TEST(MediaNodeManager, ReloadedMediaFindTheirTitles)
     EXPECT_DOUBLE_EQ(first->trimLength(), 2.5);
     EXPECT_DOUBLE_EQ(second->trimLength(), 20); // the twin's own (empty) record
 
+    // Titles without media stay, marked with why; only the empty group goes.
     QList<MediaNodeRef> left;
     for (const QVariant& v : manager.arrFile_().values())
         left.append(mediaNodeFromValue(v));
-    EXPECT_EQ(left, (QList<MediaNodeRef>{a, twin, show, b, keptGroup}));
-    EXPECT_EQ(keptGroup->childrenCount(), 1);
+    EXPECT_EQ(left, (QList<MediaNodeRef>{a, twin, group, show, b, keptGroup, damaged}));
+    EXPECT_EQ(group->childAtIndex(0), lost);
+    EXPECT_EQ(keptGroup->childrenCount(), 2);
     EXPECT_TRUE(manager.arrFile_().isSame(list)); // edited in place
+    const QString missing = QStringLiteral("The file is missing.");
+    for (const auto& [node, reason] : {std::pair{lost, missing}, std::pair{gone, missing},
+                                       std::pair{damaged, QStringLiteral("The file cannot be read.")}}) {
+        EXPECT_TRUE(node->isUnavailable()) << node->filePath().toStdString();
+        EXPECT_EQ(node->unavailableReason(), reason);
+    }
+    for (const MediaNodeRef& node : {a, twin, b, keptGroup->childAtIndex(0), show, group})
+        EXPECT_FALSE(node->isUnavailable());
+
+    // The file back at the next reload: the title works again with its edits.
+    manager.refreshDocMediaNodeByArray({makeItem("/pkg/gone.mp4", 30)});
+    EXPECT_TRUE(gone->mediaItem());
+    EXPECT_FALSE(gone->isUnavailable());
+    EXPECT_TRUE(gone->unavailableReason().isEmpty());
 }
 
 TEST(MediaNodeManager, SharedManagerAndFixedAnswers)

@@ -451,7 +451,8 @@ TEST_F(ProjectPackage, TheOldestPagesBecomeTheMenu)
     EXPECT_EQ(QImage(third->bgMediaPath()).pixelColor(3, 3), QColor(Qt::darkRed)) << "each page its own picture";
 
     // Saved and reopened, the converted menu is the package's menu.
-    ASSERT_TRUE(document().save());
+    const Host::Result<void> saved = document().save();
+    ASSERT_TRUE(saved) << saved.error().message.toStdString();
     document().newOne();
     ASSERT_TRUE(document().open(package));
     ASSERT_TRUE(document().dvdMenuInfo());
@@ -844,4 +845,131 @@ TEST_F(ProjectPackage, AnUnarchivableValueIsNamedAndThePackageStaysWhole)
     EXPECT_TRUE(QDir(root)
                     .entryList({QStringLiteral(".Named.vorelproj.saving-*")}, QDir::Dirs | QDir::Hidden)
                     .isEmpty());
+}
+
+namespace {
+
+// Every title record of a package's title archive as Python's plistlib reads
+// it, references resolved, keyed by its video path: "path\tJSON" lines.
+QMap<QString, QString> titleRecordsByPath(const QString& package)
+{
+    const QString script = QStringLiteral(R"(
+import json, plistlib, sys
+with open(sys.argv[1] + '/video1.plist', 'rb') as f:
+    top = plistlib.load(f)
+objs = top['$objects']
+def value(v):
+    if isinstance(v, plistlib.UID):
+        return record(v.data)
+    if isinstance(v, bytes):
+        return {'data': v.hex()}
+    if isinstance(v, float):
+        return {'real': repr(v)}
+    if isinstance(v, list):
+        return [value(i) for i in v]
+    if isinstance(v, dict):
+        return {k: value(i) for k, i in v.items()}
+    return v
+def record(i):
+    o = objs[i]
+    if not isinstance(o, dict) or '$class' not in o:
+        return value(o)
+    out = {k: value(v) for k, v in o.items() if k != '$class'}
+    out['$classname'] = objs[o['$class'].data]['$classname']
+    return out
+for i, o in enumerate(objs):
+    if isinstance(o, dict) and '$class' in o and objs[o['$class'].data]['$classname'] == 'MediaNode':
+        r = record(i)
+        d = r.get('videoDict')
+        if isinstance(d, dict) and 'NS.keys' in d:
+            path = dict(zip(d['NS.keys'], d['NS.objects'])).get('path')
+            print(path, json.dumps(r, sort_keys=True), sep='\t')
+)");
+    const OutsideReaders::ToolRun run =
+        OutsideReaders::runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, package});
+    EXPECT_EQ(run.exitCode, 0) << run.text().toStdString();
+    QMap<QString, QString> records;
+    for (const QString& line : run.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        records.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
+    return records;
+}
+
+// The loader's answer at open: items only for the files that are there.
+QList<Pelliform::OY_MediaItemRef> itemsOfPresentFiles(const Host::Array& nodes)
+{
+    QList<Pelliform::OY_MediaItemRef> items;
+    for (const Pelliform::OY_MediaItemRef& item : reloadedItems(nodes)) {
+        if (QFileInfo::exists(item->mediaPath()))
+            items.append(item);
+    }
+    return items;
+}
+
+} // namespace
+
+TEST_F(ProjectPackage, TitlesOnAMissingDriveAreKeptByteForByteAndWorkAgainWhenItIsBack)
+{
+    // The titles' media on another file system, so that they are not linked
+    // into the package: a drive that can be unplugged.
+    QTemporaryDir drive(QStringLiteral("/dev/shm/brennow-drive-XXXXXX"));
+    if (!drive.isValid() || statOf(drive.path()).st_dev == statOf(root).st_dev)
+        GTEST_SKIP() << "no second file system";
+    const QString driveMedia = drive.path() + QStringLiteral("/Videos");
+    const QString unplugged = drive.path() + QStringLiteral("/Unplugged");
+    SampleProject project = makeSampleProject(driveMedia);
+    const MediaNodeRef local = videoNode(makeMediaFile(media, QStringLiteral("local.mp4")), 90);
+    project.nodes.append(mediaNodeValue(local));
+    document().setMediaNodes(project.nodes);
+    document().setDvdMenuInfo(project.menu);
+    const QString package = root + QStringLiteral("/Drive.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+    const QMap<QString, QString> saved = titleRecordsByPath(package);
+    const QStringList onDrive = {driveMedia + QStringLiteral("/a.mp4"), driveMedia + QStringLiteral("/b.mp4"),
+                                 driveMedia + QStringLiteral("/c.mp4")};
+    for (const QString& path : onDrive)
+        ASSERT_TRUE(saved.contains(path)) << path.toStdString();
+    ASSERT_TRUE(saved.value(onDrive[0]).contains(QLatin1String("trimArry")));
+
+    // Unplugged: opened, something else edited, saved, reopened.
+    ASSERT_TRUE(QDir().rename(driveMedia, unplugged));
+    document().newOne();
+    ASSERT_TRUE(document().open(package)) << document().lastError().toString().toStdString();
+    MediaNodeManager::share().refreshDocMediaNodeByArray(itemsOfPresentFiles(document().mediaNodes()));
+    Host::Array nodes = document().mediaNodes();
+    ASSERT_EQ(nodes.count(), 4);
+    const MediaNodeRef a = nodeAt(nodes, 0);
+    EXPECT_TRUE(a->isUnavailable());
+    EXPECT_EQ(a->unavailableReason(), QStringLiteral("The file is missing."));
+    ASSERT_EQ(nodeAt(nodes, 1)->childrenCount(), 2);
+    EXPECT_TRUE(nodeAt(nodes, 1)->childAtIndex(1)->isUnavailable());
+    EXPECT_FALSE(nodeAt(nodes, 3)->isUnavailable());
+    nodeAt(nodes, 2)->setStrSlideName_(QStringLiteral("Renamed"));
+    nodeAt(nodes, 3)->mediaItem()->addTrimSectionStart(5, 20);
+    ASSERT_TRUE(document().save()) << document().lastError().toString().toStdString();
+
+    const QMap<QString, QString> resaved = titleRecordsByPath(package);
+    for (const QString& path : onDrive)
+        EXPECT_EQ(resaved.value(path), saved.value(path)) << path.toStdString();
+    const QString localPath = package + QStringLiteral("/local.mp4");
+    EXPECT_NE(resaved.value(localPath), saved.value(localPath)) << "the edit was saved";
+
+    // Plugged in again: the titles load with their edits.
+    ASSERT_TRUE(QDir().rename(unplugged, driveMedia));
+    document().newOne();
+    ASSERT_TRUE(document().open(package)) << document().lastError().toString().toStdString();
+    MediaNodeManager::share().refreshDocMediaNodeByArray(itemsOfPresentFiles(document().mediaNodes()));
+    nodes = document().mediaNodes();
+    ASSERT_EQ(nodes.count(), 4);
+    EXPECT_EQ(nodeAt(nodes, 2)->strSlideName_(), QStringLiteral("Renamed"));
+    const Pelliform::OY_MediaItemRef before = nodeAt(project.nodes, 0)->mediaItem();
+    const Pelliform::OY_MediaItemRef back = nodeAt(nodes, 0)->mediaItem();
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(nodeAt(nodes, 0)->isUnavailable());
+    EXPECT_EQ(back->mediaPath(), onDrive[0]);
+    EXPECT_EQ(back->trimSections().size(), before->trimSections().size());
+    EXPECT_FLOAT_EQ(back->trimBegin(), before->trimBegin()); // trims are stored as floats
+    EXPECT_TRUE(sameBlock(back->effect(), before->effect()));
+    EXPECT_TRUE(sameBlock(back->watermarkEffect(), before->watermarkEffect()));
+    EXPECT_TRUE(sameBlock(back->externalSubtitle(), before->externalSubtitle()));
+    EXPECT_TRUE(nodeAt(nodes, 1)->childAtIndex(1)->mediaItem());
 }

@@ -8,6 +8,8 @@
 #include "Host/LocalizedString.h"
 #include "Host/StringFormat.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QVariant nodeValue(const MediaNodeRef& node)
@@ -201,6 +203,7 @@ void MediaNodeManager::refreshDocMediaNodeByArray(const QList<Pelliform::OY_Medi
         if (!node)
             continue;
         node->setMediaItem(item);
+        node->setUnavailableReason({});
         OY_MediaItemPJDocument::setVideoEditDict(*item, node->videoDict());
     }
     deleteFailedMediaNode();
@@ -208,24 +211,32 @@ void MediaNodeManager::refreshDocMediaNodeByArray(const QList<Pelliform::OY_Medi
 
 void MediaNodeManager::deleteFailedMediaNode()
 {
-    QList<MediaNodeRef> failed;
+    // A title whose media did not load stays, marked: its file may sit on a
+    // drive that is not plugged in, and a save must not lose it.
+    const auto mark = [](const MediaNodeRef& node) {
+        if (!node || node->iFlag_() != MediaNode::KindVideo || node->mediaItem())
+            return;
+        const QString path = node->filePath();
+        const bool isThere = !path.isEmpty() && QFileInfo::exists(path);
+        node->setUnavailableReason(Host::localizedString(isThere ? QStringLiteral("The file cannot be read.")
+                                                                 : QStringLiteral("The file is missing.")));
+        OY_Logger::share().logError(QStringLiteral("Title kept without its media (%@): %@"),
+                                    isThere ? QStringLiteral("unreadable") : QStringLiteral("missing"), path);
+    };
+    QList<MediaNodeRef> empty;
     for (const QVariant& v : m_arrFile.values()) {
         const MediaNodeRef node = mediaNodeFromValue(v);
         if (!node)
             continue;
-        if (node->iFlag_() == MediaNode::KindVideo && !node->mediaItem()) {
-            failed.append(node);
-        } else if (node->iFlag_() == MediaNode::KindGroup) {
-            for (const QVariant& c : node->childrenMedias().values()) {
-                const MediaNodeRef child = mediaNodeFromValue(c);
-                if (child && child->iFlag_() == MediaNode::KindVideo && !child->mediaItem())
-                    node->removeItem(child);
-            }
+        mark(node);
+        if (node->iFlag_() == MediaNode::KindGroup) {
+            for (const QVariant& c : node->childrenMedias().values())
+                mark(mediaNodeFromValue(c));
             if (node->childrenCount() == 0)
-                failed.append(node);
+                empty.append(node);
         }
     }
-    for (const MediaNodeRef& node : failed)
+    for (const MediaNodeRef& node : empty)
         removeData(node);
 }
 

@@ -98,8 +98,18 @@ void MediaNode::encodeWithCoder(Host::KeyedArchiver& coder) const
     coder.encodeBool(m_slidePlaying, kNodeSlidePlayingKey);
     PackageCoding::encodeSlides(coder, m_slides, kNodeSlidesKey);
     coder.encodeObject(m_music.isNull() ? QVariant() : QVariant::fromValue(m_music), kNodeMusicKey);
-    if (!m_mediaItem)
+    if (!m_mediaItem) {
+        // A record of the oldest generation has no stored form: its edit
+        // dictionary is what there is to keep.
+        const Host::Dictionary dict = m_storedVideoDict.isNull() ? m_videoDict : m_storedVideoDict;
+        if (!dict.isNull())
+            coder.encodeObject(QVariant::fromValue(dict), kVideoDictKey);
+        for (const QString& key : {kEffectKey, kWatermarkKey, kSubtitleKey}) {
+            if (m_storedBlocks.contains(key))
+                coder.encodeBytes(m_storedBlocks.value(key), key);
+        }
         return;
+    }
     Host::Dictionary dict = OY_MediaItemPJDocument::videoEditDict(*m_mediaItem);
     if (!m_videoPath.isEmpty())
         dict.setValue(QStringLiteral("path"), m_videoPath);
@@ -123,6 +133,12 @@ Host::ObjectRef MediaNode::initWithCoder(Host::KeyedUnarchiver& coder)
     if (coder.hasError())
         return nullptr;
     if (!dict.isNull()) {
+        // Kept before the blocks go in and the checks take keys out.
+        node->m_storedVideoDict = dict.deepCopy();
+        for (const QString& key : {kEffectKey, kWatermarkKey, kSubtitleKey}) {
+            if (coder.containsValueForKey(key))
+                node->m_storedBlocks.insert(key, coder.decodeBytesForKey(key));
+        }
         takeBlock<Pelliform::tagEffectData>(coder, kEffectKey, dict, QStringLiteral("effectData"));
         takeBlock<Pelliform::tagWatermarkEffect>(coder, kWatermarkKey, dict,
                                                  QStringLiteral("watermarkEffect"));

@@ -550,8 +550,25 @@ void ProjectPackageWriter::makeHardLink(const MediaNodeRef& node)
 {
     if (node->iFlag_() != MediaNode::KindVideo)
         return;
-    const QString source = node->mediaItem() ? node->mediaItem()->mediaPath() : QString();
     m_changes.append({node, {}, node->videoPath(), false});
+    QString source;
+    if (node->mediaItem()) {
+        source = node->mediaItem()->mediaPath();
+    } else {
+        // Media that did not load keep the path they were stored with, so
+        // they load again once their drive or file is back. One stored in
+        // this very package stays in it: a damaged file goes on with the
+        // package, a missing one names the package as before.
+        const QString stored = node->filePath();
+        node->setVideoPath(stored);
+        if (stored.isEmpty() || QDir::cleanPath(QFileInfo(stored).absolutePath()) != m_package)
+            return;
+        if (!QFileInfo::exists(stored)) {
+            m_changes.last().isInNewPackage = true;
+            return;
+        }
+        source = stored;
+    }
     struct stat info;
     if (source.isEmpty() || ::stat(encoded(source).constData(), &info) != 0) {
         node->setVideoPath(source);

@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -71,7 +72,10 @@ public:
     // drive not plugged in, a damaged file) stays in the project with its
     // records as read, is not burned, and works again once its file is back.
     // The reason says why, for the user ("The file is missing.").
-    bool isUnavailable() const { return m_kind == KindVideo && !m_mediaItem && !m_unavailableReason.isEmpty(); }
+    bool isUnavailable() const
+    {
+        return m_kind == KindVideo && !m_mediaItem && !m_unavailableReason.isEmpty();
+    }
     QString unavailableReason() const { return m_unavailableReason; }
     void setUnavailableReason(const QString& reason) { m_unavailableReason = reason; }
 
@@ -145,8 +149,9 @@ public:
     // Keys in order: imgCover, strSlideName, arrChildren, iFlag,
     // bSlidePlaying, arrSlide, dicSlideMusic and, with a media item,
     // videoDict (its "path" the video path when one is set), EffectData,
-    // WatermarkEffect, ExternalSubtitle (the blocks' raw bytes). Slides are
-    // stored without their caches. Defined in MediaNode+Coding.cpp.
+    // WatermarkEffect, ExternalSubtitle (the blocks' raw bytes). Without a
+    // media item, the videoDict and blocks as they were read, unchanged.
+    // Slides are stored without their caches. Defined in MediaNode+Coding.cpp.
     void encodeWithCoder(Host::KeyedArchiver& coder) const override;
     // Reads a record as outside input: wrong kinds of values fail the read;
     // blocks of another size or with unterminated texts or non-finite
@@ -167,6 +172,11 @@ private:
     QString m_videoPath;
     bool m_slidePlaying = false;
     QString m_unavailableReason;
+    // The video record exactly as read (before checking), and the raw edit
+    // blocks by key: a title whose media did not load writes them back, so a
+    // save never loses edits it could not apply.
+    Host::Dictionary m_storedVideoDict;
+    QMap<QString, QByteArray> m_storedBlocks;
 };
 
 // The node a list value holds; null for anything else.

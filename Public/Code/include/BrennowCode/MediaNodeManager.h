@@ -63,11 +63,13 @@ public:
     // is the path.
     MediaNodeRef findVideoMediaNodeByFilePath(const QString& path) const;
     // Gives each reloaded item to the first node of its path that has no
-    // item yet, applies the node's edit dictionary to it, then drops the
-    // titles left without media.
+    // item yet, applies the node's edit dictionary to it, then marks the
+    // titles left without media (deleteFailedMediaNode()).
     void refreshDocMediaNodeByArray(const QList<Pelliform::OY_MediaItemRef>& items);
-    // Removes top-level videos without media, groups' children without media
-    // and groups left empty. Slideshows stay.
+    // Videos without media, top-level or a group's children, stay with their
+    // records and are marked unavailable: "The file is missing." when nothing
+    // is at the stored path, else "The file cannot be read.". Groups without
+    // children are removed; slideshows stay.
     void deleteFailedMediaNode();
 
     // Groups the nodes with the target, which must be a top-level title: the
