@@ -140,6 +140,40 @@ TEST(SourceListRows, TheEditButtonShowsOnlyOnAnEditableFocusedVideoRow)
     }
 }
 
+TEST(SourceListRows, AnUnavailableTitleIsMarkedWithItsReasonAndCannotBeEdited)
+{
+    MediaNodeRef node = MediaNode::alloc();
+    node->setIFlag_(MediaNode::KindVideo);
+    Host::Dictionary dict = Host::Dictionary::make();
+    dict.setValue(QStringLiteral("path"), QStringLiteral("/mnt/usb/Summer trip.mp4"));
+    node->setVideoDict(dict);
+    node->setUnavailableReason(QStringLiteral("The file is missing."));
+
+    FileItemView row(QRectF(0, 0, 242, 50));
+    row.setFileItem_(node);
+    row.loadData();
+    row.setIStateMode_(2); // the focus row of an editable list
+    EXPECT_EQ(lines(row.infoText()), QStringLiteral("Summer trip|The file is missing."));
+    EXPECT_TRUE(row.unavailableBadge()->isVisibleTo(&row));
+    EXPECT_TRUE(row.imgvThumbnail()->geometry().contains(row.unavailableBadge()->geometry().center()));
+    EXPECT_FALSE(row.btnEdit()->isVisibleTo(&row));
+    EXPECT_EQ(row.toolTip(), QStringLiteral("The file is missing."));
+    EXPECT_EQ(row.accessibleDescription(), QStringLiteral("The file is missing."));
+    EXPECT_EQ(row.accessibleRowName(), QStringLiteral("Summer trip, video, unavailable"));
+    EXPECT_NE(row.edtInfo()->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    // The same row once the media is back: an ordinary video row again.
+    const MediaNodeRef loaded = videoNode(QStringLiteral("Summer trip"), 12);
+    node->setMediaItem(loaded->mediaItem());
+    node->setUnavailableReason({});
+    row.loadData();
+    EXPECT_EQ(lines(row.infoText()), QStringLiteral("Summer trip|00:00:12"));
+    EXPECT_FALSE(row.unavailableBadge()->isVisibleTo(&row));
+    EXPECT_TRUE(row.btnEdit()->isVisibleTo(&row));
+    EXPECT_TRUE(row.toolTip().isEmpty());
+    EXPECT_EQ(row.edtInfo()->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
 // ---- the drop position ---------------------------------------------------------
 
 // Rows as the controller lays them out: top-level rows x 0 and width 242,

@@ -774,7 +774,7 @@ TEST_F(SourcePage, AddGivesAVideoThenASlideshowAndNothingMoreWhileItRuns)
     EXPECT_GE(FfmpegPictures::psnr(picture, ffmpegFrame(video, 0, picture.size())), 35.0);
 }
 
-TEST_F(SourcePage, AReopenedProjectLeavesOutTheVideoWhoseFileWentAway)
+TEST_F(SourcePage, AReopenedProjectKeepsTheVideoWhoseFileWentAwayMarked)
 {
     const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("reopen"));
     const QString kept = dir + QStringLiteral("/kept.mp4");
@@ -800,12 +800,24 @@ TEST_F(SourcePage, AReopenedProjectLeavesOutTheVideoWhoseFileWentAway)
     ASSERT_TRUE(list.isImporting());
     ASSERT_TRUE(processEventsUntil([&] { return !list.isImporting(); }, 30000));
     const QList<MediaNodeRef> nodes = list.arrCoreData_();
-    ASSERT_EQ(nodes.count(), 2);
+    ASSERT_EQ(nodes.count(), 3);
     EXPECT_EQ(QFileInfo(nodes.at(0)->filePath()).fileName(), QStringLiteral("kept.mp4"));
     ASSERT_TRUE(nodes.at(0)->mediaItem());
     EXPECT_NEAR(nodes.at(0)->fileLenght(), 1.5, 0.01); // its trim came back
-    EXPECT_EQ(nodes.at(1)->iFlag_(), MediaNode::KindSlideshow);
-    EXPECT_FALSE(nodes.at(1)->imgCover_().isNull());
+    EXPECT_TRUE(nodes.at(1)->isUnavailable());
+    EXPECT_EQ(nodes.at(1)->unavailableReason(), QStringLiteral("The file is missing."));
+    FileItemView* goneRow = list.itemViewForItem(nodes.at(1));
+    ASSERT_TRUE(goneRow);
+    EXPECT_TRUE(goneRow->unavailableBadge()->isVisibleTo(goneRow));
+    EXPECT_EQ(goneRow->infoText(), QStringLiteral("gone\nThe file is missing."));
+    // Nothing to play: the buttons stay as they were.
+    list.fileTableView()->setFocusItemView(goneRow);
+    page->clickPlay();
+    EXPECT_TRUE(page->playButtonShowsPlay());
+    EXPECT_FALSE(page->stopButton()->isEnabled());
+    EXPECT_TRUE(page->videoPlayer()->isStop());
+    EXPECT_EQ(nodes.at(2)->iFlag_(), MediaNode::KindSlideshow);
+    EXPECT_FALSE(nodes.at(2)->imgCover_().isNull());
     ASSERT_TRUE(processEventsUntil([&] { return !nodes.at(0)->videoThunbailPath().isEmpty(); }, 20000));
 }
 

@@ -48,6 +48,18 @@ MediaNodeRef video(const QString& name, double seconds)
 
 namespace {
 
+// A video title as a project opened without its media holds it.
+MediaNodeRef unavailableListVideo(const QString& path)
+{
+    MediaNodeRef node = MediaNode::alloc();
+    node->setIFlag_(MediaNode::KindVideo);
+    Host::Dictionary dict = Host::Dictionary::make();
+    dict.setValue(QStringLiteral("path"), path);
+    node->setVideoDict(dict);
+    node->setUnavailableReason(QStringLiteral("The file is missing."));
+    return node;
+}
+
 class Rows : public FileTableViewDelegate
 {
 public:
@@ -61,7 +73,7 @@ public:
 class ListSample : public QWidget
 {
 public:
-    explicit ListSample(bool withMark)
+    explicit ListSample(bool withMark, bool withUnavailable = false)
     {
         resize(243, 300);
         list = new FileTableView(this);
@@ -82,7 +94,11 @@ public:
         show->setArrSlide(slides);
         show->setImgCover_(scenery(QColor(200, 90, 140), QColor(90, 60, 120)));
         MediaNodeRef childA = video(QStringLiteral("Sunset part 1"), 10.9);
-        MediaNodeRef childB = video(QStringLiteral("Sunset part 2 with a very long name indeed"), 20.9);
+        MediaNodeRef childB = withUnavailable
+                                  ? unavailableListVideo(QStringLiteral("/mnt/usb/Sunset part 2.mp4"))
+                                  : video(QStringLiteral("Sunset part 2 with a very long name indeed"), 20.9);
+        if (withUnavailable)
+            first = unavailableListVideo(QStringLiteral("/mnt/usb/Beach day.mp4"));
         // The thumbnail files the import would write, drawn in place.
         const QHash<const MediaNode*, QImage> frames = {
             {first.get(), scenery(QColor(70, 130, 200), QColor(60, 140, 70))},
@@ -105,7 +121,7 @@ public:
             row->setBChildItem_(child);
             row->setSubviewFrame(row->btnEdit(), QRectF(child ? 145 : 175, 5, 16, 16));
             row->loadData();
-            if (frames.contains(node.get()))
+            if (frames.contains(node.get()) && !node->isUnavailable())
                 row->imgvThumbnail()->setImage(QPixmap::fromImage(frames.value(node.get())));
             rows.items.append(row);
             return row;
@@ -147,6 +163,8 @@ QImage sourceListSheet()
          [] { return static_cast<QWidget*>(new ListSample(false)); }, listSize},
         {QStringLiteral("dragging a row after the group's first child"),
          [] { return static_cast<QWidget*>(new ListSample(true)); }, listSize},
+        {QStringLiteral("titles whose media did not load (a video, a group's child)"),
+         [] { return static_cast<QWidget*>(new ListSample(false, true)); }, listSize},
         {QStringLiteral("progress at the start"), [] { return progress(0, true); }, barSize},
         {QStringLiteral("progress at 40"), [] { return progress(40, true); }, barSize},
         {QStringLiteral("progress disabled"), [] { return progress(0, false); }, barSize},

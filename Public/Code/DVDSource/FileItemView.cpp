@@ -26,6 +26,10 @@ namespace {
 // Light row ground carrying black text; the selected rows' border.
 const QColor kRowGround(232, 232, 234);
 const QColor kRowBorder(216, 0, 27);
+// Text of a title whose media is unavailable: dimmed, still readable on the
+// light ground.
+const QColor kUnavailableText(104, 104, 108);
+const QColor kWarningCoral(249, 116, 95);
 constexpr int kPictureSide = 256; // thumbnails are shown 60 x 42 at most
 
 // The edit button: a slice, its alternate while pressed or on.
@@ -102,6 +106,38 @@ protected:
     }
 };
 
+// A warning triangle with its mark drawn in lines, over an unavailable
+// title's picture.
+class UnavailableBadge : public QWidget
+{
+public:
+    explicit UnavailableBadge(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath triangle;
+        triangle.moveTo(r.center().x(), r.top());
+        triangle.lineTo(r.right(), r.bottom());
+        triangle.lineTo(r.left(), r.bottom());
+        triangle.closeSubpath();
+        painter.setPen(QPen(QColor(36, 36, 39), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(kWarningCoral);
+        painter.drawPath(triangle);
+        QPen mark(Qt::white, 2, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(mark);
+        const double x = r.center().x();
+        painter.drawLine(QPointF(x, r.top() + r.height() * 0.38), QPointF(x, r.top() + r.height() * 0.66));
+        painter.drawPoint(QPointF(x, r.top() + r.height() * 0.84));
+    }
+};
+
 } // namespace
 
 // ---- ThumbnailView ---------------------------------------------------------
@@ -170,6 +206,9 @@ FileItemView::FileItemView(const QRectF& frame, QWidget* parent) : QWidget(paren
     QPalette palette = m_edtInfo->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     m_edtInfo->setPalette(palette);
+    m_unavailableBadge = new UnavailableBadge(this);
+    m_unavailableBadge->setObjectName(QStringLiteral("unavailableBadge"));
+    m_unavailableBadge->hide();
 
     m_layoutSize = frame.size();
     m_subviewFrames.insert(m_borderedImgv, QRectF(20, 2, 64, 46));
@@ -177,6 +216,7 @@ FileItemView::FileItemView(const QRectF& frame, QWidget* parent) : QWidget(paren
     m_subviewFrames.insert(m_btnEdit, QRectF(50, 5, 16, 16));
     m_subviewFrames.insert(m_btnExpand, QRectF(5, 18, 13, 13));
     m_subviewFrames.insert(m_edtInfo, QRectF(90, 5, 100, 40));
+    m_subviewFrames.insert(m_unavailableBadge, QRectF(68, 3, 16, 16));
     setFrame(frame);
     placeSubviews();
 }
@@ -257,7 +297,8 @@ void FileItemView::setIsNeedEdit_(bool needEdit)
 
 void FileItemView::updateEditButton()
 {
-    m_btnEdit->setVisible(m_stateMode == 2 && !m_group && m_needEdit);
+    const bool unavailable = m_fileItem && m_fileItem->isUnavailable();
+    m_btnEdit->setVisible(m_stateMode == 2 && !m_group && m_needEdit && !unavailable);
 }
 
 FileTableView* FileItemView::listView() const
@@ -287,6 +328,15 @@ void FileItemView::loadData()
     const MediaNodeRef node = m_fileItem;
     if (!node)
         return;
+    const bool unavailable = !m_group && node->isUnavailable();
+    m_unavailableBadge->setVisible(unavailable);
+    m_unavailableBadge->raise();
+    setToolTip(unavailable ? node->unavailableReason() : QString());
+    setAccessibleDescription(unavailable ? node->unavailableReason() : QString());
+    QPalette palette = m_edtInfo->palette();
+    palette.setColor(QPalette::WindowText, unavailable ? kUnavailableText : QColor(Qt::black));
+    m_edtInfo->setPalette(palette);
+    updateEditButton();
     if (m_group) {
         m_borderedImgv->hide();
         m_imgvThumbnail->setScalesToFill(false);
@@ -304,8 +354,12 @@ void FileItemView::loadData()
         setSubviewFrame(m_imgvThumbnail, QRectF(22, 5, 60, 40));
         m_imgvThumbnail->setScalesToFill(true);
         refreshThumbnail();
-        m_infoText = Host::stringWithFormat(QStringLiteral("%@\n%@"), node->fileName(),
-                                            ToolFunction::timeFormat(qint32(lengthOf(node))));
+        if (unavailable)
+            m_infoText = QStringLiteral("%1\n%2").arg(QFileInfo(node->filePath()).completeBaseName(),
+                                                      node->unavailableReason());
+        else
+            m_infoText = Host::stringWithFormat(QStringLiteral("%@\n%@"), node->fileName(),
+                                                ToolFunction::timeFormat(qint32(lengthOf(node))));
     } else if (node->iFlag_() == MediaNode::KindSlideshow) {
         m_borderedImgv->show();
         m_borderedImgv->setImage(UIManager::sliceNamedInMain(QStringLiteral("id2-398_")));
@@ -334,6 +388,8 @@ QString FileItemView::accessibleRowName() const
             pictures == 1 ? tr("slideshow of 1 picture") : tr("slideshow of %1 pictures").arg(pictures);
         return QStringLiteral("%1, %2, %3").arg(node->strSlideName_(), kind, length);
     }
+    if (node->isUnavailable())
+        return tr("%1, video, unavailable").arg(QFileInfo(node->filePath()).completeBaseName());
     return tr("%1, video, %2").arg(node->fileName(), length);
 }
 

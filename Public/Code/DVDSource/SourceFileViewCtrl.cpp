@@ -418,8 +418,11 @@ void SourceFileViewCtrl::dragViewDidDragEnd(DragView*, const QStringList& files)
 
 void SourceFileViewCtrl::clickPlay()
 {
-    m_stopButton->setEnabled(true);
     const MediaNodeRef node = m_list->currentItem();
+    // A title whose media did not load has nothing to play.
+    if (node && node->iFlag_() == MediaNode::KindVideo && !node->mediaItem())
+        return;
+    m_stopButton->setEnabled(true);
     if (node && node->iFlag_() == MediaNode::KindVideo) {
         if (m_videoPlayer->isPause()) {
             m_videoPlayer->resume();
@@ -428,10 +431,8 @@ void SourceFileViewCtrl::clickPlay()
         }
         m_sliderPlayView->hide();
         m_thumImageView->hide();
-        if (node->mediaItem()) {
-            m_videoPlayer->setMediaItem(node->mediaItem());
-            m_videoPlayer->play();
-        }
+        m_videoPlayer->setMediaItem(node->mediaItem());
+        m_videoPlayer->play();
         m_videoPlayView->hide(); // the first progress report shows it
         m_videoPlayer->setTrimsPlayMode(true);
         m_videoPlayer->setVolume(int(m_volumeSlider->doubleValue()));

@@ -564,8 +564,16 @@ void MediaLoaderCtr::reportFailures(const Host::Array& failed, std::function<voi
                 MGMessageBox::beginSheetMessage(Host::localizedString(key), okTitle, QPixmap(), QSize(),
                                                 parent);
             } else if (!MediaLoaderSupport::hasErrorType(failed, 1)) {
+                QString summary = guard->failureSummary(failed);
+                // At a project's open the titles stay, marked, and work again
+                // once their files are back.
+                if (guard->importType_ == 0)
+                    summary += QStringLiteral("\r\n\r\n") +
+                               Host::localizedString(QStringLiteral(
+                                   "These titles stay in the project, marked as unavailable, and are not "
+                                   "burned. They work again when their files are back."));
                 MGMessageBox::beginSheetMessage(
-                    guard->failureSummary(failed),
+                    summary,
                     Host::localizedString(QStringLiteral(
                         "For more information, please click here to contact our support team.")),
                     QVComponentManager::share().supportUrl(), okTitle, QPixmap(),

@@ -9,7 +9,9 @@
 // drag goes to the list view's row drag; drops onto a row are the list
 // view's drops. Accessible as an item of the list (FileTableAccessible.cpp):
 // named by accessibleRowName, selectable, with Press (what a double click
-// does) and Toggle (a Ctrl-click). Main thread only.
+// does) and Toggle (a Ctrl-click). A video whose media did not load shows
+// its stored name, a warning badge, dimmed text and its reason (second line,
+// tool tip, accessible description), and no edit button. Main thread only.
 
 #include "BrennowCode/MediaNode.h"
 
@@ -81,6 +83,8 @@ public:
 
     QAbstractButton* btnEdit() const { return m_btnEdit; }
     QAbstractButton* btnExpand() const { return m_btnExpand; }
+    // The warning mark over the picture of an unavailable title.
+    QWidget* unavailableBadge() const { return m_unavailableBadge; }
     ThumbnailView* borderedImgv() const { return m_borderedImgv; }
     ThumbnailView* imgvThumbnail() const { return m_imgvThumbnail; }
     QLabel* edtInfo() const { return m_edtInfo; }
@@ -137,6 +141,7 @@ private:
     QAbstractButton* m_btnEdit = nullptr;
     QAbstractButton* m_btnExpand = nullptr;
     QLabel* m_edtInfo = nullptr;
+    QWidget* m_unavailableBadge = nullptr;
     QString m_infoText;
     QHash<QWidget*, QRectF> m_subviewFrames;
     QSizeF m_layoutSize; // the row size the subview frames were given for
