@@ -973,3 +973,49 @@ TEST_F(ProjectPackage, TitlesOnAMissingDriveAreKeptByteForByteAndWorkAgainWhenIt
     EXPECT_TRUE(sameBlock(back->externalSubtitle(), before->externalSubtitle()));
     EXPECT_TRUE(nodeAt(nodes, 1)->childAtIndex(1)->mediaItem());
 }
+
+TEST_F(ProjectPackage, DamagedAndMissingMediaInsideThePackageKeepTheirPlaceOnSave)
+{
+    const QString damagedSource = makeMediaFile(media, QStringLiteral("damaged.mp4"), "no video in here");
+    const QString goneSource = makeMediaFile(media, QStringLiteral("gone.mp4"));
+    const MediaNodeRef damaged = videoNode(damagedSource);
+    damaged->mediaItem()->addTrimSectionStart(2, 3);
+    document().setMediaNodes(Host::Array::fromVariantList(
+        {mediaNodeValue(damaged), mediaNodeValue(videoNode(goneSource)),
+         mediaNodeValue(videoNode(makeMediaFile(media, QStringLiteral("fine.mp4"))))}));
+    const QString package = root + QStringLiteral("/Inside.vorelproj");
+    ASSERT_TRUE(document().saveAs(package));
+    const QString damagedPath = package + QStringLiteral("/damaged.mp4");
+    const QString gonePath = package + QStringLiteral("/gone.mp4");
+    const QByteArray damagedSum = checksum(damagedPath);
+    ASSERT_TRUE(QFile::remove(gonePath));
+    ASSERT_TRUE(QFile::remove(goneSource));
+    const QMap<QString, QString> saved = titleRecordsByPath(package);
+    ASSERT_TRUE(saved.contains(damagedPath) && saved.contains(gonePath));
+    ASSERT_TRUE(saved.value(damagedPath).contains(QLatin1String("trimArry")));
+
+    // Only the fine file loads; saved in place, then reopened.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        document().newOne();
+        ASSERT_TRUE(document().open(package)) << document().lastError().toString().toStdString();
+        QList<Pelliform::OY_MediaItemRef> loaded;
+        for (const Pelliform::OY_MediaItemRef& item : itemsOfPresentFiles(document().mediaNodes())) {
+            if (item->mediaPath() != damagedPath)
+                loaded.append(item);
+        }
+        MediaNodeManager::share().refreshDocMediaNodeByArray(loaded);
+        const Host::Array nodes = document().mediaNodes();
+        ASSERT_EQ(nodes.count(), 3);
+        EXPECT_EQ(nodeAt(nodes, 0)->unavailableReason(), QStringLiteral("The file cannot be read."));
+        EXPECT_EQ(nodeAt(nodes, 1)->unavailableReason(), QStringLiteral("The file is missing."));
+        EXPECT_TRUE(nodeAt(nodes, 2)->mediaItem());
+        const Host::Result<void> result = document().save();
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        EXPECT_EQ(checksum(damagedPath), damagedSum);
+        EXPECT_EQ(nodeAt(nodes, 0)->videoPath(), damagedPath);
+        const QMap<QString, QString> resaved = titleRecordsByPath(package);
+        for (const QString& path : {damagedPath, gonePath})
+            EXPECT_EQ(resaved.value(path), saved.value(path)) << path.toStdString();
+    }
+}
