@@ -14,6 +14,7 @@
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/MGHoverButton.h"
+#include "Foundation/MGMessageBox.h"
 
 #include "Marrowby/HXHPHelper.h"
 
@@ -806,6 +807,20 @@ TEST_F(SourcePage, AReopenedProjectKeepsTheVideoWhoseFileWentAwayMarked)
     EXPECT_NEAR(nodes.at(0)->fileLenght(), 1.5, 0.01); // its trim came back
     EXPECT_TRUE(nodes.at(1)->isUnavailable());
     EXPECT_EQ(nodes.at(1)->unavailableReason(), QStringLiteral("The file is missing."));
+    // The open's summary names the file and says the title is kept.
+    MGMessageBox* summary = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<MGMessageBox*>(w); box && box->isVisible())
+                    summary = box;
+            return summary != nullptr;
+        },
+        10000));
+    EXPECT_TRUE(summary->messageTextField()->text().contains(QStringLiteral("gone.mp4")))
+        << summary->messageTextField()->text().toStdString();
+    EXPECT_TRUE(summary->messageTextField()->text().contains(QStringLiteral("stay in the project")));
+    summary->close();
     FileItemView* goneRow = list.itemViewForItem(nodes.at(1));
     ASSERT_TRUE(goneRow);
     EXPECT_TRUE(goneRow->unavailableBadge()->isVisibleTo(goneRow));

@@ -23,6 +23,7 @@ void FileTableViewController::startImport(int type, const QStringList& paths)
         m_mediaLoader->setDelegate(nullptr);
     m_mediaLoader = std::make_unique<MediaLoaderCtr>();
     m_mediaLoader->setDelegate(this);
+    m_mediaLoader->setIsProjectOpen(m_isLoadDoc);
     if (m_openPanel)
         m_mediaLoader->setOpenPanel(m_openPanel);
     m_mediaLoader->runSheetForWindow(m_view ? m_view->window() : nullptr, type, paths);

@@ -565,19 +565,21 @@ void MediaLoaderCtr::reportFailures(const Host::Array& failed, std::function<voi
                                                 parent);
             } else if (!MediaLoaderSupport::hasErrorType(failed, 1)) {
                 QString summary = guard->failureSummary(failed);
+                QSize size = failureSummarySize(failed.count());
                 // At a project's open the titles stay, marked, and work again
                 // once their files are back.
-                if (guard->importType_ == 0)
+                if (guard->m_isProjectOpen) {
                     summary += QStringLiteral("\r\n\r\n") +
                                Host::localizedString(QStringLiteral(
                                    "These titles stay in the project, marked as unavailable, and are not "
                                    "burned. They work again when their files are back."));
+                    size.rheight() += 3 * 17;
+                }
                 MGMessageBox::beginSheetMessage(
                     summary,
                     Host::localizedString(QStringLiteral(
                         "For more information, please click here to contact our support team.")),
-                    QVComponentManager::share().supportUrl(), okTitle, QPixmap(),
-                    failureSummarySize(failed.count()), parent);
+                    QVComponentManager::share().supportUrl(), okTitle, QPixmap(), size, parent);
             }
         }
         then();

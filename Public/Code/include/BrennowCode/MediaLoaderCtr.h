@@ -97,6 +97,10 @@ public:
     QStringList imageArray() const { return imageArray_; }
     bool allowAvchd() const { return allowAvchd_; }
     void setAllowAvchd(bool allow) { allowAvchd_ = allow; }
+    // A project's reload of its own media: the titles that fail stay in the
+    // project, marked, and the failure summary says so.
+    bool isProjectOpen() const { return m_isProjectOpen; }
+    void setIsProjectOpen(bool isOpen) { m_isProjectOpen = isOpen; }
 
     // The hook every shown or reported name passes through: the path unchanged.
     virtual QString getDisplayName(const QString& path) const { return path; }
@@ -234,6 +238,7 @@ private:
     Stage m_stage = Stage::Idle;
     bool m_hasEnded = false;
     bool m_sheetShown = false;
+    bool m_isProjectOpen = false;
     std::atomic<int> m_loadType{0}; // the import type the loader's answers use
     // Set by the loader's thread when a load's end notice has been handed over.
     std::mutex m_loadMutex;
