@@ -5,76 +5,20 @@
 
 #include "Trennic/MediaDVDController.h"
 
-#include "Trennic/MenuPage.h"
-#include "Trennic/MenuPageKeys.h"
+#include "Trennic/MenuModelCheck.h"
 
 #include "DiscRecording/DiscRecording.h"
 #include "Host/FileChecks.h"
-#include "Pelliform/OY_MediaItem.h"
 #include "Quillon/OY_Logger.h"
 
 #include <QDir>
 
 namespace Trennic {
 
-namespace {
-
-void addItemFiles(const Pelliform::OY_MediaItemRef& item, QStringList& files)
-{
-    if (!item)
-        return;
-    files.append(item->mediaPath());
-    for (const auto& child : item->children())
-        addItemFiles(child, files);
-}
-
-// The files of a title element or a frame: its title, its merged titles, its
-// own medium and pictures.
-void addElementFiles(const Host::Dictionary& element, QStringList& files)
-{
-    if (!element)
-        return;
-    addItemFiles(element.object<Pelliform::OY_MediaItem>(menu_itemVideo), files);
-    const Host::Array merged = element.array(menu_itemMergeArray);
-    for (int i = 0; merged && i < merged.count(); ++i)
-        addItemFiles(merged.objectAt<Pelliform::OY_MediaItem>(i), files);
-    for (const QString& key : {menu_cusMediaFile, menu_cusMediaSnipFramePath, menu_frameImageFile,
-                               menu_frameMaskFile, menu_buttonImage, menu_musicFile})
-        files.append(element.string(key));
-}
-
-void addPageFiles(const MenuPage& page, QStringList& files)
-{
-    files << page.bgMediaPath() << page.preMediaPath();
-    addElementFiles(page.customerBGMediaOption(), files);
-    addElementFiles(page.bgMusicOption(), files);
-    for (const Host::Array& list : {page.frames(), page.texts(), page.cusTexts()}) {
-        for (int i = 0; list && i < list.count(); ++i)
-            addElementFiles(list.dictionaryAt(i), files);
-    }
-    for (const Host::Dictionary& button :
-         {page.btnHome(), page.btnPlay(), page.btnNext(), page.btnPre(), page.txtPlay(), page.txtScenes()})
-        addElementFiles(button, files);
-}
-
-} // namespace
-
 QStringList MediaDVDController::jobInputFiles() const
 {
-    QStringList files;
     const DVDMenuInfoRef menu = m_dvdCreater ? m_dvdCreater->dvdMenuInfo() : nullptr;
-    if (!menu)
-        return files;
-    if (const MenuPageRef main = menu->mainPage())
-        addPageFiles(*main, files);
-    const Host::Array pages = menu->titlePages();
-    for (int k = 0; pages && k < pages.count(); ++k) {
-        if (const auto page = pages.objectAt<MenuPage>(k))
-            addPageFiles(*page, files);
-    }
-    files.removeAll(QString());
-    files.removeDuplicates();
-    return files;
+    return menu ? menuModelInputFiles(*menu) : QStringList();
 }
 
 Host::Result<void> MediaDVDController::checkStart(const QString& folder, const QString& isoPath,
@@ -87,6 +31,12 @@ Host::Result<void> MediaDVDController::checkStart(const QString& folder, const Q
         return refused(QStringLiteral("There is no drive %1: %2 drive(s) found.")
                            .arg(discIndex)
                            .arg(DiscRecording::drives().size()));
+    // A model the engine cannot compose would leave the job waiting on menus that never come.
+    if (const DVDMenuInfoRef menu = m_dvdCreater ? m_dvdCreater->dvdMenuInfo() : nullptr) {
+        if (const QStringList defects = menuModelDefects(*menu); !defects.isEmpty())
+            return refused(
+                QStringLiteral("The disc menu cannot be made: %1").arg(defects.join(QLatin1Char(' '))));
+    }
     const QString output = isoPath.isEmpty() ? folder : isoPath;
     if (output.isEmpty())
         return {};

@@ -84,7 +84,10 @@ public:
 
     void mediaDVDPrepareVideosProgress(int percent) override { c.mediaDVDPrepareVideosProgress(percent); }
     void mediaDVDPrepareVideoDidFinished() override { c.mediaDVDPrepareVideoDidFinished(); }
-    void mediaDVDEncodeVideoDidFailed() override { c.mediaDVDEncodeVideoDidFailed(); }
+    void mediaDVDEncodeVideoDidFailed(const QString& reason) override
+    {
+        c.mediaDVDEncodeVideoDidFailed(reason);
+    }
     void mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error) override
     {
         c.mediaDVDCreateMenuFailed(pageIndex, error);
@@ -451,6 +454,7 @@ void MediaDVDController::runPipeline(const QString& buildFolder, const QString& 
         return;
     }
 
+    m_curDVDStatus = StatusConverting;
     Host::dispatchSyncMain([this] {
         OY_Logger::share().logInfo(QStringLiteral("Brennow prepareDVDVideos"));
         if (m_dvdCreater && !m_isOperateCanceled)
@@ -523,8 +527,45 @@ void MediaDVDController::endAfterFailure()
     m_jobActive = false;
 }
 
+namespace {
+
+qint64 controllerClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString stalledStageName(qint64 status)
+{
+    switch (status) {
+    case MediaDVDController::StatusConverting:
+    case MediaDVDController::StatusConversionDone:
+        return QStringLiteral("Converting the videos");
+    case MediaDVDController::StatusMakingFolder:
+        return QStringLiteral("Building the DVD folder");
+    case MediaDVDController::StatusMakingISO:
+        return QStringLiteral("Making the disc image");
+    case MediaDVDController::StatusCopying:
+        return QStringLiteral("Copying the DVD");
+    case MediaDVDController::StatusBurning:
+    case MediaDVDController::StatusBurnImageStarted:
+        return QStringLiteral("Burning the disc");
+    default:
+        return QStringLiteral("Preparing the disc");
+    }
+}
+
+} // namespace
+
+void MediaDVDController::noteActivity()
+{
+    m_lastActivityMs = controllerClockMs();
+}
+
 bool MediaDVDController::waitTaskDone(const std::atomic<bool>& flag)
 {
+    noteActivity();
     std::unique_lock lock(m_waitMutex);
     for (;;) {
         // Cancel first: a stage that ends and cancels at once ends with a stop.
@@ -535,7 +576,22 @@ bool MediaDVDController::waitTaskDone(const std::atomic<bool>& flag)
         }
         if (flag)
             return true;
-        m_waitChanged.wait_for(lock, std::chrono::seconds(1));
+        // A stage that reports nothing for so long will not end by itself (a
+        // tool that hangs, an engine that was handed a model it cannot use).
+        const qint64 idleMs = controllerClockMs() - m_lastActivityMs;
+        const qint64 limitMs = m_inactivityLimitMs;
+        if (idleMs >= limitMs) {
+            lock.unlock();
+            const QString text = QStringLiteral("%1 made no progress for %2 seconds.")
+                                     .arg(stalledStageName(m_curDVDStatus))
+                                     .arg(limitMs / 1000.0);
+            OY_Logger::share().logError(QStringLiteral("The job is ended: %@"), text);
+            controlDidFinish(QVariantMap{{MediaDVDControlError::kInfoKey, text}});
+            cancel();
+            lock.lock();
+            continue;
+        }
+        m_waitChanged.wait_for(lock, std::chrono::milliseconds(std::min<qint64>(1000, limitMs - idleMs)));
     }
 }
 
@@ -601,6 +657,7 @@ void MediaDVDController::tell(Report report)
 
 void MediaDVDController::controlDidProgress()
 {
+    noteActivity();
     double percent = 0;
     quint64 sequence = 0;
     {
@@ -748,12 +805,15 @@ void MediaDVDController::mediaDVDPrepareVideoDidFinished()
     OY_Logger::share().logDebug(QStringLiteral("TSFolder Prepare Video Did Finished!!"));
 }
 
-void MediaDVDController::mediaDVDEncodeVideoDidFailed()
+void MediaDVDController::mediaDVDEncodeVideoDidFailed(const QString& reason)
 {
     if (!takesReports())
         return;
     m_curDVDStatus = StatusConverting;
-    controlDidFinish(QVariantMap{{MediaDVDControlError::kInfoKey, QStringLiteral("Failed to burn video to DVD!")}});
+    QVariantMap info{{MediaDVDControlError::kInfoKey, QStringLiteral("Failed to burn video to DVD!")}};
+    if (!reason.isEmpty())
+        info.insert(MediaDVDControlError::kDetailKey, reason);
+    controlDidFinish(info);
     cancel();
 }
 

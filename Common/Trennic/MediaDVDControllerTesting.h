@@ -20,6 +20,11 @@ struct MediaDVDControllerTesting
     {
         control.m_factoryForTesting = std::move(factory);
     }
+    // How long a stage may report nothing before it fails.
+    static void setInactivityLimit(MediaDVDController& control, qint64 limitMs)
+    {
+        control.m_inactivityLimitMs = limitMs;
+    }
     // An erase status as the eraser reports it (main thread).
     static void eraseStatus(MediaDVDController& control, int status, double fraction)
     {

@@ -125,7 +125,7 @@ void MediaDVDCreater::mediaConvertMgrEndTask(OY_ConvertTaskManager* manager, OY_
         // (one task runs at a time, and it is this one, which has ended).
         restoreEncodeParams();
         if (m_delegate)
-            m_delegate->mediaDVDEncodeVideoDidFailed();
+            m_delegate->mediaDVDEncodeVideoDidFailed(task->errorMessage());
         return;
     }
     if (task->state() != OY_ConvertTask::kStateFinished || m_isCancelCreateMenu)

@@ -33,6 +33,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
@@ -138,6 +139,7 @@ template <class Job> struct JobRunOf
 {
     Job job;
     QStringList boxes;
+    QStringList notes; // each box's note, in step with boxes
     std::function<qint64(const QString& message)> answers = [](const QString&) { return 1; };
     std::function<void(JobRunOf&)> onTick;
     std::function<bool(JobRunOf&)> onSuccess;
@@ -155,6 +157,7 @@ template <class Job> struct JobRunOf
         job.setBoxRunnerForTesting([this](MGMessageBox& box) {
             const QString message = box.messageTextField()->text();
             boxes.append(message);
+            notes.append(box.noteTextField() ? box.noteTextField()->text() : QString());
             return answers(message);
         });
     }
@@ -418,6 +421,7 @@ TEST(BurnJob, FailuresShowTheMessage)
         JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, notAFolder, QStringLiteral("Disc"));
         run.run();
         EXPECT_EQ(run.boxes, QStringList{kFailure});
+        EXPECT_EQ(run.notes, QStringList{notAFolder + QStringLiteral(" is not a folder.")});
         EXPECT_FALSE(run.job.isBurning());
         const QStringList sent = events.sent();
         ASSERT_EQ(sent.size(), 5) << sent.join(u' ').toStdString();
@@ -435,6 +439,9 @@ TEST(BurnJob, FailuresShowTheMessage)
         JobRun run(smallProject(music), BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Disc"));
         run.run();
         EXPECT_EQ(run.boxes, QStringList{kFailure});
+        ASSERT_EQ(run.notes.size(), 1);
+        EXPECT_TRUE(run.notes[0].startsWith(QStringLiteral("Slideshow render failed")))
+            << run.notes[0].toStdString();
         EXPECT_TRUE(leftovers(folder).isEmpty());
         const QStringList sent = events.sent();
         ASSERT_EQ(sent.size(), 4) << sent.join(u' ').toStdString();
@@ -443,6 +450,59 @@ TEST(BurnJob, FailuresShowTheMessage)
         EXPECT_TRUE(sent[3].startsWith(QStringLiteral("FailedReason/slideshow render failed")));
     }
     EXPECT_TRUE(slideshowFolders().isEmpty());
+}
+
+// A volume that fills up during the job and one that cannot be written: the
+// failure's note names the cause and the folder. The volumes are tmpfs
+// mounts in a private mount namespace, where the test runs again.
+TEST(BurnJob, FullAndReadOnlyVolumesNameTheCause)
+{
+    const char* inside = "BRENNOW_TEST_PRIVATE_MOUNTS";
+    if (qEnvironmentVariableIsEmpty(inside)) {
+        QProcess again;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(inside), QStringLiteral("1"));
+        again.setProcessEnvironment(env);
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-rm"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=BurnJob.FullAndReadOnlyVolumesNameTheCause")});
+        ASSERT_TRUE(again.waitForFinished(600'000));
+        const QString output = QString::fromLocal8Bit(again.readAll());
+        if (again.exitCode() != 0 && output.contains(QStringLiteral("unshare:")))
+            GTEST_SKIP() << "no private mount namespace here: " << output.toStdString();
+        EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("burn-volumes"));
+    const QString full = QDir(scratch).filePath(QStringLiteral("small"));
+    const QString readOnly = QDir(scratch).filePath(QStringLiteral("read-only"));
+    for (const auto& [folder, options] :
+         {std::pair{full, QStringLiteral("size=1m")}, std::pair{readOnly, QStringLiteral("ro")}}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("mount"),
+                                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                     options, QStringLiteral("tmpfs"), folder}),
+                  0);
+    }
+    const struct
+    {
+        QString folder;
+        QString note;
+    } cases[] = {
+        {full, QStringLiteral("There is no space left on the disk of %1.").arg(full)},
+        {readOnly, QStringLiteral("The folder %1 is not writable.").arg(readOnly)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, c.folder, QStringLiteral("Disc"));
+        run.run();
+        EXPECT_EQ(run.boxes, QStringList{kFailure});
+        EXPECT_EQ(run.notes, QStringList{c.note});
+        EXPECT_TRUE(leftovers(c.folder).isEmpty()) << leftovers(c.folder).join(u' ').toStdString();
+    }
 }
 
 // Reports that come while the cancel question is open wait for its answer:

@@ -2,6 +2,7 @@
 // burners (stdio: pseudo-drives), the saved choices and what a Burn hands
 // the job window.
 
+#include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/ButtomBarViewCtrl.h"
 #include "BrennowCode/MainWindowCtrl.h"
@@ -18,13 +19,16 @@
 #include "DiscRecording/DiscRecording.h"
 #include "Host/UserDefaults.h"
 #include "Pelliform/HXMediaFileInfo.h"
+#include "Pelliform/OY_MediaItem.h"
 #include "Trennic/MenuPageKeys.h"
 
 #include "../support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -49,7 +53,14 @@ struct FakePanels : BurnViewCtrl::Panels
     bool replace = true;
     int replaceQuestions = 0;
     QStringList folders; // answers of the folder panel, in turn; empty: Cancel
+    QStringList questions;
+    bool goOn = true;
     void message(QWidget*, const QString& text, const QString&, bool) override { messages << text; }
+    bool askToGoOn(QWidget*, const QString& text, const QString&) override
+    {
+        questions << text;
+        return goOn;
+    }
     bool askReplace(QWidget*, const QString&) override
     {
         ++replaceQuestions;
@@ -66,6 +77,56 @@ MediaNodeRef slideshow(int seconds)
     slide.setValue(QStringLiteral("Duration"), seconds);
     node->arrSlide().append(QVariant::fromValue(slide));
     return node;
+}
+
+// A video title over a file at path of the given length (the file need not exist).
+MediaNodeRef videoTitle(const QString& path, double seconds)
+{
+    auto program = std::make_shared<Pelliform::HXProgramInfo>();
+    program->mediaLength = seconds;
+    auto file = std::make_shared<Pelliform::HXFileInfo>();
+    file->mediaFilePath = path;
+    file->mediaFileName = QFileInfo(path).fileName();
+    file->mediaLength = seconds;
+    file->programInfos = {program};
+    MediaNodeRef node =
+        MediaNode::initWithMediaItem(Pelliform::OY_MediaItem::initMediaItemWithProgramInfo(program, file));
+    node->setIFlag_(MediaNode::KindVideo);
+    return node;
+}
+
+// A title kept in the project while its media did not load.
+MediaNodeRef unavailableTitle(const QString& path, const QString& reason)
+{
+    MediaNodeRef node = MediaNode::alloc();
+    node->setIFlag_(MediaNode::KindVideo);
+    Host::Dictionary dict = Host::Dictionary::make();
+    dict.setValue(QStringLiteral("path"), path);
+    node->setVideoDict(dict);
+    node->setUnavailableReason(reason);
+    return node;
+}
+
+void setTitles(const QList<MediaNodeRef>& nodes)
+{
+    Host::Array titles = Host::Array::make();
+    for (const MediaNodeRef& node : nodes)
+        titles.append(mediaNodeValue(node));
+    MediaNodeManager::share().setArrFile_(titles);
+}
+
+// Every file under folder with its SHA-256.
+QMap<QString, QByteArray> sha256Tree(const QString& folder)
+{
+    QMap<QString, QByteArray> sums;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sums.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return sums;
 }
 
 class BurnPage : public testing::Test
@@ -515,6 +576,210 @@ TEST_F(BurnPage, ADiscTypeChangeReachesTheBurnPage)
     main.buttomBarViewCtrl()->chooseDisc();
     EXPECT_EQ(burn->vBitrate(), main.buttomBarViewCtrl()->getiQuality());
     EXPECT_GT(burn->vBitrate(), dvd5);
+}
+
+// An output named like the folder that holds one of the disc's files is
+// refused before the replace question, naming the file's title; nothing in
+// the folder changes.
+TEST_F(BurnPage, AnOutputHoldingAFileOfTheDiscIsRefusedBeforeTheReplaceQuestion)
+{
+    const QString holiday = m_output + QStringLiteral("/Holiday");
+    const QString pictures = m_output + QStringLiteral("/Pictures");
+    const QString menuArt = m_output + QStringLiteral("/Art");
+    for (const QString& folder : {holiday, pictures, menuArt})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(TestEnvironment::writeFile(holiday + QStringLiteral("/beach.mov"), "the user's video"));
+    ASSERT_TRUE(TestEnvironment::writeFile(holiday + QStringLiteral("/notes.txt"), "notes"));
+    ASSERT_TRUE(TestEnvironment::writeFile(pictures + QStringLiteral("/sun.png"), "a picture"));
+    ASSERT_TRUE(TestEnvironment::writeFile(menuArt + QStringLiteral("/back.png"), "a background"));
+    ASSERT_TRUE(
+        TestEnvironment::writeFile(m_output + QStringLiteral("/Trip.iso"), "a title that is an image"));
+    MediaNodeRef show = slideshow(4);
+    show->setStrSlideName_(QStringLiteral("Summer slides"));
+    show->arrSlide().dictionaryAt(0).setValue(QStringLiteral("ImgPath"),
+                                              pictures + QStringLiteral("/sun.png"));
+    MediaNodeRef group = MediaNode::init();
+    group->addChild(videoTitle(m_output + QStringLiteral("/Trip.iso"), 5));
+    setTitles({videoTitle(holiday + QStringLiteral("/beach.mov"), 5), show, group});
+    Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    Trennic::MenuPageRef menuPage = Trennic::MenuPage::make();
+    menuPage->setBgMediaPath(menuArt + QStringLiteral("/back.png"));
+    menu->setTitlePages(Host::Array::fromVariantList({Host::fromObject(menuPage)}));
+
+    const QMap<QString, QByteArray> before = sha256Tree(m_output);
+    struct Case
+    {
+        BurnViewCtrl::Target target;
+        QString label;
+        QString names;
+    } const cases[] = {
+        {BurnViewCtrl::ToFolder, QStringLiteral("Holiday"), QStringLiteral("\u201cbeach\u201d")},
+        {BurnViewCtrl::ToFolder, QStringLiteral("Pictures"), QStringLiteral("\u201cSummer slides\u201d")},
+        {BurnViewCtrl::ToISO, QStringLiteral("Trip"), QStringLiteral("\u201cTrip\u201d")},
+        {BurnViewCtrl::ToFolder, QStringLiteral("Art"), QStringLiteral("the disc menu")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        m_panels.messages.clear();
+        m_panels.replaceQuestions = 0;
+        m_job.reset();
+        auto page = makePage();
+        page->setDVDMeniInfo(menu);
+        if (c.target == BurnViewCtrl::ToISO)
+            page->clickToISO();
+        else if (c.target == BurnViewCtrl::ToDVDMedia)
+            page->clickToDVDMedia();
+        page->discLabelField()->setText(c.label);
+        page->clickBurn();
+        EXPECT_FALSE(m_job.has_value());
+        EXPECT_EQ(m_panels.replaceQuestions, 0);
+        ASSERT_EQ(m_panels.messages.size(), 1);
+        if (!c.names.isEmpty())
+            EXPECT_TRUE(m_panels.messages[0].contains(c.names)) << m_panels.messages[0].toStdString();
+    }
+    EXPECT_EQ(sha256Tree(m_output), before);
+
+    // A name that holds none of them is asked about as before.
+    QDir(m_output).mkdir(QStringLiteral("Other"));
+    m_panels.replace = false;
+    auto page = makePage();
+    page->setDVDMeniInfo(menu);
+    page->discLabelField()->setText(QStringLiteral("Other"));
+    page->clickBurn();
+    EXPECT_EQ(m_panels.replaceQuestions, 1);
+}
+
+// Titles that would fail the job only after the encode are refused at Burn,
+// naming the title; a disc of 99 titles (a group counts as one) goes on.
+TEST_F(BurnPage, TitlesThatWouldFailTheJobAreRefusedBeforeWork)
+{
+    const auto titles = [](int count) {
+        QList<MediaNodeRef> nodes;
+        for (int i = 0; i < count; ++i)
+            nodes.append(slideshow(3));
+        return nodes;
+    };
+    MediaNodeRef cut = videoTitle(QStringLiteral("/m/Party.mov"), 10);
+    cut->mediaItem()->addTrimSectionStart(8, 4);
+    MediaNodeRef lateCut = videoTitle(QStringLiteral("/m/Late.mov"), 10);
+    lateCut->mediaItem()->addTrimSectionStart(11, 1);
+    MediaNodeRef endCut = videoTitle(QStringLiteral("/m/Exact.mov"), 10);
+    endCut->mediaItem()->addTrimSectionStart(2, 8);
+    MediaNodeRef group = MediaNode::init();
+    group->addChild(slideshow(2));
+    group->addChild(videoTitle(QStringLiteral("/m/Empty.mp4"), 0));
+
+    struct Case
+    {
+        const char* name;
+        QList<MediaNodeRef> nodes;
+        QString message; // empty: the job starts
+    } const cases[] = {
+        {"100 titles", titles(100), QStringLiteral("at most 99 titles; this project has 100")},
+        {"99 titles", titles(99), {}},
+        {"99 titles and a group", titles(98) + QList<MediaNodeRef>{MediaNode::init()}, {}},
+        {"no frames",
+         {slideshow(2), videoTitle(QStringLiteral("/m/Empty.mp4"), 0)},
+         QStringLiteral("\u201cEmpty\u201d has no frames")},
+        {"no frames in a group", {group}, QStringLiteral("\u201cEmpty\u201d has no frames")},
+        {"cut past the end", {cut}, QStringLiteral("\u201cParty\u201d goes past the end")},
+        {"cut after the end", {lateCut}, QStringLiteral("\u201cLate\u201d goes past the end")},
+        {"cut to the end", {endCut}, {}},
+        {"only missing titles",
+         {unavailableTitle(QStringLiteral("/usb/a.mov"), QStringLiteral("The file is missing."))},
+         QStringLiteral("None of the titles can be burned")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_panels.messages.clear();
+        m_job.reset();
+        m_powerSaveCalls.clear();
+        setTitles(c.nodes);
+        auto page = makePage();
+        page->clickBurn();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(m_job.has_value());
+            EXPECT_TRUE(m_panels.messages.isEmpty()) << m_panels.messages.join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_FALSE(m_job.has_value());
+        EXPECT_TRUE(m_powerSaveCalls.isEmpty());
+        ASSERT_EQ(m_panels.messages.size(), 1);
+        EXPECT_TRUE(m_panels.messages[0].contains(c.message)) << m_panels.messages[0].toStdString();
+    }
+}
+
+// Titles whose media did not load are listed with their reasons; the disc is
+// made without them only after the user's yes, and the project keeps them.
+TEST_F(BurnPage, UnavailableTitlesAreListedAndLeftOutOnlyAfterYes)
+{
+    MediaNodeRef kept = videoTitle(QStringLiteral("/m/Kept.mov"), 5);
+    MediaNodeRef wedding = unavailableTitle(QStringLiteral("/media/usb/Wedding.mov"),
+                                            QStringLiteral("The drive is not connected."));
+    MediaNodeRef group = MediaNode::init();
+    group->addChild(videoTitle(QStringLiteral("/m/Part1.mov"), 3));
+    group->addChild(unavailableTitle(QStringLiteral("/m/Part2.mov"), QStringLiteral("The file is damaged.")));
+    MediaNodeRef lostGroup = MediaNode::init();
+    lostGroup->addChild(
+        unavailableTitle(QStringLiteral("/m/Gone.mov"), QStringLiteral("The file is missing.")));
+    setTitles({kept, wedding, group, lostGroup});
+
+    Trennic::MenuPageRef menuPage = Trennic::MenuPage::make();
+    menuPage->setFrames(Host::Array::make());
+    for (const MediaNodeRef& node : {kept, wedding, group, lostGroup}) {
+        Host::Dictionary frame = Host::Dictionary::make();
+        frame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(node));
+        if (node->mediaItem())
+            frame.setValue(Trennic::menu_itemVideo, Host::fromObject(node->mediaItem()));
+        menuPage->frames().append(QVariant::fromValue(frame));
+    }
+    Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
+    menu->setTitlePages(Host::Array::fromVariantList({Host::fromObject(menuPage)}));
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        m_panels.questions.clear();
+        m_panels.goOn = yes;
+        m_job.reset();
+        auto page = makePage();
+        page->setDVDMeniInfo(menu);
+        page->clickBurn();
+        ASSERT_EQ(m_panels.questions.size(), 1);
+        const QString question = m_panels.questions[0];
+        for (const char* line :
+             {"\u201cWedding\u201d: The drive is not connected.", "\u201cPart2\u201d: The file is damaged.",
+              "\u201cGone\u201d: The file is missing."})
+            EXPECT_TRUE(question.contains(QString::fromUtf8(line))) << question.toStdString();
+        EXPECT_FALSE(question.contains(QStringLiteral("Kept")));
+        EXPECT_EQ(m_job.has_value(), yes);
+    }
+
+    // The disc: the kept title and the group without its missing part.
+    const Trennic::DVDMenuInfoRef disc = BurnJobModel::copyTmpDVDMenuInfo(m_job->dvdMenuInfo);
+    const Host::Array frames = disc->titlePages().objectAt<Trennic::MenuPage>(0)->frames();
+    ASSERT_EQ(frames.count(), 2);
+    EXPECT_EQ(mediaNodeFromValue(frames.dictionaryAt(0).value(Trennic::menu_itemUserObject)), kept);
+    const MediaNodeRef discGroup = BurnJobModel::groupOf(frames.dictionaryAt(1));
+    ASSERT_TRUE(discGroup);
+    ASSERT_EQ(discGroup->childrenCount(), 1);
+    EXPECT_EQ(discGroup->childAtIndex(0)->mediaItem(), group->childAtIndex(0)->mediaItem());
+
+    // The project is as it was.
+    EXPECT_EQ(MediaNodeManager::share().arrFile_().count(), 4);
+    EXPECT_EQ(menuPage->frames().count(), 4);
+    EXPECT_EQ(group->childrenCount(), 2);
+    EXPECT_TRUE(wedding->isUnavailable());
+
+    // A disc without menus leaves them out as well.
+    Trennic::DVDMenuInfoRef noMenu = Trennic::DVDMenuInfo::make();
+    noMenu->setBNoMenu(true);
+    m_job.reset();
+    auto page = makePage();
+    page->setDVDMeniInfo(noMenu);
+    page->clickBurn();
+    ASSERT_TRUE(m_job.has_value());
+    const Trennic::DVDMenuInfoRef menuless = BurnJobModel::copyTmpDVDMenuInfo(m_job->dvdMenuInfo);
+    EXPECT_EQ(menuless->titlePages().objectAt<Trennic::MenuPage>(0)->frames().count(), 2);
 }
 
 } // namespace

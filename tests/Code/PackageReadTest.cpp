@@ -230,6 +230,23 @@ TEST_F(DamagedPackage, ABrokenMenuKeepsTheTitlesReadBeforeIt)
     EXPECT_FALSE(document().open(package));
 }
 
+// A menu archive without any key (a damaged or foreign package) would leave a
+// burn waiting for menus that never come: the project opens with its titles
+// and without that menu, so the template's default one is made.
+TEST_F(DamagedPackage, AMenuWithoutKeysGivesWayToTheDefaultMenu)
+{
+    editArchive("DVDMenuInfo.plist", [](Host::Array& objects) {
+        Host::Dictionary menu = recordOf(objects, QStringLiteral("DVDMenuInfo"));
+        ASSERT_FALSE(menu.isNull());
+        for (const QString& key : menu.keys())
+            if (key != QLatin1String("$class"))
+                menu.remove(key);
+    });
+    ASSERT_TRUE(document().open(package)) << document().lastError().toString().toStdString();
+    EXPECT_EQ(document().mediaNodes().count(), 3);
+    EXPECT_FALSE(document().dvdMenuInfo());
+}
+
 TEST_F(DamagedPackage, BrokenOldestPagesKeepTheTitlesReadBeforeThem)
 {
     const QString oldest = root + QStringLiteral("/Oldest.vorelproj");

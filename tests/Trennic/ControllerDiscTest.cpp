@@ -441,6 +441,29 @@ TEST_F(DiscJobs, StopDuringTheBurnReachesTheDrive)
     EXPECT_FALSE(DiscRecording::driveAtIndex(driveIndex(0))->isBusy());
 }
 
+// A burn that reports less often than the inactivity limit is taken for a
+// hung one: it fails naming the burn, and the drive is let go.
+TEST_F(DiscJobs, BurnWaitEndsAtItsLimit)
+{
+    const QString iso = image(24 << 20);
+    control->prepareDVDCreateParam(DVDMenuInfo::make(), Host::Dictionary::make(), 0, 3);
+    MediaDVDControllerTesting::setInactivityLimit(*control, 1);
+    ASSERT_TRUE(control->burnISOFile(iso, driveIndex(0)));
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("stop"), 60'000));
+    drainQueue();
+    const std::vector<Event> events = recorder->events();
+    const auto failure = std::find_if(events.begin(), events.end(), [](const Event& e) {
+        return e.kind == QLatin1String("finish") && e.code >= 0;
+    });
+    ASSERT_NE(failure, events.end());
+    EXPECT_EQ(failure->code, MediaDVDController::StatusBurning);
+    EXPECT_TRUE(failure->text.contains(QStringLiteral("Burning the disc made no progress")))
+        << failure->text.toStdString();
+    EXPECT_EQ(recorder->count(QStringLiteral("allFinish")), 0);
+    EXPECT_FALSE(control->dvdCopyer()->isBurning());
+    EXPECT_FALSE(DiscRecording::driveAtIndex(driveIndex(0))->isBusy());
+}
+
 TEST(DiscSpeeds, LevelsCapTheDrivesMaximum)
 {
     const double x = DiscRecording::kDVDSpeed1x;

@@ -439,6 +439,63 @@ TEST(AuthoringController, FailuresEndTheJobWithTheirStage)
     }
 }
 
+// A stage that reports nothing for the inactivity limit fails with its name
+// in the message and ends the job; one that keeps reporting outlives the
+// limit many times over.
+TEST(AuthoringController, SilentStagesFailAtTheInactivityLimit)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("controller-stall"));
+    const QString silentTool = QDir(scratch).filePath(QStringLiteral("silent-iso-tool"));
+    {
+        QFile script(silentTool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 60\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+
+    enum Stage { SilentConversion, SilentImage, BusyConversion };
+    for (const Stage stage : {SilentConversion, SilentImage, BusyConversion}) {
+        SCOPED_TRACE(int(stage));
+        Job job(stage != SilentImage);
+        if (job.gate) {
+            job.gate->silent = stage == SilentConversion;
+            job.gate->moving = stage == BusyConversion;
+            job.prepare(discOf(gatedTitles()));
+        } else {
+            job.prepare(discOf(realTitles()));
+            MediaDVDControllerTesting::setISOTool(*job.control, silentTool, 0);
+        }
+        const std::map<Stage, qint64> limits = {
+            {SilentConversion, 400}, {SilentImage, 2000}, {BusyConversion, 1000}};
+        MediaDVDControllerTesting::setInactivityLimit(*job.control, limits.at(stage));
+        const QString target = QDir(scratch).filePath(QStringLiteral("stall%1.iso").arg(int(stage)));
+        job.control->createDVDISO(target);
+
+        if (stage == BusyConversion) {
+            TestEnvironment::processEventsUntil([] { return false; }, 3000);
+            EXPECT_EQ(job.recorder->failures(), 0) << "a stage that reports is not stalled";
+            EXPECT_EQ(job.recorder->count(QStringLiteral("stop")), 0);
+            continue;
+        }
+        ASSERT_TRUE(job.waitFor(QStringLiteral("stop"), 1, 120'000));
+        const std::vector<Event> events = job.recorder->events();
+        const auto failure = std::find_if(events.begin(), events.end(), [](const Event& e) {
+            return e.kind == QLatin1String("finish") && e.code >= 0;
+        });
+        ASSERT_NE(failure, events.end());
+        EXPECT_EQ(failure->code, stage == SilentImage ? MediaDVDController::StatusMakingISO
+                                                      : MediaDVDController::StatusConverting);
+        EXPECT_TRUE(failure->text.contains(stage == SilentImage ? QStringLiteral("Making the disc image")
+                                                                : QStringLiteral("Converting the videos")))
+            << failure->text.toStdString();
+        EXPECT_TRUE(failure->text.contains(QStringLiteral("made no progress")));
+        EXPECT_EQ(job.recorder->count(QStringLiteral("allFinish")), 0);
+        drainQueue();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
 TEST(AuthoringController, RefusedStartsTellOnlyTheCaller)
 {
     Job job;
@@ -523,6 +580,37 @@ TEST(AuthoringController, StartsThatCannotSucceedAreRefused)
         QFile source(title);
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         EXPECT_EQ(source.readAll(), QByteArray("title"));
+    }
+}
+
+// A menu model the engine cannot author is refused at the start with what it
+// lacks, instead of a job that waits for menus that never come or fails in
+// the structure build.
+TEST(AuthoringController, MenuModelsTheEngineCannotAuthorAreRefused)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("controller-menu-refused"));
+    MenuPageRef unsized = MenuPage::make();
+    Array frames = Array::make();
+    frames.append(v(titleFrame(gatedTitles().first(), QRectF(20, 20, 120, 90))));
+    unsized->setFrames(frames);
+    DVDMenuInfoRef withPage = DVDMenuInfo::make();
+    withPage->setTitlePages(Array::fromVariantList({Host::fromObject(unsized)}));
+    const std::pair<DVDMenuInfoRef, QString> cases[] = {
+        {DVDMenuInfo::make(), QStringLiteral("The disc menu cannot be made: The menu has no pages.")},
+        {withPage, QStringLiteral("The disc menu cannot be made: Title page 1 has no background size.")},
+    };
+    for (const auto& [menu, reason] : cases) {
+        SCOPED_TRACE(reason.toStdString());
+        Job job(true);
+        job.prepare(menu);
+        EXPECT_FALSE(job.control->createDVDISO(QDir(scratch).filePath(QStringLiteral("menu.iso"))));
+        ASSERT_TRUE(job.waitFor(QStringLiteral("finish"), 1, 10'000));
+        drainQueue();
+        const std::vector<Event> events = job.recorder->events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].code, MediaDVDController::StatusInitial);
+        EXPECT_EQ(events[0].text, reason);
+        EXPECT_EQ(job.control->dvdCreater()->convertTaskManager()->count(), 0);
     }
 }
 

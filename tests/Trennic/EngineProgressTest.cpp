@@ -40,7 +40,7 @@ public:
     std::atomic<int> buildResult{0};
     QString buildMessage;
     void mediaDVDPrepareVideosProgress(int percent) override { lastPercent = percent; }
-    void mediaDVDEncodeVideoDidFailed() override { ++failed; }
+    void mediaDVDEncodeVideoDidFailed(const QString&) override { ++failed; }
     void mediaDVDCreateTSFolderDidFinish(int result, const QString& message) override
     {
         buildMessage = message;

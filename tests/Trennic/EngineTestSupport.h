@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -71,30 +72,40 @@ inline Pelliform::OY_MediaItemRef makeVideoItem(const QString& path, double seco
 }
 
 // Tasks that convert nothing: they report progress and hold until released;
-// a task whose output is named in `failing` fails at once.
+// a task whose output is named in `failing` fails at once; a silent gate
+// holds without reporting anything, as a hung converter would, a moving one
+// reports a percentage that keeps growing, as a long conversion does.
 class GateFactory : public Trennic::ConvertTaskFactory
 {
 public:
     std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
     QString failing;
+    bool silent = false;
+    bool moving = false;
 
     Tessarine::OY_ConvertTaskRef createConvertTask(const Pelliform::OY_MediaItemRef& item,
                                                    const QString& out) override
     {
         auto released = this->released;
         const bool fail = !failing.isEmpty() && out.endsWith(failing);
+        const bool quiet = silent;
+        const bool grows = moving;
         return Tessarine::OY_ConvertTask::create(
             item, out,
-            [released, fail](Tessarine::ConvertControl& control,
-                             const Tessarine::ProgressCallback& progress) {
+            [released, fail, quiet, grows](Tessarine::ConvertControl& control,
+                                           const Tessarine::ProgressCallback& progress) {
                 if (fail)
                     return Host::Result<void>(
                         Host::makeError(QStringLiteral("test"), 1, QStringLiteral("bad")));
+                int done = 0;
                 while (!*released) {
                     if (!control.checkpoint())
                         return Host::Result<void>(
                             Host::makeError(QStringLiteral("test"), 2, QStringLiteral("x")));
-                    progress(5, 10);
+                    if (grows)
+                        progress(std::min(++done, 399), 400);
+                    else if (!quiet)
+                        progress(5, 10);
                     QThread::msleep(10);
                 }
                 return Host::Result<void>();

@@ -1,4 +1,5 @@
 #include "Trennic/DVDMenuInfo.h"
+#include "Trennic/MenuModelCheck.h"
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
@@ -425,6 +426,62 @@ TEST(MenuModelTest, MissingKeysReadAsEmpty)
     EXPECT_TRUE(page->preMediaPath().isNull());
     EXPECT_EQ(page->preMediaLength(), 0.0f);
     EXPECT_EQ(page->bgMediaSize(), QSizeF(0, 0));
+}
+
+// What a model lacks for the engine, and what an opened project keeps of it.
+TEST(MenuModelTest, ModelsTheEngineCannotAuthorAreFound)
+{
+    const auto sized = [](double width) {
+        MenuPageRef page = MenuPage::make();
+        page->setBgMediaSize(QSizeF(width, 576));
+        return page;
+    };
+    const auto model = [](bool noMenu, const MenuPageRef& main, bool mainValid,
+                          const QList<MenuPageRef>& pages, bool nullPages = false) {
+        DVDMenuInfoRef info = DVDMenuInfo::make();
+        info->setBNoMenu(noMenu);
+        info->setMainPage(main);
+        info->setBMainPageValid(mainValid);
+        if (!nullPages) {
+            Array list = Array::make();
+            for (const MenuPageRef& page : pages)
+                list.append(Host::fromObject(page));
+            info->setTitlePages(list);
+        }
+        return info;
+    };
+    struct Case
+    {
+        const char* what;
+        DVDMenuInfoRef info;
+        QStringList defects;
+        bool keptAtOpen;
+    };
+    const std::vector<Case> cases = {
+        {"no keys at all", DVDMenuInfo::make(), {QStringLiteral("The menu has no pages.")}, false},
+        {"no menus needs no pages", model(true, nullptr, false, {}, true), {}, true},
+        {"main page said valid but missing",
+         model(false, nullptr, true, {}),
+         {QStringLiteral("The main page is missing."), QStringLiteral("The menu has no pages.")},
+         false},
+        {"pages without their keys",
+         model(false, nullptr, false, {MenuPage::make(), sized(720)}),
+         {QStringLiteral("Title page 1 has no background size.")},
+         true},
+        {"main page without size",
+         model(false, MenuPage::make(), true, {}),
+         {QStringLiteral("The main page has no background size.")},
+         true},
+        {"an invalid main page is not read", model(false, MenuPage::make(), false, {sized(720)}), {}, true},
+        {"complete", model(false, sized(1024), true, {sized(720), sized(720)}), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(menuModelDefects(*c.info), c.defects);
+        const DVDMenuInfoRef kept = repairedMenuModel(c.info, QStringLiteral("/p/Project.vorelproj"));
+        EXPECT_EQ(kept == c.info, c.keptAtOpen);
+        EXPECT_EQ(kept == nullptr, !c.keptAtOpen);
+    }
 }
 
 TEST(MenuModelTest, HostileArchivesAreRefused)

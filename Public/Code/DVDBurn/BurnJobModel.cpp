@@ -33,10 +33,30 @@ MediaNodeRef copyGroup(const MediaNode& group)
     Host::Array children = Host::Array::make();
     const Host::Array source = group.childrenMedias();
     for (int i = 0; source && i < source.count(); ++i)
-        if (const MediaNodeRef child = mediaNodeFromValue(source.at(i)))
+        if (const MediaNodeRef child = mediaNodeFromValue(source.at(i)); child && !child->isUnavailable())
             children.append(mediaNodeValue(copyChild(child)));
     copy->setArrChildren_(children);
     return copy;
+}
+
+// A title whose media did not load has no button or title on the disc; a
+// group of such titles only is left out as a whole.
+bool standsForUnavailableTitle(const Host::Dictionary& element)
+{
+    const MediaNodeRef node = mediaNodeFromValue(element.value(Trennic::menu_itemUserObject));
+    if (!node)
+        return false;
+    if (node->isUnavailable())
+        return true;
+    if (node->iFlag_() != MediaNode::KindGroup || node->childrenCount() == 0)
+        return false;
+    const Host::Array children = node->childrenMedias();
+    for (int i = 0; i < children.count(); ++i) {
+        const MediaNodeRef child = mediaNodeFromValue(children.at(i));
+        if (!child || !child->isUnavailable())
+            return false;
+    }
+    return true;
 }
 
 Host::Array copyElements(const Host::Array& elements)
@@ -50,6 +70,8 @@ Host::Array copyElements(const Host::Array& elements)
             copy.append(elements.at(i));
             continue;
         }
+        if (standsForUnavailableTitle(element))
+            continue;
         Host::Dictionary dictionary = element.copy();
         if (const MediaNodeRef group = groupOf(element))
             dictionary.setValue(Trennic::menu_itemUserObject, mediaNodeValue(copyGroup(*group)));

@@ -40,13 +40,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSoundEffect>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 using Trennic::MediaDVDControlError;
 using Trennic::MediaDVDController;
@@ -57,6 +62,8 @@ constexpr int kProgressWidth = 480;
 constexpr int kProgressHeight = 210;
 constexpr int kAnimationSide = 96; // the frames' size
 constexpr double kDVD9Bytes = 6442450944.0;
+// Far less than any disc needs: a volume with so little room left has filled up.
+constexpr qint64 kNearlyFullBytes = 16 << 20;
 
 // Closing the window, Escape and the close button ask the cancel question;
 // while the close button is disabled they do nothing.
@@ -592,7 +599,8 @@ void BurnProgressWndCtrl::startBrennow()
     } else {
         QString jobPath;
         if (!makeStage(&jobPath)) {
-            failWithMessage(13, QStringLiteral("cannot write in %1").arg(m_outputPath));
+            failWithMessage(13, QStringLiteral("cannot write in %1: %2")
+                                    .arg(m_outputPath, QString::fromLocal8Bit(::strerror(errno))));
             return;
         }
         started = m_burnMediaType == kTypeISO ? m_brennowCtrl->createDVDISO(jobPath)
@@ -794,18 +802,71 @@ void BurnProgressWndCtrl::failWithMessage(qint64 stage, const QString& reason)
     failJob(error);
 }
 
+QString BurnProgressWndCtrl::failureCause(const MediaDVDControlError& error, const QStringList& folders)
+{
+    const QString detail = error.detail().trimmed();
+    const QString description = error.description().trimmed();
+    const QString all = detail + QLatin1Char(' ') + description;
+    const auto says = [&](std::initializer_list<const char*> phrases) {
+        return std::any_of(phrases.begin(), phrases.end(), [&](const char* phrase) {
+            return all.contains(QLatin1String(phrase), Qt::CaseInsensitive);
+        });
+    };
+    const auto existing = [](QString path) {
+        while (!path.isEmpty() && !QFileInfo::exists(path) && path != QDir::rootPath())
+            path = QFileInfo(path).absolutePath();
+        return path;
+    };
+    // The folder the job writes to that has least room is the one that filled up.
+    QString fullest;
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (const QString& folder : folders) {
+        const QStorageInfo volume(existing(folder));
+        if (!folder.isEmpty() && volume.isValid() && volume.bytesAvailable() < least) {
+            least = volume.bytesAvailable();
+            fullest = folder;
+        }
+    }
+    const auto noSpace = [&] {
+        return fullest.isEmpty() ? QStringLiteral("There is no space left on the disk.")
+                                 : QStringLiteral("There is no space left on the disk of %1.").arg(fullest);
+    };
+    if (says({"No space left", "ENOSPC", "Disk quota exceeded", "not enough space"}))
+        return noSpace();
+    const QString output = folders.isEmpty() ? QString() : folders.constFirst();
+    if (says({"Read-only file system", "Permission denied", "not writable", "Operation not permitted"}))
+        return QStringLiteral("The folder %1 is not writable.").arg(output);
+    // A tool that only says it failed, on a volume that is full: the volume is the cause.
+    if (least < kNearlyFullBytes)
+        return noSpace();
+    if (says({"Not a directory", "is a file"}))
+        return QStringLiteral("%1 is not a folder.").arg(output);
+    QString cause = detail.isEmpty() ? description : detail;
+    if (cause.isEmpty())
+        return QStringLiteral("The log holds what is known of the cause.");
+    cause[0] = cause[0].toUpper();
+    if (!cause.endsWith(QLatin1Char('.')) && !cause.endsWith(QLatin1Char('!')))
+        cause += QLatin1Char('.');
+    return cause;
+}
+
 void BurnProgressWndCtrl::failJob(const MediaDVDControlError& error)
 {
     if (m_failed || m_ended)
         return;
     m_failed = true;
+    // Read before the job's partial output goes and frees what it filled.
+    const QString cause = failureCause(error, {m_outputPath, temporaryRoot()});
     stopEverything();
     m_bBurning = false;
     m_animationView->stopAnimation();
     m_animationView->hide();
     m_imgBurnStatus->setPixmap(UIManager::sliceNamedInUISlice1(QStringLiteral("id1-1x-62_")));
     m_imgBurnStatus->show();
-    OY_Logger::share().logError(QStringLiteral("create dvd error: %@"), QStringLiteral("%1 %2").arg(error.code).arg(error.description()));
+    OY_Logger::share().logError(QStringLiteral("create dvd error: %@"),
+                                QStringLiteral("%1 %2 (%3) cause: %4")
+                                    .arg(error.code)
+                                    .arg(error.description(), error.detail(), cause));
     burnEvent(QStringLiteral("BurnState"), QStringLiteral("Burn_Failed"));
     if (const QString stage = failureStageEvent(error.code); !stage.isEmpty())
         burnEvent(QStringLiteral("BurnState"), stage);
@@ -826,6 +887,7 @@ void BurnProgressWndCtrl::failJob(const MediaDVDControlError& error)
         burnEvent(QStringLiteral("FailedReason"), error.description());
         MGMessageBox box(m_window.get());
         box.setMessage(tr_("Burn DVD failed for some unknown reasons."));
+        box.setNote(cause);
         box.setDefaultButton(tr_("OK"));
         box.setHiddenOtherButton();
         box.setFrameOriginWithParentRect(m_window->frameGeometry());

@@ -1,6 +1,7 @@
 #include "BrennowCode/BurnViewCtrl.h"
-#include "BrennowCode/BurnProgressWndCtrl.h"
 
+#include "BrennowCode/BurnPreflight.h"
+#include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/MenuSlides.h"
@@ -203,6 +204,12 @@ bool BurnViewCtrl::Panels::askReplace(QWidget* parent, const QString& text)
 {
     const QRect rect = parent ? parent->frameGeometry() : QRect();
     return MGMessageBox::question(text, QString(), loc("Continue"), loc("Cancel"), QPixmap(), rect) == 1;
+}
+
+bool BurnViewCtrl::Panels::askToGoOn(QWidget* parent, const QString& text, const QString& yes)
+{
+    const QRect rect = parent ? parent->frameGeometry() : QRect();
+    return MGMessageBox::question(text, QString(), yes, loc("Cancel"), QPixmap(), rect) == 1;
 }
 
 QString BurnViewCtrl::Panels::chooseFolder(QWidget* parent, const QString& startPath)
@@ -728,6 +735,21 @@ void BurnViewCtrl::clickBurn()
         return;
     }
 
+    // Titles that would fail the job after the whole encode are refused now.
+    const Host::Array titles = nodeManager().arrFile_();
+    if (const QString refusal = BurnPreflight::refusalBeforeWork(titles); !refusal.isEmpty()) {
+        OY_Logger::share().logError(QStringLiteral("Burn refused: %@"), refusal);
+        panels().message(window(), refusal, loc("Warinig"), true);
+        return;
+    }
+    if (const QList<BurnPreflight::UnavailableTitle> missing = BurnPreflight::unavailableTitles(titles);
+        !missing.isEmpty()) {
+        const QString question = BurnPreflight::unavailableQuestion(missing);
+        OY_Logger::share().logInfo(QStringLiteral("Titles left out of the burn: %@"), question);
+        if (!panels().askToGoOn(window(), question, loc("Burn Without Them")))
+            return;
+    }
+
     // 2-4. Running time, size estimate, free space.
     const double titlesLength = totalFileLength();
     if (!checkSpace(sizeEstimateMB(_vBitrate, burnLength())))
@@ -738,6 +760,14 @@ void BurnViewCtrl::clickBurn()
     if (m_target != ToDisc) {
         const QString outputPath = QDir(folder).filePath(label + suffixes.value(m_target));
         OY_Logger::share().logInfo(QStringLiteral("output Path: %@"), outputPath);
+        // Replacing the output must never take one of the disc's own files with it.
+        if (const auto input = BurnPreflight::inputReplacedBy(
+                outputPath, BurnPreflight::projectInputs(titles, _isOneClickMode ? nullptr : _dvdMenuInfo))) {
+            const QString refusal = BurnPreflight::replaceRefusal(outputPath, *input);
+            OY_Logger::share().logError(QStringLiteral("Burn refused: %@"), refusal);
+            panels().message(window(), refusal, loc("Warinig"), true);
+            return;
+        }
         if (QFileInfo(outputPath).exists() || QFileInfo(outputPath).isSymLink()) {
             if (!panels().askReplace(window(),
                                      loc("An item with the same name already exists in this location. Do you want "

@@ -15,6 +15,7 @@
 #include "Host/Paths.h"
 
 #include "Quillon/OY_Logger.h"
+#include "Trennic/MenuModelCheck.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -192,7 +193,7 @@ bool PJDocument::open(const QString& path)
             if (!menu)
                 return failOpen(QStringLiteral("Exception raised when unarchive 5.0 project MenuInfo!!"),
                                 openError(QStringLiteral("%1 does not hold a menu").arg(menuArchive)));
-            m_dvdMenuInfo = menu;
+            m_dvdMenuInfo = Trennic::repairedMenuModel(menu, path);
             return true;
         }
     }

@@ -334,7 +334,7 @@ private:
     // maker, eraser, burner and copier: the main thread.
     void mediaDVDPrepareVideosProgress(int percent);
     void mediaDVDPrepareVideoDidFinished();
-    void mediaDVDEncodeVideoDidFailed();
+    void mediaDVDEncodeVideoDidFailed(const QString& reason);
     void mediaDVDCreateMenuFailed(int pageIndex, const Host::Error& error);
     // A report of the structure build: progress of 98 or less moves the
     // percentage, result 6 ends the stage, 7 and 8 end the job.
@@ -369,8 +369,12 @@ private:
     std::optional<Answer> ask(std::optional<Answer> (MediaDVDControlDelegate::*question)(MediaDVDController*));
 
     // Waits on the job queue until the flag is set (true) or the job is
-    // cancelled (false; a stop is then posted to the main thread).
+    // cancelled (false; a stop is then posted to the main thread). A stage
+    // that reports nothing (no progress, no end) for the inactivity limit
+    // fails with a message naming it, and the wait ends as a failed one.
     bool waitTaskDone(const std::atomic<bool>& flag);
+    // Every report of a running stage restarts the inactivity limit.
+    void noteActivity();
 
     // Checks of a start (MediaDVDController+Checks.cpp): the output can be
     // written and is not one of the job's inputs, the drive exists. A
@@ -471,6 +475,11 @@ private:
 
     std::mutex m_waitMutex;
     std::condition_variable m_waitChanged;
+
+    // A stage silent for this long has hung; long enough for the slowest
+    // stage between two of its reports.
+    std::atomic<qint64> m_inactivityLimitMs{15 * 60 * 1000};
+    std::atomic<qint64> m_lastActivityMs{0};
 
     std::atomic<bool> m_jobActive{false};
     std::atomic<bool> m_treeReady{false};

@@ -99,8 +99,9 @@ public:
     // conversion engine's run thread.
     virtual void mediaDVDPrepareVideoDidFinished() {}
     // A conversion failed: the others and the menu stage are cancelled and
-    // the items have their blocks back. On the failed task's worker thread.
-    virtual void mediaDVDEncodeVideoDidFailed() {}
+    // the items have their blocks back; reason is the task's own error text.
+    // On the failed task's worker thread.
+    virtual void mediaDVDEncodeVideoDidFailed(const QString& reason) { (void)reason; }
     // Progress of the structure build: menus multiplexed and the authoring
     // percent. Main thread.
     virtual void mediaDVDCreateTSFolderProgress(int spumuxCount, int progress)

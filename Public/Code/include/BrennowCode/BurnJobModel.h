@@ -18,7 +18,9 @@ namespace BurnJobModel {
 // arrays of new dictionaries holding the same values, except that a group
 // node ("menu_itemUserObject") becomes a new group whose children are new
 // nodes (slideshows with new slide arrays and music, videos over the same
-// media item). Video and slideshow user objects are shared.
+// media item). Video and slideshow user objects are shared. Titles whose
+// media did not load (MediaNode::isUnavailable) are left out: an element
+// standing for one, a group's child that is one, and a group of only such.
 Trennic::MenuPageRef copyMenuPage(const Trennic::MenuPage& page);
 
 // The job's copy of the whole model: same template name, ratio, main-page and

@@ -132,6 +132,11 @@ public:
     QString statusText() const;
     // Where slideshow renders go: the run's temporary folder.
     static QString temporaryRoot();
+    // The failure's cause in plain words, the failure box's note: a full
+    // volume names the one of folders (the output first, then the temporary
+    // one) with least room, a folder that cannot be written names the first;
+    // any other cause is the failing layer's text.
+    static QString failureCause(const Trennic::MediaDVDControlError& error, const QStringList& folders);
     QString slideshowFolder() const { return m_tmpFolder; }
     MGHoverButton* btnCancel() const { return m_btnCancel; }
     MGHoverButton* btnFinish() const { return m_btnFinish; }

@@ -3,7 +3,10 @@
 // The Burn page: the target (disc, DVD folder, ISO image, ".DVDMedia"
 // folder), the disc label, the burner, the TV standard, the playback mode,
 // the output folder and, in one-click mode, the aspect ratio. Burn checks the
-// label and the free space, asks before replacing an output, saves the
+// label, refuses titles that would fail the job (BurnPreflight), lists the
+// titles whose media did not load and goes on without them only after the
+// user's yes, checks the free space, refuses an output that is or holds one
+// of the project's files and asks before replacing any other, saves the
 // choices, builds a menu-less model when the disc has no menu, holds the
 // no-display-sleep inhibit and runs the job window until it closes.
 //
@@ -77,6 +80,8 @@ public:
         virtual void message(QWidget* parent, const QString& text, const QString& title, bool warning);
         // true for "Continue".
         virtual bool askReplace(QWidget* parent, const QString& text);
+        // true for the button titled yes; the other is "Cancel".
+        virtual bool askToGoOn(QWidget* parent, const QString& text, const QString& yes);
         // A folder chosen from startPath; empty on Cancel.
         virtual QString chooseFolder(QWidget* parent, const QString& startPath);
     };
