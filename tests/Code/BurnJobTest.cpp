@@ -452,6 +452,31 @@ TEST(BurnJob, FailuresShowTheMessage)
     EXPECT_TRUE(slideshowFolders().isEmpty());
 }
 
+// The job window checks what its finished output replaces: a folder named
+// like the one that holds a title's video is refused, the video untouched.
+TEST(BurnJob, AnOutputThatWouldReplaceATitlesVideoIsRefused)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("burn-own-input"));
+    const QString holiday = QDir(scratch).filePath(QStringLiteral("Holiday"));
+    ASSERT_TRUE(QDir().mkpath(holiday));
+    const QString video = QDir(holiday).filePath(QStringLiteral("beach.mp4"));
+    ASSERT_TRUE(QFile::copy(MediaFixtures::video(MediaFixtures::VideoSpec{}), video));
+    const QByteArray before = TestEnvironment::readFile(video);
+    Project project = smallProject();
+    Trennic::MenuPageRef page = project.info->titlePages().objectAt<Trennic::MenuPage>(0);
+    page->frames().dictionaryAt(0).setValue(Trennic::menu_itemVideo,
+                                            Host::fromObject(MediaItems::itemFor(video)));
+
+    JobRun run(project, BurnProgressWndCtrl::kTypeFolder, scratch, QStringLiteral("Holiday"));
+    run.run();
+    EXPECT_EQ(run.boxes, QStringList{kFailure});
+    ASSERT_EQ(run.notes.size(), 1);
+    EXPECT_TRUE(run.notes[0].contains(QStringLiteral("cannot be replaced: it holds %1").arg(video)))
+        << run.notes[0].toStdString();
+    EXPECT_EQ(TestEnvironment::readFile(video), before);
+    EXPECT_EQ(leftovers(holiday), QStringList{QStringLiteral("beach.mp4")});
+}
+
 // A volume that fills up during the job and one that cannot be written: the
 // failure's note names the cause and the folder. The volumes are tmpfs
 // mounts in a private mount namespace, where the test runs again.

@@ -22,10 +22,13 @@
 #include "BrennowCode/AppDelegate.h"
 #include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/MainWindowCtrl.h"
+#include "BrennowCode/MediaNode.h"
+#include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
+#include "Pelliform/OY_MediaItem.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -187,6 +190,11 @@ private:
 
     void startBurn(MainWindowCtrl& main)
     {
+        // The sample's cuts run past its short videos, which a Burn refuses before work.
+        const Host::Array titles = MediaNodeManager::share().arrFile_();
+        for (int i = 0; i < titles.count(); ++i)
+            if (const MediaNodeRef node = mediaNodeFromValue(titles.at(i)); node && node->mediaItem())
+                node->mediaItem()->removeAllTrimSections();
         document().setIsEdited(false); // nothing to keep: the burn is what the signal meets
         main.clickTab(MainWindowCtrl::BurnTab);
         auto* page = dynamic_cast<BurnViewCtrl*>(main.sceneForTag(MainWindowCtrl::BurnTab));

@@ -1,12 +1,13 @@
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
-#include "ShellLook.h"
 #include "BrennowCode/AppDelegate.h"
 #include "BrennowCode/BurnErrorWndCtrl.h"
 #include "BrennowCode/BurnJobModel.h"
+#include "BrennowCode/BurnPreflight.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
+#include "ShellLook.h"
 
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/DMGFileManager.h"
@@ -597,6 +598,13 @@ void BurnProgressWndCtrl::startBrennow()
         }
         started = m_brennowCtrl->createDVDDisc(index, m_outputName);
     } else {
+        // The job is checked against its own files on the staging path; what
+        // the finished output replaces is checked here.
+        if (const auto input = BurnPreflight::inputReplacedBy(
+                finalOutputPath(), BurnPreflight::projectInputs(Host::Array(), m_tmpDVDMenuInfo))) {
+            failWithMessage(13, BurnPreflight::replaceRefusal(finalOutputPath(), *input));
+            return;
+        }
         QString jobPath;
         if (!makeStage(&jobPath)) {
             failWithMessage(13, QStringLiteral("cannot write in %1: %2")

@@ -13,6 +13,9 @@
 // conversion, 80-100 build; image: 0-60, 60-80, 80-100; disc: 0-40, 40-60,
 // 60-80, then 80-100 for the burn, or 80-85 erase and 85-100 burn).
 //
+// A stage that reports nothing (no progress, no end) for 15 minutes has
+// hung: the job fails with a message naming the stage, as on any failure.
+//
 // Before a burn the readiness questions run on the job queue (no medium, no
 // space, erase, not blank, all ready); the delegate answers them
 // synchronously. Drives are positions in DiscRecording::drives().
@@ -245,8 +248,9 @@ public:
     // Authors into folder (its VIDEO_TS). Refused without a prepared engine
     // or with an empty path. The create operations also refuse, with an
     // error report (code StatusInitial) and no start, an output that cannot
-    // be written or is (or is inside) one of the job's files, and a drive
-    // index past the drive list.
+    // be written or is (or is inside) one of the job's files, a drive index
+    // past the drive list, and a menu model the engine cannot author
+    // (MenuModelCheck.h).
     bool createDVDFolder(const QString& folder);
     // Authors an ISO image at isoPath; the volume name is its file name
     // without extension, cut to 32 bytes of UTF-8.
