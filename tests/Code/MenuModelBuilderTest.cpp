@@ -10,6 +10,7 @@
 #include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/MenuModelBuilder.h"
 #include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
@@ -61,7 +62,7 @@ QRectF slotArea(int k)
     return QRectF(40 + 220 * (k % 3), 300 - 160 * (k / 3), 200, 120);
 }
 
-class MenuModelBuilder : public ::testing::Test
+class MenuModelBuilderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -88,7 +89,7 @@ protected:
                               menuInfo(QStringLiteral("Lines"), lines),
                               menuInfo(QStringLiteral("NoSlots"), noSlots),
                               menuInfo(QStringLiteral("NarrowOnly"), narrow), zeroColumns});
-        ctrl = std::make_unique<DVDMenuViewCtrl>(std::make_unique<TemplateManager>(tree.folders));
+        builder = std::make_unique<MenuModelBuilder>(std::make_unique<TemplateManager>(tree.folders));
         document().newOne();
         Host::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("DVDAspectRatio"));
     }
@@ -107,22 +108,22 @@ protected:
 
     DVDMenuInfoRef build(const QString& templateID)
     {
-        ctrl->setTemplateID(templateID);
-        ctrl->buildDVDMenuInfo();
-        ctrl->resetGlobalMenuInfo(ctrl->dvdMenuInfo());
-        return ctrl->dvdMenuInfo();
+        builder->setTemplateID(templateID);
+        builder->buildDVDMenuInfo();
+        builder->resetGlobalMenuInfo(builder->dvdMenuInfo());
+        return builder->dvdMenuInfo();
     }
 
     QString file(const QString& name) const { return tree.user5x() + QLatin1Char('/') + name; }
 
     Tree tree;
-    std::unique_ptr<DVDMenuViewCtrl> ctrl;
+    std::unique_ptr<MenuModelBuilder> builder;
     static inline int counter = 0;
 };
 
 } // namespace
 
-TEST_F(MenuModelBuilder, SevenTitlesOnSixSlotsMakeTwoPagesWithTheirButtons)
+TEST_F(MenuModelBuilderTest, SevenTitlesOnSixSlotsMakeTwoPagesWithTheirButtons)
 {
     setTitles(7);
     const DVDMenuInfoRef info = build(QStringLiteral("Frames"));
@@ -171,7 +172,7 @@ TEST_F(MenuModelBuilder, SevenTitlesOnSixSlotsMakeTwoPagesWithTheirButtons)
     EXPECT_EQ(last.rect(memn_frameRect), slotArea(0));
     EXPECT_EQ(last.rect(menu_frameMaskArea), QRectF(0, 0, 200, 120));
     EXPECT_EQ(last.integer(menu_frameMaskFunction), 0);
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 45);
+    EXPECT_EQ(builder->getMenuVideoLength(), 45);
 
     setTitles(6);
     const DVDMenuInfoRef one = build(QStringLiteral("Frames"));
@@ -187,10 +188,10 @@ TEST_F(MenuModelBuilder, SevenTitlesOnSixSlotsMakeTwoPagesWithTheirButtons)
     EXPECT_EQ(pageAt(narrow, 0)->bgMediaSize(), QSizeF(768, 576));
     EXPECT_EQ(pageAt(narrow, 0)->frames().dictionaryAt(0).integer(menu_frameMaskFunction), 1);
     // Without a main page only the title pages count.
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 30);
+    EXPECT_EQ(builder->getMenuVideoLength(), 30);
 }
 
-TEST_F(MenuModelBuilder, OnlyMovAndMp4BackgroundsAreMovies)
+TEST_F(MenuModelBuilderTest, OnlyMovAndMp4BackgroundsAreMovies)
 {
     setTitles(1);
     const struct
@@ -200,7 +201,7 @@ TEST_F(MenuModelBuilder, OnlyMovAndMp4BackgroundsAreMovies)
     } cases[] = {{"Frames/bg.mov", 0}, {"Frames/bg.MP4", 0}, {"Frames/bg.mp", 1},
                  {"Frames/bg.m", 1},   {"Frames/bg.png", 1}, {"Frames/bg", 1}};
     Host::Dictionary titlePage = TemplateManager::dictionaryAt(
-        ctrl->templateManager().getTemplateSettingWithTemplateID(QStringLiteral("Frames")),
+        builder->templateManager().getTemplateSettingWithTemplateID(QStringLiteral("Frames")),
         QStringLiteral("16:9.titlepage"));
     for (const auto& c : cases) {
         titlePage.setValue(QStringLiteral("pagebgmedia"), QLatin1String(c.background));
@@ -208,7 +209,7 @@ TEST_F(MenuModelBuilder, OnlyMovAndMp4BackgroundsAreMovies)
     }
 }
 
-TEST_F(MenuModelBuilder, TextListsLabelTitlesByFileSlideshowAndGroup)
+TEST_F(MenuModelBuilderTest, TextListsLabelTitlesByFileSlideshowAndGroup)
 {
     const QString media = tree.root + QStringLiteral("/media");
     const MediaNodeRef video =
@@ -238,14 +239,14 @@ TEST_F(MenuModelBuilder, TextListsLabelTitlesByFileSlideshowAndGroup)
     EXPECT_TRUE(page->frames().isEmpty());
 }
 
-TEST_F(MenuModelBuilder, NoMenuKeepsThePagesForTheNextTemplate)
+TEST_F(MenuModelBuilderTest, NoMenuKeepsThePagesForTheNextTemplate)
 {
     setTitles(7);
     const DVDMenuInfoRef none = build(QStringLiteral("No Menu"));
     EXPECT_TRUE(none->bNoMenu());
     EXPECT_FALSE(none->bMainPageValid());
     EXPECT_TRUE(none->titlePages().isEmpty());
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 0);
+    EXPECT_EQ(builder->getMenuVideoLength(), 0);
 
     const DVDMenuInfoRef framed = build(QStringLiteral("Frames"));
     Host::Dictionary music = Host::Dictionary::fromVariantMap(
@@ -254,16 +255,16 @@ TEST_F(MenuModelBuilder, NoMenuKeepsThePagesForTheNextTemplate)
     Host::Dictionary own = Host::Dictionary::fromVariantMap({{menu_text, QStringLiteral("Mine")}});
     pageAt(framed, 1)->setCusTexts(Host::Array::fromVariantList({QVariant::fromValue(own)}));
 
-    ctrl->setTemplateID(QStringLiteral("No Menu"));
-    ctrl->menuTemplateChanged();
-    EXPECT_EQ(ctrl->dvdMenuInfo(), framed);
+    builder->setTemplateID(QStringLiteral("No Menu"));
+    builder->menuTemplateChanged();
+    EXPECT_EQ(builder->dvdMenuInfo(), framed);
     EXPECT_TRUE(framed->bNoMenu());
     EXPECT_EQ(framed->titlePages().count(), 2);
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 0);
+    EXPECT_EQ(builder->getMenuVideoLength(), 0);
 
-    ctrl->setTemplateID(QStringLiteral("Lines"));
-    ctrl->menuTemplateChanged();
-    const DVDMenuInfoRef lines = ctrl->dvdMenuInfo();
+    builder->setTemplateID(QStringLiteral("Lines"));
+    builder->menuTemplateChanged();
+    const DVDMenuInfoRef lines = builder->dvdMenuInfo();
     EXPECT_NE(lines, framed);
     EXPECT_EQ(document().dvdMenuInfo(), lines);
     EXPECT_FALSE(lines->bNoMenu());
@@ -271,7 +272,7 @@ TEST_F(MenuModelBuilder, NoMenuKeepsThePagesForTheNextTemplate)
     EXPECT_TRUE(pageAt(lines, 1)->cusTexts().contains(QVariant::fromValue(own)));
 }
 
-TEST_F(MenuModelBuilder, TemplateChangeKeepsWordingMusicAndFramesInTheNewLayout)
+TEST_F(MenuModelBuilderTest, TemplateChangeKeepsWordingMusicAndFramesInTheNewLayout)
 {
     setTitles(7);
     const DVDMenuInfoRef old = build(QStringLiteral("Frames"));
@@ -283,9 +284,9 @@ TEST_F(MenuModelBuilder, TemplateChangeKeepsWordingMusicAndFramesInTheNewLayout)
     pageAt(old, 0)->setCustomerBGMediaOption(
         Host::Dictionary::fromVariantMap({{menu_cusMediaFile, QStringLiteral("/pictures/bg.png")}}));
 
-    ctrl->setTemplateID(QStringLiteral("Grid4"));
-    ctrl->menuTemplateChanged();
-    const DVDMenuInfoRef changed = ctrl->dvdMenuInfo();
+    builder->setTemplateID(QStringLiteral("Grid4"));
+    builder->menuTemplateChanged();
+    const DVDMenuInfoRef changed = builder->dvdMenuInfo();
     ASSERT_EQ(changed->titlePages().count(), 2);
     EXPECT_EQ(changed->templateName(), QStringLiteral("Grid4"));
     // Grid4 has no main page: the old one stays as it was.
@@ -311,15 +312,15 @@ TEST_F(MenuModelBuilder, TemplateChangeKeepsWordingMusicAndFramesInTheNewLayout)
     EXPECT_EQ(pageAt(changed, 1)->frames().dictionaryAt(0).rect(memn_frameRect), slotArea(0));
 
     // Back to a template with a main page: the user's "Go" in the new look.
-    ctrl->setTemplateID(QStringLiteral("Frames"));
-    ctrl->menuTemplateChanged();
-    const MenuPageRef main = ctrl->dvdMenuInfo()->mainPage();
-    EXPECT_TRUE(ctrl->dvdMenuInfo()->bMainPageValid());
+    builder->setTemplateID(QStringLiteral("Frames"));
+    builder->menuTemplateChanged();
+    const MenuPageRef main = builder->dvdMenuInfo()->mainPage();
+    EXPECT_TRUE(builder->dvdMenuInfo()->bMainPageValid());
     EXPECT_EQ(main->txtPlay().string(menu_text), QStringLiteral("Go"));
     EXPECT_EQ(main->txtPlay().rect(menu_textRect), QRectF(60, 60, 160, 40));
 }
 
-TEST_F(MenuModelBuilder, TitleChangeKeepsEachTitlesFrameWhereverItMoves)
+TEST_F(MenuModelBuilderTest, TitleChangeKeepsEachTitlesFrameWhereverItMoves)
 {
     setTitles(8);
     const DVDMenuInfoRef old = build(QStringLiteral("Frames"));
@@ -335,8 +336,8 @@ TEST_F(MenuModelBuilder, TitleChangeKeepsEachTitlesFrameWhereverItMoves)
 
     MediaNodeManager::share().moveDataByItems({eighth}, 0);
     ASSERT_EQ(titleAt(0), eighth);
-    ctrl->refreshDVDMenuInfo();
-    const DVDMenuInfoRef refreshed = ctrl->dvdMenuInfo();
+    builder->refreshDVDMenuInfo();
+    const DVDMenuInfoRef refreshed = builder->dvdMenuInfo();
     ASSERT_NE(refreshed, old);
     EXPECT_EQ(document().dvdMenuInfo(), refreshed);
 
@@ -359,7 +360,7 @@ TEST_F(MenuModelBuilder, TitleChangeKeepsEachTitlesFrameWhereverItMoves)
     EXPECT_FALSE(pageAt(refreshed, 1)->btnNext());
 }
 
-TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
+TEST_F(MenuModelBuilderTest, ReopenedProjectsAreBoundToTheirTitlesAgain)
 {
     for (const QString& templateID : {QStringLiteral("Frames"), QStringLiteral("Lines")}) {
         SCOPED_TRACE(templateID.toStdString());
@@ -376,7 +377,7 @@ TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
             PackageTestSupport::reloadedItems(document().mediaNodes()));
         ASSERT_EQ(MediaNodeManager::share().arrFile_().count(), 8);
 
-        DVDMenuViewCtrl reopened(std::make_unique<TemplateManager>(tree.folders));
+        MenuModelBuilder reopened(std::make_unique<TemplateManager>(tree.folders));
         reopened.setDvdMenuInfo(document().dvdMenuInfo());
         reopened.reLoadDVDMenuData();
         const DVDMenuInfoRef info = reopened.dvdMenuInfo();
@@ -408,7 +409,7 @@ TEST_F(MenuModelBuilder, ReopenedProjectsAreBoundToTheirTitlesAgain)
 // picture; bound into the menu as they are, they made every later save fail. The menu
 // holds their plain form, checked where it is set (Host::ModelCheck), kept
 // current by every re-binding, and the project saves and reads back.
-TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
+TEST_F(MenuModelBuilderTest, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
 {
     const Host::ModelCheck::Recorder modelCheck;
     const QString media = tree.root + QStringLiteral("/media");
@@ -465,11 +466,11 @@ TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
         caption.setValue(QStringLiteral("Text"), QStringLiteral("Dunes"));
         caption.setValue(QStringLiteral("FontColor"), QColor(Qt::red));
         for (const auto& rebind : std::initializer_list<std::function<void()>>{
-                 [&] { ctrl->refreshDVDMenuInfo(); }, [&] { ctrl->menuTemplateChanged(); },
-                 [&] { ctrl->reLoadDVDMenuData(); }}) {
+                 [&] { builder->refreshDVDMenuInfo(); }, [&] { builder->menuTemplateChanged(); },
+                 [&] { builder->reLoadDVDMenuData(); }}) {
             caption.setValue(QStringLiteral("Duration"), caption.integer(QStringLiteral("Duration")) + 1);
             rebind();
-            for (const Host::Array& slides : slidesOfShow(ctrl->dvdMenuInfo())) {
+            for (const Host::Array& slides : slidesOfShow(builder->dvdMenuInfo())) {
                 const Host::Dictionary plain = slides.dictionaryAt(0);
                 EXPECT_EQ(plain.string(QStringLiteral("Text")), QStringLiteral("Dunes"));
                 EXPECT_EQ(plain.integer(QStringLiteral("Duration")),
@@ -506,7 +507,7 @@ TEST_F(MenuModelBuilder, SlideshowTitlesEnterTheMenuAsPlainValuesThatSave)
 // older writer could have stored them: NSFont, NSColor, NSImage records) still
 // open; re-binding to the reopened titles puts the plain form in, and the
 // project saves.
-TEST_F(MenuModelBuilder, AMenuStoredWithWrappedSlidesStillOpensAndSavesPlain)
+TEST_F(MenuModelBuilderTest, AMenuStoredWithWrappedSlidesStillOpensAndSavesPlain)
 {
     const QString media = tree.root + QStringLiteral("/media");
     const MediaNodeRef show = MediaNodeManager().createMediaNode(
@@ -533,7 +534,7 @@ TEST_F(MenuModelBuilder, AMenuStoredWithWrappedSlidesStillOpensAndSavesPlain)
     const Host::Dictionary storedSlide = stored.array(menu_itemSlideshow).dictionaryAt(0);
     EXPECT_EQ(storedSlide.object(QStringLiteral("Font"))->className(), QStringLiteral("NSFont"));
 
-    DVDMenuViewCtrl reopened(std::make_unique<TemplateManager>(tree.folders));
+    MenuModelBuilder reopened(std::make_unique<TemplateManager>(tree.folders));
     reopened.setDvdMenuInfo(document().dvdMenuInfo());
     reopened.reLoadDVDMenuData();
     const Host::Dictionary rebound = pageAt(reopened.dvdMenuInfo(), 0)->frames().dictionaryAt(1);
@@ -547,7 +548,7 @@ TEST_F(MenuModelBuilder, AMenuStoredWithWrappedSlidesStillOpensAndSavesPlain)
 // The plain form keeps what a slide says; the burn job renders the title
 // node's own slides, and makes slides back from the plain form only for an
 // element without a node.
-TEST_F(MenuModelBuilder, PlainSlidesRenderFromTheirNodeOrComeBackWhole)
+TEST_F(MenuModelBuilderTest, PlainSlidesRenderFromTheirNodeOrComeBackWhole)
 {
     const QString picture = PackageTestSupport::makePicture(tree.root + QStringLiteral("/media"), "p.png", 3);
     Host::Dictionary slide = ToolFunction::imgDicByImgPath(picture);
@@ -599,24 +600,26 @@ TEST_F(MenuModelBuilder, PlainSlidesRenderFromTheirNodeOrComeBackWhole)
 // Showing the step builds a model for a project without one and gives it to
 // the document, refreshes the held model after the titles changed, and binds
 // a screen that held none to the document's model in place.
-TEST_F(MenuModelBuilder, ShowingTheStepBuildsRefreshesOrBindsTheDocumentsModel)
+TEST_F(MenuModelBuilderTest, ShowingTheStepBuildsRefreshesOrBindsTheDocumentsModel)
 {
     setTitles(6);
-    ctrl->setTemplateID(QStringLiteral("Frames"));
-    ctrl->showDVDMenuView();
+    DVDMenuViewCtrl screen(std::make_unique<TemplateManager>(tree.folders));
+    screen.setTemplateID(QStringLiteral("Frames"));
+    screen.showDVDMenuView();
     const DVDMenuInfoRef built = document().dvdMenuInfo();
     ASSERT_TRUE(built);
-    EXPECT_EQ(ctrl->dvdMenuInfo(), built);
+    EXPECT_EQ(screen.dvdMenuInfo(), built);
+    EXPECT_EQ(screen.menuModel().dvdMenuInfo(), built);
     EXPECT_EQ(built->titlePages().count(), 1);
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 30);
+    EXPECT_EQ(screen.getMenuVideoLength(), 30);
 
     MediaNodeManager::share().arrFile_().append(mediaNodeValue(PackageTestSupport::videoNode(
         PackageTestSupport::makeMediaFile(tree.root + QStringLiteral("/media"), QStringLiteral("t7.mp4")))));
-    ctrl->showDVDMenuView();
+    screen.showDVDMenuView();
     const DVDMenuInfoRef refreshed = document().dvdMenuInfo();
     ASSERT_EQ(refreshed->titlePages().count(), 2);
     EXPECT_EQ(nodeOf(pageAt(refreshed, 1)->frames().dictionaryAt(0)), titleAt(6));
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 45);
+    EXPECT_EQ(screen.getMenuVideoLength(), 45);
 
     DVDMenuViewCtrl fresh(std::make_unique<TemplateManager>(tree.folders));
     fresh.showDVDMenuView();
@@ -624,7 +627,7 @@ TEST_F(MenuModelBuilder, ShowingTheStepBuildsRefreshesOrBindsTheDocumentsModel)
     EXPECT_EQ(fresh.templateSetting().string(QStringLiteral("name")), QStringLiteral("Frames"));
 }
 
-TEST_F(MenuModelBuilder, MenuLengthCountsMusicOrFifteenSecondsPerPage)
+TEST_F(MenuModelBuilderTest, MenuLengthCountsMusicOrFifteenSecondsPerPage)
 {
     const DVDMenuInfoRef info = DVDMenuInfo::make();
     info->setTitlePages(Host::Array::make());
@@ -634,15 +637,15 @@ TEST_F(MenuModelBuilder, MenuLengthCountsMusicOrFifteenSecondsPerPage)
         {{menu_musicFile, QStringLiteral("/music/song.mp3")}, {menu_musicTrimLength, 30.0}}));
     // Music without a file plays no music.
     pageAt(info, 1)->setBgMusicOption(Host::Dictionary::fromVariantMap({{menu_musicTrimLength, 99.0}}));
-    ctrl->setDvdMenuInfo(info);
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 60);
+    builder->setDvdMenuInfo(info);
+    EXPECT_EQ(builder->getMenuVideoLength(), 60);
     info->setBNoMenu(true);
-    EXPECT_EQ(ctrl->getMenuVideoLength(), 0);
+    EXPECT_EQ(builder->getMenuVideoLength(), 0);
 }
 
 // A template without the ratio's part, or without a title slot per page,
 // would divide by zero: it is refused and the model stays as it was.
-TEST_F(MenuModelBuilder, UnusableTemplatesLeaveTheModelAsItWas)
+TEST_F(MenuModelBuilderTest, UnusableTemplatesLeaveTheModelAsItWas)
 {
     setTitles(7);
     for (const QString& unusable :
@@ -654,11 +657,11 @@ TEST_F(MenuModelBuilder, UnusableTemplatesLeaveTheModelAsItWas)
         EXPECT_FALSE(fresh->mainPage());
 
         const DVDMenuInfoRef framed = build(QStringLiteral("Frames"));
-        ctrl->setTemplateID(unusable);
-        ctrl->menuTemplateChanged();
-        EXPECT_EQ(ctrl->dvdMenuInfo(), framed);
-        ctrl->refreshDVDMenuInfo();
-        EXPECT_EQ(ctrl->dvdMenuInfo(), framed);
+        builder->setTemplateID(unusable);
+        builder->menuTemplateChanged();
+        EXPECT_EQ(builder->dvdMenuInfo(), framed);
+        builder->refreshDVDMenuInfo();
+        EXPECT_EQ(builder->dvdMenuInfo(), framed);
         EXPECT_EQ(framed->templateName(), QStringLiteral("Frames"));
         EXPECT_FALSE(framed->bNoMenu());
         EXPECT_EQ(framed->titlePages().count(), 2);
@@ -669,10 +672,10 @@ TEST_F(MenuModelBuilder, UnusableTemplatesLeaveTheModelAsItWas)
 }
 
 // Every shipped template builds for both ratios, naming files that exist.
-TEST_F(MenuModelBuilder, EveryShippedTemplateBuildsForBothRatios)
+TEST_F(MenuModelBuilderTest, EveryShippedTemplateBuildsForBothRatios)
 {
     setTitles(7);
-    DVDMenuViewCtrl shipped;
+    MenuModelBuilder shipped;
     const Host::Array catalogue = shipped.templateManager().templates();
     ASSERT_GE(catalogue.count(), 13);
     for (const qint64 ratio : {0, 1}) {

@@ -1,9 +1,9 @@
 #include "TemplateMenu.h"
 
 #include "BrennowCode/BurnJobModel.h"
-#include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
+#include "BrennowCode/MenuModelBuilder.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
 
@@ -41,7 +41,7 @@ QString nameOf(const Host::Dictionary& entry)
 
 } // namespace
 
-TemplateMenus::TemplateMenus() : m_menuStep(std::make_unique<DVDMenuViewCtrl>())
+TemplateMenus::TemplateMenus() : m_menuStep(std::make_unique<MenuModelBuilder>())
 {}
 
 TemplateMenus::~TemplateMenus() = default;

@@ -20,7 +20,7 @@
 
 #include <memory>
 
-class DVDMenuViewCtrl;
+class MenuModelBuilder;
 
 namespace AuthorJob {
 
@@ -48,7 +48,7 @@ public:
     Host::Result<Trennic::DVDMenuInfoRef> build(const JobSpec& spec, const QList<TitleMedia>& titles);
 
 private:
-    std::unique_ptr<DVDMenuViewCtrl> m_menuStep;
+    std::unique_ptr<MenuModelBuilder> m_menuStep;
 };
 
 } // namespace AuthorJob

@@ -1,7 +1,7 @@
 #include "TemplateSheets.h"
 
-#include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
+#include "BrennowCode/MenuModelBuilder.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
 
@@ -127,7 +127,7 @@ QImage templateSheet(qint32 ratioType)
     TemplateManager::Folders folders = TemplateManager::Folders::standard();
     folders.productRoot = home.filePath(QStringLiteral("Brennow"));
     folders.fontFolder = home.filePath(QStringLiteral("fonts"));
-    DVDMenuViewCtrl menuStep(std::make_unique<TemplateManager>(folders));
+    MenuModelBuilder menuStep(std::make_unique<TemplateManager>(folders));
 
     Host::Array titles = Host::Array::make();
     for (int i = 1; i <= kTitles; ++i) {

@@ -3,11 +3,10 @@
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
 
-DVDMenuViewCtrl::DVDMenuViewCtrl() : DVDMenuViewCtrl(std::make_unique<TemplateManager>())
-{}
+DVDMenuViewCtrl::DVDMenuViewCtrl() = default;
 
 DVDMenuViewCtrl::DVDMenuViewCtrl(std::unique_ptr<TemplateManager> templateManager)
-    : m_templateManager(std::move(templateManager))
+    : m_menuModel(std::move(templateManager))
 {}
 
 DVDMenuViewCtrl::~DVDMenuViewCtrl() = default;
@@ -16,14 +15,14 @@ void DVDMenuViewCtrl::showDVDMenuView()
 {
     PJDocument& document = PJDocument::defaultDocument();
     if (const Trennic::DVDMenuInfoRef documents = document.dvdMenuInfo()) {
-        const bool heldOne = bool(m_dvdMenuInfo);
-        m_dvdMenuInfo = documents;
+        const bool heldOne = bool(m_menuModel.dvdMenuInfo());
+        m_menuModel.setDvdMenuInfo(documents);
         if (heldOne)
-            refreshDVDMenuInfo();
+            m_menuModel.refreshDVDMenuInfo();
         else
-            reLoadDVDMenuData();
+            m_menuModel.reLoadDVDMenuData();
         return;
     }
-    buildDVDMenuInfo();
-    document.setDvdMenuInfo(m_dvdMenuInfo);
+    m_menuModel.buildDVDMenuInfo();
+    document.setDvdMenuInfo(m_menuModel.dvdMenuInfo());
 }

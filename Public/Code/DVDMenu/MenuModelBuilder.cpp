@@ -1,4 +1,4 @@
-#include "BrennowCode/DVDMenuViewCtrl.h"
+#include "BrennowCode/MenuModelBuilder.h"
 
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
@@ -197,7 +197,7 @@ Host::Dictionary copyOf(const Host::Dictionary& dictionary)
 } // namespace
 
 // What every builder reads of the chosen template for one ratio.
-struct DVDMenuViewCtrl::Build
+struct MenuModelBuilder::Build
 {
     Host::Dictionary entry;
     Host::Dictionary ratio;
@@ -301,9 +301,18 @@ struct DVDMenuViewCtrl::Build
     }
 };
 
+MenuModelBuilder::MenuModelBuilder() : MenuModelBuilder(std::make_unique<TemplateManager>())
+{}
+
+MenuModelBuilder::MenuModelBuilder(std::unique_ptr<TemplateManager> templateManager)
+    : m_templateManager(std::move(templateManager))
+{}
+
+MenuModelBuilder::~MenuModelBuilder() = default;
+
 // ---- shared steps -------------------------------------------------------------------
 
-void DVDMenuViewCtrl::followTemplateID()
+void MenuModelBuilder::followTemplateID()
 {
     if (m_templateSetting && TM::stringAt(m_templateSetting, QStringLiteral("name")) == m_templateID)
         return;
@@ -311,7 +320,7 @@ void DVDMenuViewCtrl::followTemplateID()
         m_templateSetting = found;
 }
 
-bool DVDMenuViewCtrl::usableForRatio(qint32 ratioType, Host::Dictionary* ratio, int* slotsPerPage) const
+bool MenuModelBuilder::usableForRatio(qint32 ratioType, Host::Dictionary* ratio, int* slotsPerPage) const
 {
     const QString ratioKey =
         ratioType != DVDMenuInfo::Ratio16x9 ? QStringLiteral("4:3") : QStringLiteral("16:9");
@@ -337,7 +346,7 @@ bool DVDMenuViewCtrl::usableForRatio(qint32 ratioType, Host::Dictionary* ratio, 
 
 // ---- builders -------------------------------------------------------------------------
 
-void DVDMenuViewCtrl::buildDVDMenuInfo()
+void MenuModelBuilder::buildDVDMenuInfo()
 {
     const DVDMenuInfoRef info = DVDMenuInfo::make();
     m_dvdMenuInfo = info;
@@ -421,7 +430,7 @@ void DVDMenuViewCtrl::buildDVDMenuInfo()
     info->setTitlePages(pages);
 }
 
-void DVDMenuViewCtrl::initDvdMenuMainPage(const DVDMenuInfoRef& info)
+void MenuModelBuilder::initDvdMenuMainPage(const DVDMenuInfoRef& info)
 {
     if (!info)
         return;
@@ -470,7 +479,7 @@ void DVDMenuViewCtrl::initDvdMenuMainPage(const DVDMenuInfoRef& info)
     info->setMainPage(main);
 }
 
-void DVDMenuViewCtrl::menuTemplateChanged()
+void MenuModelBuilder::menuTemplateChanged()
 {
     Host::Array titles = titleNodes();
     if (titles.isEmpty() || !m_dvdMenuInfo)
@@ -543,7 +552,7 @@ void DVDMenuViewCtrl::menuTemplateChanged()
     resetGlobalMenuInfo(info);
 }
 
-void DVDMenuViewCtrl::refreshDVDMenuInfo()
+void MenuModelBuilder::refreshDVDMenuInfo()
 {
     Host::Array titles = titleNodes();
     if (titles.isEmpty() || !m_dvdMenuInfo)
@@ -635,7 +644,7 @@ void DVDMenuViewCtrl::refreshDVDMenuInfo()
     resetGlobalMenuInfo(info);
 }
 
-void DVDMenuViewCtrl::reLoadDVDMenuData()
+void MenuModelBuilder::reLoadDVDMenuData()
 {
     Host::Array titles = titleNodes();
     if (titles.isEmpty() || !m_dvdMenuInfo)
@@ -682,14 +691,14 @@ void DVDMenuViewCtrl::reLoadDVDMenuData()
 
 // ---- queries ------------------------------------------------------------------------------
 
-MenuPageRef DVDMenuViewCtrl::getOldPageInfo(int index) const
+MenuPageRef MenuModelBuilder::getOldPageInfo(int index) const
 {
     if (!m_dvdMenuInfo || index < 0 || index >= m_dvdMenuInfo->titlePages().count())
         return nullptr;
     return m_dvdMenuInfo->titlePages().objectAt<MenuPage>(index);
 }
 
-Host::Dictionary DVDMenuViewCtrl::getOldFrameInfo(const MediaNodeRef& node) const
+Host::Dictionary MenuModelBuilder::getOldFrameInfo(const MediaNodeRef& node) const
 {
     if (!m_dvdMenuInfo || !node)
         return {};
@@ -709,7 +718,7 @@ Host::Dictionary DVDMenuViewCtrl::getOldFrameInfo(const MediaNodeRef& node) cons
     return {};
 }
 
-bool DVDMenuViewCtrl::isMenuPage(const MenuPageRef& page, const MediaNodeRef& node)
+bool MenuModelBuilder::isMenuPage(const MenuPageRef& page, const MediaNodeRef& node)
 {
     if (!page || !node)
         return false;
@@ -722,13 +731,13 @@ bool DVDMenuViewCtrl::isMenuPage(const MenuPageRef& page, const MediaNodeRef& no
     return false;
 }
 
-void DVDMenuViewCtrl::resetGlobalMenuInfo(const DVDMenuInfoRef& info)
+void MenuModelBuilder::resetGlobalMenuInfo(const DVDMenuInfoRef& info)
 {
     PJDocument::defaultDocument().setDvdMenuInfo(info);
     m_dvdMenuInfo = info;
 }
 
-void DVDMenuViewCtrl::initDVDMenuInfo()
+void MenuModelBuilder::initDVDMenuInfo()
 {
     if (!m_dvdMenuInfo)
         return;
@@ -739,7 +748,7 @@ void DVDMenuViewCtrl::initDVDMenuInfo()
         m_dvdMenuInfo->titlePages().append(Host::fromObject(MenuPage::make()));
 }
 
-double DVDMenuViewCtrl::getMenuVideoLength() const
+double MenuModelBuilder::getMenuVideoLength() const
 {
     if (!m_dvdMenuInfo || m_dvdMenuInfo->bNoMenu())
         return 0;
