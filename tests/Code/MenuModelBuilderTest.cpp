@@ -239,6 +239,86 @@ TEST_F(MenuModelBuilderTest, TextListsLabelTitlesByFileSlideshowAndGroup)
     EXPECT_TRUE(page->frames().isEmpty());
 }
 
+// A title whose media did not load when the project was reopened stays in
+// the project; the menu names it from what the package stored, as it was
+// named while its file loaded, both when re-binding and when rebuilding.
+TEST_F(MenuModelBuilderTest, TitlesWhoseMediaDidNotLoadKeepTheirNames)
+{
+    const QString media = tree.root + QStringLiteral("/media");
+    const MediaNodeRef group = MediaNode::init();
+    group->addChild(PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "a.mov")));
+    group->addChild(PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "b.mov")));
+    document().setMediaNodes(Host::Array::fromVariantList(
+        {mediaNodeValue(
+             PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "Summer Trip.mp4"))),
+         mediaNodeValue(group),
+         mediaNodeValue(
+             PackageTestSupport::videoNode(PackageTestSupport::makeMediaFile(media, "kept.mp4")))}));
+    // The titles' texts (a rebuilt page keeps the disc title elsewhere).
+    const auto labels = [](const DVDMenuInfoRef& info) {
+        QStringList found;
+        const Host::Array texts = pageAt(info, 0)->texts();
+        for (int i = 0; i < texts.count(); ++i)
+            if (nodeOf(texts.dictionaryAt(i)))
+                found.append(texts.dictionaryAt(i).string(menu_text));
+        return found.join(QLatin1Char('|')).toStdString();
+    };
+    const std::string named = "Summer Trip|a.mov|kept";
+    ASSERT_EQ(labels(build(QStringLiteral("Lines"))), named);
+    const QString package = tree.root + QStringLiteral("/Unavailable");
+    ASSERT_TRUE(document().saveAs(package)) << document().lastError().toString().toStdString();
+
+    document().newOne();
+    ASSERT_TRUE(document().open(PJDocument::packagePathFor(package)))
+        << document().lastError().toString().toStdString();
+    QList<Pelliform::OY_MediaItemRef> items = PackageTestSupport::reloadedItems(document().mediaNodes());
+    items.removeIf([](const Pelliform::OY_MediaItemRef& item) {
+        const QString name = QFileInfo(item->mediaPath()).fileName();
+        return name == QLatin1String("Summer Trip.mp4") || name == QLatin1String("a.mov");
+    });
+    MediaNodeManager::share().refreshDocMediaNodeByArray(items);
+    ASSERT_TRUE(titleAt(0)->isUnavailable());
+    ASSERT_TRUE(titleAt(1)->childAtIndex(0)->isUnavailable());
+    ASSERT_FALSE(titleAt(2)->isUnavailable());
+
+    MenuModelBuilder reopened(std::make_unique<TemplateManager>(tree.folders));
+    reopened.setDvdMenuInfo(document().dvdMenuInfo());
+    reopened.reLoadDVDMenuData();
+    EXPECT_EQ(labels(reopened.dvdMenuInfo()), named);
+    reopened.setTemplateID(QStringLiteral("Lines"));
+    reopened.menuTemplateChanged();
+    EXPECT_EQ(labels(reopened.dvdMenuInfo()), named);
+
+    // What a package may hold of such a title: the name wins, else the path's
+    // file; nothing stored names it with nothing.
+    const struct
+    {
+        QVariantMap stored;
+        const char* title;
+        const char* inGroup;
+    } cases[] = {
+        {{{"name", "Holiday"}, {"path", "/gone/x.mp4"}}, "Holiday", "x.mp4"},
+        {{{"path", "/gone/beach.day.mov"}}, "beach.day", "beach.day.mov"},
+        {{{"name", "Holiday"}}, "Holiday", "Holiday"},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto unavailable = [&] {
+            const MediaNodeRef node = MediaNode::alloc();
+            node->setIFlag_(MediaNode::KindVideo);
+            node->setVideoDict(Host::Dictionary::fromVariantMap(c.stored));
+            node->setUnavailableReason(QStringLiteral("The file is missing."));
+            return node;
+        };
+        const MediaNodeRef inGroup = MediaNode::init();
+        inGroup->addChild(unavailable());
+        document().setMediaNodes(
+            Host::Array::fromVariantList({mediaNodeValue(unavailable()), mediaNodeValue(inGroup)}));
+        EXPECT_EQ(labels(build(QStringLiteral("Lines"))), std::string(c.title) + '|' + c.inGroup);
+    }
+}
+
 TEST_F(MenuModelBuilderTest, NoMenuKeepsThePagesForTheNextTemplate)
 {
     setTitles(7);

@@ -117,20 +117,39 @@ QString mediaFileName(const MediaNodeRef& node)
     return info ? QFileInfo(info->mediaFileName).fileName() : QString();
 }
 
+// A video's name in the menu: its file's name, without the suffix for a
+// title of its own. A video whose media did not load (the project stays
+// open without it) is named from what the package stored, in the same form,
+// so re-binding a reopened project does not blank its menu text.
+QString videoTitleText(const MediaNodeRef& node, bool withSuffix)
+{
+    if (node->mediaItem()) {
+        const QString fileName = mediaFileName(node);
+        return withSuffix ? fileName : QFileInfo(fileName).completeBaseName();
+    }
+    const Host::Dictionary stored = node->videoDict();
+    const QString path = stored ? stored.string(QStringLiteral("path")) : QString();
+    // The stored name is the file's name without suffix.
+    if (withSuffix && !path.isEmpty())
+        return QFileInfo(path).fileName();
+    const QString name = stored ? stored.string(QStringLiteral("name")) : QString();
+    return name.isEmpty() ? QFileInfo(path).completeBaseName() : name;
+}
+
 QString titleText(const MediaNodeRef& node)
 {
     if (!node)
         return {};
     switch (node->iFlag_()) {
     case MediaNode::KindVideo:
-        return QFileInfo(mediaFileName(node)).completeBaseName();
+        return videoTitleText(node, false);
     case MediaNode::KindSlideshow:
         return node->strSlideName_();
     case MediaNode::KindGroup: {
         const MediaNodeRef first = node->childAtIndex(0);
         if (!first)
             return {};
-        return first->iFlag_() == MediaNode::KindVideo ? mediaFileName(first) : first->strSlideName_();
+        return first->iFlag_() == MediaNode::KindVideo ? videoTitleText(first, true) : first->strSlideName_();
     }
     default:
         return {};
