@@ -157,7 +157,8 @@ TEST_F(ShellProcess, SecondStartHandsOverAndEndsWithoutAWindow)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_FALSE(second->readAllStandardOutput().contains("first-paint")); // it never drew a window
 
-    EXPECT_TRUE(processEventsUntil([&] { return logText().contains("Brought GuideWndController forward"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return logText().contains("Brought GuideWndController forward"); },
+                                  kStartWaitMs));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 

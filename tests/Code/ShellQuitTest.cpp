@@ -34,7 +34,8 @@ using TestEnvironment::processEventsUntil;
 namespace {
 
 constexpr int kStartWaitMs = 30000; // generous: a predicate wait, not a time check
-constexpr int kQuitMs = 5000;
+// Also a predicate wait: a loaded machine may take seconds to save and end.
+constexpr int kQuitMs = 30000;
 
 // The archive as the property-list writer writes it again, with every path
 // into the package from named into to.
