@@ -722,16 +722,106 @@ void MediaDVDController::controlAllFinish()
         m_ctrlDelegate->dvdControlAllFinish(this);
 }
 
+void MediaDVDControlDelegate::dvdControlAsk(MediaDVDController* control, Question question, Reply reply)
+{
+    const auto asInt = [](const auto& answer) -> std::optional<int> {
+        if (answer)
+            return int(*answer);
+        return std::nullopt;
+    };
+    switch (question) {
+    case Question::NoMediaReady:
+        reply(asInt(dvdControlNoMediaReady(control)));
+        return;
+    case Question::NoSpace:
+        reply(asInt(dvdControlNoSpace(control)));
+        return;
+    case Question::EraseDisc:
+        reply(dvdControlEraseDisc(control));
+        return;
+    case Question::NoBlankDisc:
+        reply(asInt(dvdControlNoBlankDisc(control)));
+        return;
+    case Question::AllReadyToBurn:
+        reply(asInt(dvdControlAllReadyToBurn(control)));
+        return;
+    }
+    reply(std::nullopt);
+}
+
+namespace {
+
+// One question's answer, shared by the waiting job queue and the reply the
+// delegate holds; the reply's last copy, dropped unanswered, answers stop.
+struct ControllerQuestionState
+{
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::optional<int> answer;
+
+    void set(std::optional<int> value)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (done)
+                return;
+            done = true;
+            answer = value;
+        }
+        answered.notify_all();
+    }
+};
+
+struct ControllerQuestionReply
+{
+    explicit ControllerQuestionReply(std::shared_ptr<ControllerQuestionState> s) : state(std::move(s)) {}
+    ControllerQuestionReply(const ControllerQuestionReply&) = delete;
+    ControllerQuestionReply& operator=(const ControllerQuestionReply&) = delete;
+    ~ControllerQuestionReply() { state->set(0); }
+    std::shared_ptr<ControllerQuestionState> state;
+};
+
+} // namespace
+
 template <class Answer>
 std::optional<Answer>
 MediaDVDController::ask(std::optional<Answer> (MediaDVDControlDelegate::*question)(MediaDVDController*))
 {
-    std::optional<Answer> answer;
-    Host::dispatchSyncMain([&] {
-        if (m_ctrlDelegate)
-            answer = (m_ctrlDelegate->*question)(this);
+    using Q = MediaDVDControlDelegate::Question;
+    Q which = Q::AllReadyToBurn;
+    if constexpr (std::is_same_v<Answer, int>) {
+        which = Q::EraseDisc;
+    } else {
+        if (question == &MediaDVDControlDelegate::dvdControlNoMediaReady)
+            which = Q::NoMediaReady;
+        else if (question == &MediaDVDControlDelegate::dvdControlNoSpace)
+            which = Q::NoSpace;
+        else if (question == &MediaDVDControlDelegate::dvdControlNoBlankDisc)
+            which = Q::NoBlankDisc;
+    }
+    auto state = std::make_shared<ControllerQuestionState>();
+    auto reply = std::make_shared<ControllerQuestionReply>(state);
+    // Posted, not run in a sync call: the delegate may hold the question
+    // without a loop of its own while another of its boxes is open.
+    Host::dispatchAsyncMain([weak = weak_from_this(), which, reply = std::move(reply)]() mutable {
+        const auto self = weak.lock();
+        if (!self || !self->m_ctrlDelegate) {
+            reply->state->set(std::nullopt);
+            return;
+        }
+        self->m_ctrlDelegate->dvdControlAsk(self.get(), which, [reply = std::move(reply)](std::optional<int> answer) {
+            reply->state->set(answer);
+        });
     });
-    return answer;
+    std::unique_lock lock(state->mutex);
+    while (!state->answered.wait_for(lock, std::chrono::milliseconds(100), [&] { return state->done; })) {
+        if (m_isOperateCanceled)
+            return Answer(0);
+    }
+    if (!state->answer)
+        return std::nullopt;
+    return Answer(*state->answer);
 }
 
 template std::optional<bool>

@@ -691,6 +691,76 @@ TEST(BurnJob, ClosingTheEraseQuestionStopsTheJob)
     EXPECT_FALSE(sent.contains(QStringLiteral("BurnState/Burn_Failed")));
 }
 
+// Stop pressed just before the drive's erase question arrives: the question
+// waits for the cancel question. YES stops the job with the disc as it was;
+// NO brings the erase question, whose answer burns the disc. Neither needs a
+// second Stop.
+class StopBeforeEraseJob : public BurnProgressWndCtrl
+{
+public:
+    bool eraseArrived = false;
+    void dvdControlAsk(Trennic::MediaDVDController* control, Question question, Reply reply) override
+    {
+        if (question != Question::EraseDisc || stopped) {
+            BurnProgressWndCtrl::dvdControlAsk(control, question, std::move(reply));
+            return;
+        }
+        stopped = true;
+        QTimer::singleShot(0, this, [this] { clickCancel(); });
+        QTimer::singleShot(0, this, [this, control, question, reply = std::move(reply)] {
+            BurnProgressWndCtrl::dvdControlAsk(control, question, reply);
+            eraseArrived = true;
+        });
+    }
+
+private:
+    bool stopped = false;
+};
+
+TEST(BurnJob, AnEraseQuestionDuringTheCancelQuestionWaitsForIt)
+{
+    for (const qint64 answer : {qint64(1), qint64(2)}) {
+        SCOPED_TRACE(answer == 1 ? "YES" : "NO");
+        const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-stop-erase-%1").arg(answer));
+        const PseudoDrive drive(folder);
+        const QByteArray written = drive.holdData();
+        ASSERT_FALSE(written.isEmpty());
+        const Project project = smallProject();
+        JobRunOf<StopBeforeEraseJob> run(project, BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Stopped"));
+        run.job.setDriveAddress(drive.address);
+        bool heldWhileOpen = false;
+        run.answers = [&](const QString& message) {
+            if (message != kCancelQuestion)
+                return qint64(1); // Erase then Burn
+            heldWhileOpen = TestEnvironment::processEventsUntil([&] { return run.job.eraseArrived; }, 60'000) &&
+                            run.job.heldReportCount() > 0;
+            return answer;
+        };
+        QList<double> lengths;
+        run.onSuccess = [&](JobRunOf<StopBeforeEraseJob>&) {
+            lengths = lsdvdLengths(drive.file);
+            return false;
+        };
+        run.run();
+
+        EXPECT_TRUE(heldWhileOpen);
+        EXPECT_FALSE(run.job.isBurning());
+        EXPECT_FALSE(run.job.window()->isVisible());
+        if (answer == 1) {
+            EXPECT_EQ(run.boxes, QStringList{kCancelQuestion});
+            EXPECT_FALSE(run.finished);
+            EXPECT_EQ(TestEnvironment::readFile(drive.file), written);
+        } else {
+            EXPECT_EQ(run.boxes, QStringList({kCancelQuestion, kEraseQuestion}));
+            EXPECT_TRUE(run.finished);
+            ASSERT_EQ(lengths.size(), 3);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(lengths[i], project.lengths[i], 1.0) << "title " << i + 1;
+        }
+        EXPECT_TRUE(slideshowFolders().isEmpty());
+    }
+}
+
 // A burn that fails on the drive shows the failure window; its Locate keeps
 // the job's image, mounts it through the disk service and shows the mount in
 // the file manager; at quit the image is detached and removed.

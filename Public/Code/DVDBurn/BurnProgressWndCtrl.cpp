@@ -35,7 +35,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -719,22 +718,14 @@ qint64 BurnProgressWndCtrl::askQuestion(const QString& question, const QString& 
 }
 
 // A question that comes while the cancel question is open waits for its
-// answer: after YES the job stops without asking.
-template <class Answer> std::optional<Answer> BurnProgressWndCtrl::answerAfterCancelQuestion()
+// answer without a loop of its own: held with the other reports, it is asked
+// after NO; after YES its reply goes unanswered, which the controller takes
+// for a stop.
+void BurnProgressWndCtrl::dvdControlAsk(MediaDVDController* control, Question question, Reply reply)
 {
-    if (!m_askingCancel)
-        return std::nullopt;
-    QEventLoop loop;
-    auto* poll = new QTimer(&loop);
-    connect(poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (m_cancelAnswer >= 0)
-            loop.quit();
+    deliver([this, control, question, reply = std::move(reply)] {
+        MediaDVDControlDelegate::dvdControlAsk(control, question, reply);
     });
-    poll->start(20);
-    loop.exec();
-    if (m_cancelAnswer == 1)
-        return Answer(0);
-    return std::nullopt;
 }
 
 void BurnProgressWndCtrl::stopSequence()
@@ -756,8 +747,6 @@ void BurnProgressWndCtrl::stopSequence()
 #define BRENNOW_YES_NO_QUESTION(method, text)                                                                 \
     std::optional<bool> BurnProgressWndCtrl::method(MediaDVDController*)                                       \
     {                                                                                                          \
-        if (const auto stop = answerAfterCancelQuestion<bool>())                                               \
-            return false;                                                                                      \
         if (askQuestion(text, tr_("Continue"), tr_("Cancel")) == 1)                                            \
             return true;                                                                                       \
         stopSequence();                                                                                        \
@@ -773,8 +762,6 @@ BRENNOW_YES_NO_QUESTION(dvdControlNoSpace, tr_("There is not enough space in you
 
 std::optional<int> BurnProgressWndCtrl::dvdControlEraseDisc(MediaDVDController*)
 {
-    if (answerAfterCancelQuestion<int>())
-        return 0;
     const qint64 code = askQuestion(tr_("The disc is not empty. Click 'Erase then Burn' to continue, or you can "
                                         "change another disc to retry."),
                                     tr_("Erase then Burn"), tr_("Retry"));
@@ -790,8 +777,6 @@ std::optional<int> BurnProgressWndCtrl::dvdControlEraseDisc(MediaDVDController*)
 
 std::optional<bool> BurnProgressWndCtrl::dvdControlAllReadyToBurn(MediaDVDController*)
 {
-    if (answerAfterCancelQuestion<bool>())
-        return false;
     OY_Logger::share().logInfo(QStringLiteral("DVD All Ready to burn"));
     QTimer::singleShot(0, this, [this] { setCloseEnabled(false); });
     const int index = currentDriveIndex();
@@ -989,11 +974,9 @@ bool BurnProgressWndCtrl::windowShouldClose()
     if (!m_bBurning)
         return true;
     m_askingCancel = true;
-    m_cancelAnswer = -1;
     if (m_brennowCtrl)
         m_brennowCtrl->pauseEncoding();
     const qint64 code = askQuestion(tr_("Are you sure you want to cancel burning?"), tr_("YES"), tr_("NO"));
-    m_cancelAnswer = code == 1 ? 1 : 0;
     m_askingCancel = false;
     if (code != 1) {
         if (m_brennowCtrl)

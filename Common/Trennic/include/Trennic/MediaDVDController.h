@@ -143,6 +143,15 @@ public:
         (void)control;
         return std::nullopt;
     }
+    // How the job queue puts each of those questions: it waits for the one
+    // answer (bool questions as 0 or 1; std::nullopt: not implemented). The
+    // default answers in the call; a delegate may keep the reply and answer
+    // later from the main loop (a question that must wait for another one
+    // already on screen). A reply dropped unanswered, or a stop of the
+    // controller, ends the wait as a stop.
+    enum class Question { NoMediaReady, NoSpace, EraseDisc, NoBlankDisc, AllReadyToBurn };
+    using Reply = std::function<void(std::optional<int> answer)>;
+    virtual void dvdControlAsk(MediaDVDController* control, Question question, Reply reply);
     // A job stopped: sent by the stop operations (before they return) and
     // once more by the wait that the stop ended, or after a question answered
     // with stop.
@@ -367,8 +376,9 @@ private:
     // Main thread: the percentage to 0, then the delegate.
     void controlAllFinish();
     void postStop();
-    // Asks on the main thread and waits for the answer; nullopt without a
-    // delegate or an answer. Job queue.
+    // Asks on the main thread and waits for the answer, which may come from a
+    // later turn of the main loop; nullopt without a delegate or an answer,
+    // the stop answer (0) when the job is stopped meanwhile. Job queue.
     template <class Answer>
     std::optional<Answer> ask(std::optional<Answer> (MediaDVDControlDelegate::*question)(MediaDVDController*));
 

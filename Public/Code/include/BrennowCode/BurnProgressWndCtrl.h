@@ -14,8 +14,9 @@
 //
 // Main thread only. The exporter's reports come on its thread and are handled
 // on the main thread; the controller's reports come there already. Reports
-// that arrive while the cancel question is open are held (the run paused),
-// dropped after YES, handled in order after NO.
+// and disc questions that arrive while the cancel question is open are held
+// (the run paused), dropped after YES (a dropped question answers stop),
+// handled in order after NO.
 
 #include "BrennowCode/SliderConverterTask.h"
 
@@ -117,6 +118,7 @@ public:
     std::optional<int> dvdControlEraseDisc(Trennic::MediaDVDController* control) override;
     std::optional<bool> dvdControlNoBlankDisc(Trennic::MediaDVDController* control) override;
     std::optional<bool> dvdControlAllReadyToBurn(Trennic::MediaDVDController* control) override;
+    void dvdControlAsk(Trennic::MediaDVDController* control, Question question, Reply reply) override;
     void dvdControlDidStop(Trennic::MediaDVDController* control) override;
     void dvdControlAllFinish(Trennic::MediaDVDController* control) override;
 
@@ -196,7 +198,6 @@ private:
     void endModal();
     void cleanUp();
     void setCloseEnabled(bool enabled);
-    template <class Answer> std::optional<Answer> answerAfterCancelQuestion();
     qint64 runBox(MGMessageBox& box);
     qint64 askQuestion(const QString& question, const QString& defaultButton, const QString& otherButton);
     // Finish actions.
@@ -233,7 +234,6 @@ private:
     bool m_failed = false;
     double m_slideshowPercent = 0;
     bool m_askingCancel = false;
-    int m_cancelAnswer = -1; // of the open cancel question; -1 while it is open
     std::deque<std::function<void()>> m_held;
 
     // Finish.
