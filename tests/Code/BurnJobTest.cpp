@@ -145,14 +145,16 @@ template <class Job> struct JobRunOf
     std::function<bool(JobRunOf&)> onSuccess;
     bool finished = false;
 
-    JobRunOf(const Project& project, quint64 type, const QString& folder, const QString& name)
+    JobRunOf(const Project& project, BurnTarget target, const QString& folder, const QString& name)
     {
-        job.setDvdMenuInfo(project.info);
-        job.setBurnMediaType(type);
-        job.setOutputPath(folder);
-        job.setOutputName(name);
-        job.setDTotalLength(project.lengths[0] + project.lengths[1] + project.lengths[2]);
-        job.setDTotalSlideshowLength(project.lengths[2]);
+        BurnJobSettings settings;
+        settings.dvdMenuInfo = project.info;
+        settings.target = target;
+        settings.outputPath = folder;
+        settings.outputName = name;
+        settings.dTotalLength = project.lengths[0] + project.lengths[1] + project.lengths[2];
+        settings.dTotalSlideshowLength = project.lengths[2];
+        job.setSettings(settings);
         job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionNothing);
         job.setBoxRunnerForTesting([this](MGMessageBox& box) {
             const QString message = box.messageTextField()->text();
@@ -160,6 +162,13 @@ template <class Job> struct JobRunOf
             notes.append(box.noteTextField() ? box.noteTextField()->text() : QString());
             return answers(message);
         });
+    }
+
+    void setDriveAddress(const QString& address)
+    {
+        BurnJobSettings settings = job.settings();
+        settings.driverAddress = address;
+        job.setSettings(settings);
     }
 
     void run()
@@ -210,7 +219,7 @@ void expectProjectUnchanged(const Project& project)
 struct Target
 {
     const char* name;
-    quint64 type;
+    BurnTarget type;
     QString output; // relative to the folder
 };
 
@@ -310,8 +319,8 @@ TEST_P(BurnJobTargets, AuthorsThreeTitlesAndLeavesNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, BurnJobTargets,
-                         testing::Values(Target{"folder", BurnProgressWndCtrl::kTypeFolder, QStringLiteral("MyDisc")},
-                                         Target{"image", BurnProgressWndCtrl::kTypeISO, QStringLiteral("MyDisc.iso")}),
+                         testing::Values(Target{"folder", BurnTarget::ToFolder, QStringLiteral("MyDisc")},
+                                         Target{"image", BurnTarget::ToISO, QStringLiteral("MyDisc.iso")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A screen reader hears a titled window, a progress bar with a value and the
@@ -355,10 +364,10 @@ TEST(BurnJob, StopsLeaveNothingAndNoResumes)
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         const Project project = smallProject();
-        JobRun run(project, BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Stopped"));
+        JobRun run(project, BurnTarget::ToFolder, folder, QStringLiteral("Stopped"));
         bool asked = false;
         run.answers = [&](const QString& message) { return message == kCancelQuestion ? c.answer : 1; };
-        const double share = BurnProgressWndCtrl::slideshowShare(BurnProgressWndCtrl::kTypeFolder, project.lengths[2],
+        const double share = BurnProgressWndCtrl::slideshowShare(BurnTarget::ToFolder, project.lengths[2],
                                                                  project.lengths[0] + project.lengths[1] +
                                                                      project.lengths[2],
                                                                  false, 1);
@@ -394,7 +403,7 @@ TEST(BurnJob, StoppedReplacementKeepsTheOldImage)
     const QString image = QDir(folder).filePath(QStringLiteral("Old.iso"));
     const QByteArray oldBytes = QByteArray("an image made earlier\n").repeated(1000);
     ASSERT_TRUE(TestEnvironment::writeFile(image, oldBytes));
-    JobRun run(smallProject(), BurnProgressWndCtrl::kTypeISO, folder, QStringLiteral("Old"));
+    JobRun run(smallProject(), BurnTarget::ToISO, folder, QStringLiteral("Old"));
     run.answers = [](const QString&) { return 1; };
     bool asked = false;
     run.onTick = [&](JobRun& r) {
@@ -418,7 +427,7 @@ TEST(BurnJob, FailuresShowTheMessage)
     ASSERT_TRUE(TestEnvironment::writeFile(notAFolder, "x"));
     {
         BurnEvents events;
-        JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, notAFolder, QStringLiteral("Disc"));
+        JobRun run(smallProject(), BurnTarget::ToFolder, notAFolder, QStringLiteral("Disc"));
         run.run();
         EXPECT_EQ(run.boxes, QStringList{kFailure});
         EXPECT_EQ(run.notes, QStringList{notAFolder + QStringLiteral(" is not a folder.")});
@@ -436,7 +445,7 @@ TEST(BurnJob, FailuresShowTheMessage)
         const QString folder = QDir(scratch).filePath(QStringLiteral("out"));
         QDir().mkpath(folder);
         BurnEvents events;
-        JobRun run(smallProject(music), BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Disc"));
+        JobRun run(smallProject(music), BurnTarget::ToFolder, folder, QStringLiteral("Disc"));
         run.run();
         EXPECT_EQ(run.boxes, QStringList{kFailure});
         ASSERT_EQ(run.notes.size(), 1);
@@ -467,7 +476,7 @@ TEST(BurnJob, AnOutputThatWouldReplaceATitlesVideoIsRefused)
     page->frames().dictionaryAt(0).setValue(Trennic::menu_itemVideo,
                                             Host::fromObject(MediaItems::itemFor(video)));
 
-    JobRun run(project, BurnProgressWndCtrl::kTypeFolder, scratch, QStringLiteral("Holiday"));
+    JobRun run(project, BurnTarget::ToFolder, scratch, QStringLiteral("Holiday"));
     run.run();
     EXPECT_EQ(run.boxes, QStringList{kFailure});
     ASSERT_EQ(run.notes.size(), 1);
@@ -522,7 +531,7 @@ TEST(BurnJob, FullAndReadOnlyVolumesNameTheCause)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
-        JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, c.folder, QStringLiteral("Disc"));
+        JobRun run(smallProject(), BurnTarget::ToFolder, c.folder, QStringLiteral("Disc"));
         run.run();
         EXPECT_EQ(run.boxes, QStringList{kFailure});
         EXPECT_EQ(run.notes, QStringList{c.note});
@@ -540,7 +549,7 @@ TEST(BurnJob, ReportsWaitForTheCancelQuestion)
         const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-held-%1").arg(answer));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Held"));
+        JobRun run(smallProject(), BurnTarget::ToFolder, folder, QStringLiteral("Held"));
         bool asked = false;
         bool held = false;
         run.answers = [&](const QString& message) {
@@ -589,7 +598,7 @@ TEST(BurnJob, ShutdownCountsDownThenAsks)
         const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-shutdown"));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        JobRun run(smallProject(), BurnProgressWndCtrl::kTypeFolder, folder, QStringLiteral("Off"));
+        JobRun run(smallProject(), BurnTarget::ToFolder, folder, QStringLiteral("Off"));
         run.job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionShutdown);
         run.job.setCountdownSecondsForTesting(2);
         int powerOffs = 0;
@@ -631,8 +640,8 @@ TEST(BurnJob, DriveHoldingDataIsErasedThenBurnedAndBurnsAnotherDisc)
     ASSERT_FALSE(drive.holdData().isEmpty());
     const Project project = smallProject();
     BurnEvents events;
-    JobRun run(project, BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Holiday"));
-    run.job.setDriveAddress(drive.address);
+    JobRun run(project, BurnTarget::ToDisc, folder, QStringLiteral("Holiday"));
+    run.setDriveAddress(drive.address);
     int eraseQuestions = 0;
     run.answers = [&](const QString& message) {
         return message == kEraseQuestion && ++eraseQuestions == 1 ? qint64(2) : qint64(1);
@@ -674,8 +683,8 @@ TEST(BurnJob, ClosingTheEraseQuestionStopsTheJob)
     const QByteArray written = drive.holdData();
     ASSERT_FALSE(written.isEmpty());
     BurnEvents events;
-    JobRun run(smallProject(), BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Closed"));
-    run.job.setDriveAddress(drive.address);
+    JobRun run(smallProject(), BurnTarget::ToDisc, folder, QStringLiteral("Closed"));
+    run.setDriveAddress(drive.address);
     run.answers = [](const QString& message) { return message == kEraseQuestion ? qint64(0) : qint64(1); };
     run.run();
 
@@ -726,8 +735,8 @@ TEST(BurnJob, AnEraseQuestionDuringTheCancelQuestionWaitsForIt)
         const QByteArray written = drive.holdData();
         ASSERT_FALSE(written.isEmpty());
         const Project project = smallProject();
-        JobRunOf<StopBeforeEraseJob> run(project, BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Stopped"));
-        run.job.setDriveAddress(drive.address);
+        JobRunOf<StopBeforeEraseJob> run(project, BurnTarget::ToDisc, folder, QStringLiteral("Stopped"));
+        run.setDriveAddress(drive.address);
         bool heldWhileOpen = false;
         run.answers = [&](const QString& message) {
             if (message != kCancelQuestion)
@@ -784,8 +793,8 @@ TEST_F(BurnJobLocate, LocateMountsTheKeptImageAndQuitDetachesIt)
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            [](const QDBusMessage& call) { return call.createReply(); });
     BurnEvents events;
-    JobRunOf<ImageGoneJob> run(smallProject(), BurnProgressWndCtrl::kTypeDisc, folder, QStringLiteral("Lost"));
-    run.job.setDriveAddress(drive.address);
+    JobRunOf<ImageGoneJob> run(smallProject(), BurnTarget::ToDisc, folder, QStringLiteral("Lost"));
+    run.setDriveAddress(drive.address);
     bool located = false;
     run.job.setBoxRunnerForTesting([&](MGMessageBox& box) -> qint64 {
         if (run.job.openBox() == &box) { // a question or message

@@ -301,7 +301,7 @@ TEST_F(BurnPage, TheJobGetsTheChosenDriveByAddressAndTheInhibitWhileItRuns)
     page->discLabelField()->setText(QStringLiteral("Disc"));
     page->clickBurn();
     ASSERT_TRUE(m_job.has_value());
-    EXPECT_EQ(m_job->burnMediaType, 2);
+    EXPECT_EQ(m_job->target, BurnTarget::ToDisc);
     EXPECT_EQ(m_job->driverAddress, second);
     EXPECT_EQ(m_job->outputName, QStringLiteral("Disc"));
     EXPECT_EQ(m_powerDuringJob, QList<bool>{false});
@@ -381,7 +381,7 @@ TEST_F(BurnPage, AnExistingOutputAsksBeforeItIsReplacedAndIsNeverDeleted)
         EXPECT_EQ(m_job.has_value(), !c.exists || c.replace);
         if (m_job) {
             EXPECT_EQ(m_job->outputPath, m_output);
-            EXPECT_EQ(m_job->burnMediaType, c.target == BurnViewCtrl::ToISO ? 1 : 0);
+            EXPECT_EQ(m_job->target, c.target);
             EXPECT_EQ(m_job->outputName,
                       c.target == BurnViewCtrl::ToDVDMedia ? c.label + QStringLiteral(".DVDMedia") : c.label);
         }

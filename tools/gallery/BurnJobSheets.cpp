@@ -15,7 +15,7 @@ namespace Gallery {
 
 namespace {
 
-QImage job(int scale, BurnProgressWndCtrl::Scene scene, double percent, quint64 type)
+QImage job(int scale, BurnProgressWndCtrl::Scene scene, double percent, BurnTarget type)
 {
     BurnProgressWndCtrl ctr;
     ctr.showSceneForGallery(scene, percent, type);
@@ -48,7 +48,7 @@ QImage burnJobSheet()
     using Scene = BurnProgressWndCtrl::Scene;
     const QList<std::pair<QString, std::function<QImage(int)>>> samples = {
         {QStringLiteral("running, 42%"),
-         [](int s) { return job(s, Scene::Running, 42, BurnProgressWndCtrl::kTypeDisc); }},
+         [](int s) { return job(s, Scene::Running, 42, BurnTarget::ToDisc); }},
         {QStringLiteral("asking: cancel question"),
          [](int s) {
              return box(s, QStringLiteral("Are you sure you want to cancel burning?"), QStringLiteral("YES"),
@@ -61,14 +61,14 @@ QImage burnJobSheet()
                                        "change another disc to retry."),
                         QStringLiteral("Erase then Burn"), QStringLiteral("Retry"));
          }},
-        {QStringLiteral("failed"), [](int s) { return job(s, Scene::Failed, 63, BurnProgressWndCtrl::kTypeISO); }},
+        {QStringLiteral("failed"), [](int s) { return job(s, Scene::Failed, 63, BurnTarget::ToISO); }},
         {QStringLiteral("failed: the message"),
          [](int s) { return box(s, QStringLiteral("Burn DVD failed for some unknown reasons."), QStringLiteral("OK"), {}); }},
         {QStringLiteral("failed: the failure window"), failureWindow},
         {QStringLiteral("finished, disc (Burn to another DVD)"),
-         [](int s) { return job(s, Scene::Finished, 100, BurnProgressWndCtrl::kTypeDisc); }},
+         [](int s) { return job(s, Scene::Finished, 100, BurnTarget::ToDisc); }},
         {QStringLiteral("finished, folder (Open Folder)"),
-         [](int s) { return job(s, Scene::Finished, 100, BurnProgressWndCtrl::kTypeFolder); }},
+         [](int s) { return job(s, Scene::Finished, 100, BurnTarget::ToFolder); }},
         {QStringLiteral("counting down"),
          [](int s) {
              return box(s, QStringLiteral("Shutdown in 30 seconds."), QStringLiteral("Shutdown Now"),

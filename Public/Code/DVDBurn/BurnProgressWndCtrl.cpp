@@ -252,7 +252,7 @@ void BurnProgressWndCtrl::buildWindow()
 
 bool BurnProgressWndCtrl::isDiscJob() const
 {
-    return m_burnMediaType == kTypeDisc;
+    return m_settings.isDisc();
 }
 
 void BurnProgressWndCtrl::initWndUI(QWidget* parent)
@@ -277,10 +277,10 @@ void BurnProgressWndCtrl::initWndUI(QWidget* parent)
     m_imgBurnStatus->hide();
 }
 
-double BurnProgressWndCtrl::slideshowShare(quint64 mediaType, double slideshowLength, double totalLength,
+double BurnProgressWndCtrl::slideshowShare(BurnTarget target, double slideshowLength, double totalLength,
                                            bool mainPageValid, int titlePageCount)
 {
-    const double weight = mediaType == kTypeDisc ? 0.4 : mediaType == kTypeISO ? 0.6 : mediaType == kTypeFolder ? 0.8 : 0;
+    const double weight = target == ToDisc ? 0.4 : target == ToISO ? 0.6 : 0.8;
     const double denominator = ((mainPageValid ? 1 : 0) + titlePageCount) * 15 * 8 + slideshowLength + totalLength;
     return denominator > 0 ? weight * slideshowLength / denominator * 100 : 0;
 }
@@ -288,10 +288,10 @@ double BurnProgressWndCtrl::slideshowShare(quint64 mediaType, double slideshowLe
 Host::Dictionary BurnProgressWndCtrl::authoringOptions() const
 {
     Host::Dictionary options = Host::Dictionary::make();
-    options.setValue(QStringLiteral("ratioType"), qint64(m_dvdMenuInfo ? m_dvdMenuInfo->ratioType() : 0));
-    options.setValue(QStringLiteral("tvType"), qint64(m_dvdTVType));
-    options.setValue(QStringLiteral("qualityType"), qint64(m_vBitrate));
-    options.setValue(QStringLiteral("DVDPlaybackMode"), qint64(m_dvdPlaybackMode));
+    options.setValue(QStringLiteral("ratioType"), qint64(m_settings.dvdMenuInfo ? m_settings.dvdMenuInfo->ratioType() : 0));
+    options.setValue(QStringLiteral("tvType"), qint64(m_settings.dvdTVType));
+    options.setValue(QStringLiteral("qualityType"), qint64(m_settings.vBitrate));
+    options.setValue(QStringLiteral("DVDPlaybackMode"), qint64(m_settings.dvdPlaybackMode));
     options.setValue(QStringLiteral("DVDFirstPlayMenu"), true);
     return options;
 }
@@ -305,9 +305,9 @@ int BurnProgressWndCtrl::runModal(QWidget* parent)
     m_bBurning = true;
     m_ended = false;
     m_failed = false;
-    const int pageCount = m_dvdMenuInfo && m_dvdMenuInfo->titlePages() ? m_dvdMenuInfo->titlePages().count() : 0;
-    m_slideshowPercent = slideshowShare(m_burnMediaType, m_dTotalSlideshowLength, m_dTotalLength,
-                                        m_dvdMenuInfo && m_dvdMenuInfo->bMainPageValid(), pageCount);
+    const int pageCount = m_settings.dvdMenuInfo && m_settings.dvdMenuInfo->titlePages() ? m_settings.dvdMenuInfo->titlePages().count() : 0;
+    m_slideshowPercent = slideshowShare(m_settings.target, m_settings.dTotalSlideshowLength, m_settings.dTotalLength,
+                                        m_settings.dvdMenuInfo && m_settings.dvdMenuInfo->bMainPageValid(), pageCount);
     setBar(0, false);
     QTimer::singleShot(0, this, [this] { startConverSlideShow(); });
     m_window->exec();
@@ -367,11 +367,11 @@ void BurnProgressWndCtrl::addSlideTask(const Host::Array& slides, const Host::Di
 void BurnProgressWndCtrl::startConverSlideShow()
 {
     OY_Logger::share().logInfo(QStringLiteral("startConverSlideShow, menuID:%@"),
-                                        m_dvdMenuInfo ? m_dvdMenuInfo->templateName() : QString());
+                                        m_settings.dvdMenuInfo ? m_settings.dvdMenuInfo->templateName() : QString());
     m_aSlideTaskFailed = false;
     m_slideTasks.clear();
     m_slideSrcs.clear();
-    m_tmpDVDMenuInfo = BurnJobModel::copyTmpDVDMenuInfo(m_dvdMenuInfo);
+    m_tmpDVDMenuInfo = BurnJobModel::copyTmpDVDMenuInfo(m_settings.dvdMenuInfo);
     if (!m_tmpDVDMenuInfo) {
         failWithMessage(0, QStringLiteral("no menu information"));
         return;
@@ -531,20 +531,20 @@ int BurnProgressWndCtrl::currentDriveIndex() const
 {
     const auto drives = DiscRecording::drives();
     for (int i = 0; i < drives.size(); ++i)
-        if (drives[i] && drives[i]->address() == m_driveAddress)
+        if (drives[i] && drives[i]->address() == m_settings.driverAddress)
             return i;
     return -1;
 }
 
 QString BurnProgressWndCtrl::finalOutputPath() const
 {
-    const QString path = QDir(m_outputPath).filePath(m_outputName);
-    return m_burnMediaType == kTypeISO ? path + QStringLiteral(".iso") : path;
+    const QString path = QDir(m_settings.outputPath).filePath(m_settings.outputName);
+    return m_settings.isImage() ? path + QStringLiteral(".iso") : path;
 }
 
 bool BurnProgressWndCtrl::makeStage(QString* jobPath)
 {
-    QByteArray pattern = QDir(m_outputPath).filePath(QStringLiteral(".brennow-burn-XXXXXX")).toLocal8Bit();
+    QByteArray pattern = QDir(m_settings.outputPath).filePath(QStringLiteral(".brennow-burn-XXXXXX")).toLocal8Bit();
     if (!::mkdtemp(pattern.data()))
         return false;
     m_stageFolder = QString::fromLocal8Bit(pattern);
@@ -589,13 +589,13 @@ void BurnProgressWndCtrl::startBrennow()
         return;
     }
     bool started = false;
-    if (m_burnMediaType == kTypeDisc) {
+    if (m_settings.isDisc()) {
         const int index = currentDriveIndex();
         if (index < 0) {
-            failWithMessage(13, QStringLiteral("the drive %1 is gone").arg(m_driveAddress));
+            failWithMessage(13, QStringLiteral("the drive %1 is gone").arg(m_settings.driverAddress));
             return;
         }
-        started = m_brennowCtrl->createDVDDisc(index, m_outputName);
+        started = m_brennowCtrl->createDVDDisc(index, m_settings.outputName);
     } else {
         // The job is checked against its own files on the staging path; what
         // the finished output replaces is checked here.
@@ -607,10 +607,10 @@ void BurnProgressWndCtrl::startBrennow()
         QString jobPath;
         if (!makeStage(&jobPath)) {
             failWithMessage(13, QStringLiteral("cannot write in %1: %2")
-                                    .arg(m_outputPath, QString::fromLocal8Bit(::strerror(errno))));
+                                    .arg(m_settings.outputPath, QString::fromLocal8Bit(::strerror(errno))));
             return;
         }
-        started = m_burnMediaType == kTypeISO ? m_brennowCtrl->createDVDISO(jobPath)
+        started = m_settings.isImage() ? m_brennowCtrl->createDVDISO(jobPath)
                                               : m_brennowCtrl->createDVDFolder(jobPath);
     }
     OY_Logger::share().logInfo(QStringLiteral("Start Burn"));
@@ -849,7 +849,7 @@ void BurnProgressWndCtrl::failJob(const MediaDVDControlError& error)
         return;
     m_failed = true;
     // Read before the job's partial output goes and frees what it filled.
-    const QString cause = failureCause(error, {m_outputPath, temporaryRoot()});
+    const QString cause = failureCause(error, {m_settings.outputPath, temporaryRoot()});
     stopEverything();
     m_bBurning = false;
     m_animationView->stopAnimation();
@@ -865,7 +865,7 @@ void BurnProgressWndCtrl::failJob(const MediaDVDControlError& error)
         burnEvent(QStringLiteral("BurnState"), stage);
     removeStage();
     removeSlideshowFolder();
-    if (error.code == MediaDVDController::StatusBurning && m_dvdMenuInfo) {
+    if (error.code == MediaDVDController::StatusBurning && m_settings.dvdMenuInfo) {
         BurnErrorWndCtrl failure;
         failure.setDelegate(this);
         m_openBox = failure.window();
@@ -1021,7 +1021,7 @@ void BurnProgressWndCtrl::clickBurnMore()
     m_bBurning = true;
     m_failed = false;
     const int index = currentDriveIndex();
-    if (!m_brennowCtrl || index < 0 || !m_brennowCtrl->createMoreBurnDisc(index, m_outputName))
+    if (!m_brennowCtrl || index < 0 || !m_brennowCtrl->createMoreBurnDisc(index, m_settings.outputName))
         clickFinish();
 }
 
@@ -1147,9 +1147,9 @@ void BurnProgressWndCtrl::startCountingDown()
                                .replace(QStringLiteral("%ld"), QString::number(m_timeLeft)));
 }
 
-void BurnProgressWndCtrl::showSceneForGallery(Scene scene, double percent, quint64 mediaType)
+void BurnProgressWndCtrl::showSceneForGallery(Scene scene, double percent, BurnTarget target)
 {
-    m_burnMediaType = mediaType;
+    m_settings.target = target;
     initWndUI(nullptr);
     setBar(percent, false);
     if (scene == Scene::Failed) {

@@ -240,6 +240,8 @@ BurnViewCtrl::BurnViewCtrl()
 
 BurnViewCtrl::~BurnViewCtrl()
 {
+    for (MGPullDownButton* button : {_pbtnBurner, _pbtnTVStandard, _pbtnPlayMode})
+        button->setDelegate(nullptr);
     delete _bgView;
 }
 
@@ -388,6 +390,16 @@ void BurnViewCtrl::awakeFromNib()
     _burnBgView->setMaximumWidth(760);
     page->setAlignment(_burnBgView, Qt::AlignHCenter);
 
+    // The settings value follows the widgets from here on.
+    connect(_txtDiscLabel, &QLineEdit::textChanged, this, [this](const QString& text) { m_settings.outputName = text; });
+    connect(_txtOutputFolder, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_settings.outputPath = text; });
+    for (MGPullDownButton* button : {_pbtnBurner, _pbtnTVStandard, _pbtnPlayMode})
+        button->setDelegate(this);
+    m_settings.outputName = _txtDiscLabel->text();
+    m_settings.dvdTVType = int(_pbtnTVStandard->selectedTag());
+    m_settings.dvdPlaybackMode = int(_pbtnPlayMode->selectedTag());
+
     // Choices from the settings; unset keys are written back at once.
     QString folder = defaults().stringForKey(KUDKeyBurnOutputFolder);
     if (folder.isEmpty()) {
@@ -409,6 +421,18 @@ void BurnViewCtrl::awakeFromNib()
 
     _oneClickBox->hide();
     _burnBox->show();
+}
+
+void BurnViewCtrl::titleDidChange(const Host::Notification& notification)
+{
+    if (notification.object == _pbtnTVStandard) {
+        m_settings.dvdTVType = int(_pbtnTVStandard->selectedTag());
+    } else if (notification.object == _pbtnPlayMode) {
+        m_settings.dvdPlaybackMode = int(_pbtnPlayMode->selectedTag());
+    } else if (notification.object == _pbtnBurner) {
+        m_settings.driverIdx = int(_pbtnBurner->selectedTag());
+        m_settings.driverAddress = selectedBurnerAddress();
+    }
 }
 
 // ---- the main window's calls -----------------------------------------------------------------
@@ -453,7 +477,7 @@ MGCheckButton* BurnViewCtrl::radio(Target target) const
 
 void BurnViewCtrl::chooseTarget(Target target, bool rereadBurners)
 {
-    m_target = target;
+    m_settings.target = target;
     for (Target each : {ToDisc, ToFolder, ToISO, ToDVDMedia})
         radio(each)->setState(each == target ? 1 : 0);
     const bool disc = target == ToDisc;
@@ -514,7 +538,7 @@ void BurnViewCtrl::refreshBurner()
         _pbtnBurner->selectItemWithTitle(remembered);
     else if (!items.isEmpty())
         _pbtnBurner->selectItemAtIndex(0);
-    if (m_target == ToDisc) {
+    if (m_settings.target == ToDisc) {
         _pbtnBurner->setEnabled(!items.isEmpty());
         setBurnEnabled(!items.isEmpty());
     }
@@ -675,7 +699,7 @@ bool BurnViewCtrl::checkSpace(double estimateMB)
         temporary = QFileInfo(temporary).absolutePath();
     const double tempFree = Trennic::MediaDVDCommon::getLocalSize(temporary);
     const double outputFree = Trennic::MediaDVDCommon::getLocalSize(_txtOutputFolder->text());
-    const Shortfall shortfall = spaceShortfall(m_target, estimateMB, tempFree, outputFree);
+    const Shortfall shortfall = spaceShortfall(m_settings.target, estimateMB, tempFree, outputFree);
     QString text;
     if (shortfall.temporary > 0)
         text = Host::localizedFormat(
@@ -725,11 +749,22 @@ Trennic::DVDMenuInfoRef BurnViewCtrl::buildMenulessInfo(qint32 ratioType)
 void BurnViewCtrl::clickBurn()
 {
     // 1. The label names one file of the output folder.
-    const QString label = _txtDiscLabel->text();
-    static const QHash<int, QString> suffixes = {{ToDisc, QStringLiteral(".iso")},
-                                                 {ToISO, QStringLiteral(".iso")},
-                                                 {ToDVDMedia, QStringLiteral(".DVDMedia")}};
-    if (!isValidLabel(label, suffixes.value(m_target))) {
+    BurnJobSettings settings = m_settings;
+    const BurnTarget target = settings.target;
+    const QString label = settings.outputName;
+    const auto suffixOf = [](BurnTarget t) {
+        switch (t) {
+        case ToDisc:
+        case ToISO:
+            return QStringLiteral(".iso");
+        case ToDVDMedia:
+            return QStringLiteral(".DVDMedia");
+        case ToFolder:
+            break;
+        }
+        return QString();
+    };
+    if (!isValidLabel(label, suffixOf(target))) {
         panels().message(window(), loc("Please type a valid Lable for your DVD files."), QString(), false);
         _txtDiscLabel->setFocus();
         return;
@@ -752,13 +787,13 @@ void BurnViewCtrl::clickBurn()
 
     // 2-4. Running time, size estimate, free space.
     const double titlesLength = totalFileLength();
-    if (!checkSpace(sizeEstimateMB(_vBitrate, burnLength())))
+    if (!checkSpace(sizeEstimateMB(settings.vBitrate, burnLength())))
         return;
 
     // 5. Replace question.
-    const QString folder = _txtOutputFolder->text();
-    if (m_target != ToDisc) {
-        const QString outputPath = QDir(folder).filePath(label + suffixes.value(m_target));
+    const QString folder = settings.outputPath;
+    if (target != ToDisc) {
+        const QString outputPath = QDir(folder).filePath(label + suffixOf(target));
         OY_Logger::share().logInfo(QStringLiteral("output Path: %@"), outputPath);
         // Replacing the output must never take one of the disc's own files with it.
         if (const auto input = BurnPreflight::inputReplacedBy(
@@ -778,8 +813,8 @@ void BurnViewCtrl::clickBurn()
 
     // 6. Choices.
     defaults().setString(folder, KUDKeyBurnOutputFolder);
-    defaults().setInteger(_pbtnTVStandard->selectedTag(), KUDKeyBurnTVBtnNTSC);
-    defaults().setInteger(_pbtnPlayMode->selectedTag(), KUDKeyBurnPlaybackMode);
+    defaults().setInteger(settings.dvdTVType, KUDKeyBurnTVBtnNTSC);
+    defaults().setInteger(settings.dvdPlaybackMode, KUDKeyBurnPlaybackMode);
     defaults().setInteger(_dvdMenuInfo ? _dvdMenuInfo->ratioType() : 0, KUDKeyBurnAspectRatio);
 
     // 7. The menu model the job authors.
@@ -805,34 +840,26 @@ void BurnViewCtrl::clickBurn()
     sendSourceAnalytics(nodeManager().arrFile_());
 
     // 9-10. The job's settings.
-    BurnJobSettings settings;
     settings.dvdMenuInfo = info;
-    if (m_target == ToDisc) {
-        settings.burnMediaType = 2;
+    if (target == ToDisc) {
+        // The list may have been read again under the same title.
         settings.driverIdx = static_cast<int>(_pbtnBurner->selectedTag());
         settings.driverAddress = selectedBurnerAddress();
         ZRTGaCollectManager::collectBurnTarget(QStringLiteral("DVD"));
-    } else if (m_target == ToISO) {
-        settings.burnMediaType = 1;
+    } else if (target == ToISO) {
         ZRTGaCollectManager::collectBurnTarget(QStringLiteral("ISO"));
     } else {
-        settings.burnMediaType = 0;
         ZRTGaCollectManager::collectBurnTarget(QStringLiteral("DVD Floder"));
     }
-    settings.outputName = label;
-    if (m_target == ToDVDMedia) {
+    if (target == ToDVDMedia) {
         settings.outputName += QStringLiteral(".DVDMedia");
         ZRTGaCollectManager::collectBurnTarget(QStringLiteral("DVDMedia"));
     }
-    settings.outputPath = folder;
-    settings.dvdTVType = static_cast<int>(_pbtnTVStandard->selectedTag());
-    settings.dvdPlaybackMode = static_cast<int>(_pbtnPlayMode->selectedTag());
-    settings.vBitrate = _vBitrate;
     settings.dTotalSlideshowLength = totalSlideShowLength();
     settings.dTotalLength = titlesLength;
     ZRTGaCollectManager::collectBurnTarget(QStringLiteral("TVType"),
                                            settings.dvdTVType == 1 ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
-    ZRTGaCollectManager::collectBurnTarget(QStringLiteral("QualityType"), QString::number(_vBitrate));
+    ZRTGaCollectManager::collectBurnTarget(QStringLiteral("QualityType"), QString::number(settings.vBitrate));
     ZRTGaCollectManager::collectBurnTarget(QStringLiteral("PlaybackMode"),
                                            QString::number(settings.dvdPlaybackMode));
 
@@ -853,16 +880,7 @@ void BurnViewCtrl::clickBurn()
         return;
     }
     BurnProgressWndCtrl job;
-    job.setDvdMenuInfo(settings.dvdMenuInfo);
-    job.setBurnMediaType(quint64(settings.burnMediaType));
-    job.setDriveAddress(settings.driverAddress);
-    job.setOutputName(settings.outputName);
-    job.setOutputPath(settings.outputPath);
-    job.setDvdTVType(settings.dvdTVType);
-    job.setDvdPlaybackMode(settings.dvdPlaybackMode);
-    job.setVBitrate(settings.vBitrate);
-    job.setDTotalLength(settings.dTotalLength);
-    job.setDTotalSlideshowLength(settings.dTotalSlideshowLength);
+    job.setSettings(settings);
     job.runModal(window());
 }
 

@@ -18,6 +18,7 @@
 // (the run paused), dropped after YES (a dropped question answers stop),
 // handled in order after NO.
 
+#include "BrennowCode/BurnJobSettings.h"
 #include "BrennowCode/SliderConverterTask.h"
 
 #include "Trennic/DVDMenuInfo.h"
@@ -50,7 +51,6 @@ class BurnProgressWndCtrl : public QObject,
     Q_OBJECT
 
 public:
-    enum MediaType : quint64 { kTypeFolder = 0, kTypeISO = 1, kTypeDisc = 2 };
     enum FinishAction : int { kActionSound = 0, kActionShutdown = 1, kActionNothing = 2 };
 
     explicit BurnProgressWndCtrl(QObject* parent = nullptr);
@@ -58,26 +58,12 @@ public:
 
     QDialog* window() const;
 
+    using enum BurnTarget;
     // ---- the job (set before runModal) ------------------------------------
-    void setDvdMenuInfo(const Trennic::DVDMenuInfoRef& info) { m_dvdMenuInfo = info; }
-    Trennic::DVDMenuInfoRef dvdMenuInfo() const { return m_dvdMenuInfo; }
-    // The label; with ".DVDMedia" for that target.
-    void setOutputName(const QString& name) { m_outputName = name; }
-    QString outputName() const { return m_outputName; }
-    void setOutputPath(const QString& path) { m_outputPath = path; }
-    QString outputPath() const { return m_outputPath; }
-    void setBurnMediaType(quint64 type) { m_burnMediaType = type; }
-    quint64 burnMediaType() const { return m_burnMediaType; }
-    // The chosen drive's address (DiscRecording::Drive::address()): a drive
-    // unplugged meanwhile fails the job instead of naming another drive.
-    void setDriveAddress(const QString& address) { m_driveAddress = address; }
-    QString driveAddress() const { return m_driveAddress; }
-    void setDvdTVType(qint32 type) { m_dvdTVType = type; }
-    void setDvdPlaybackMode(qint32 mode) { m_dvdPlaybackMode = mode; }
-    void setVBitrate(qint32 bitrate) { m_vBitrate = bitrate; }
-    qint32 vBitrate() const { return m_vBitrate; }
-    void setDTotalLength(double seconds) { m_dTotalLength = seconds; }
-    void setDTotalSlideshowLength(double seconds) { m_dTotalSlideshowLength = seconds; }
+    // The drive is named by its address (DiscRecording::Drive::address()): a
+    // drive unplugged meanwhile fails the job instead of naming another drive.
+    void setSettings(const BurnJobSettings& settings) { m_settings = settings; }
+    const BurnJobSettings& settings() const { return m_settings; }
 
     // Starts the authoring run and runs the window modally over parent;
     // returns 0 once the window has ended. A quit of the application during
@@ -85,7 +71,7 @@ public:
     int runModal(QWidget* parent);
 
     // The share of the bar, in percent, that slideshow rendering takes.
-    static double slideshowShare(quint64 mediaType, double slideshowLength, double totalLength,
+    static double slideshowShare(BurnTarget target, double slideshowLength, double totalLength,
                                  bool mainPageValid, int titlePageCount);
     // The option dictionary handed to the controller.
     Host::Dictionary authoringOptions() const;
@@ -161,7 +147,7 @@ public:
 
     // Shows the window in a given state without a job (the gallery).
     enum class Scene { Running, Failed, Finished };
-    void showSceneForGallery(Scene scene, double percent, quint64 mediaType = kTypeDisc);
+    void showSceneForGallery(Scene scene, double percent, BurnTarget target = ToDisc);
 
 signals:
     // The modal run ended.
@@ -208,16 +194,7 @@ private:
     void revealInFileManager(const QString& path);
 
     // The job.
-    Trennic::DVDMenuInfoRef m_dvdMenuInfo;
-    QString m_outputName;
-    QString m_outputPath;
-    quint64 m_burnMediaType = kTypeFolder;
-    QString m_driveAddress;
-    qint32 m_dvdTVType = 0;
-    qint32 m_dvdPlaybackMode = 0;
-    qint32 m_vBitrate = 1;
-    double m_dTotalLength = 0;
-    double m_dTotalSlideshowLength = 0;
+    BurnJobSettings m_settings;
 
     // The run.
     std::shared_ptr<Trennic::MediaDVDController> m_brennowCtrl;

@@ -12,7 +12,9 @@
 //
 // GUI thread only.
 
+#include "BrennowCode/BurnJobSettings.h"
 #include "BrennowCode/ShellScenes.h"
+#include "Foundation/MGPullDownButton.h"
 
 #include "Trennic/DVDMenuInfo.h"
 
@@ -27,28 +29,9 @@ class BackgroundView;
 class CellTextField;
 class MGCheckButton;
 class MGHoverButton;
-class MGPullDownButton;
 class MediaNode;
 class MediaNodeManager;
 class QLabel;
-
-// What one Burn hands the job window.
-struct BurnJobSettings
-{
-    Trennic::DVDMenuInfoRef dvdMenuInfo;
-    int burnMediaType = 0; // 0 DVD folder (".DVDMedia" too), 1 ISO image, 2 disc
-    // Disc target: the chosen drive's address ("/dev/sr0", "stdio:/path"),
-    // so that a drive list that changed meanwhile cannot redirect the burn.
-    QString driverAddress;
-    int driverIdx = -1; // the drive's position when the page listed it
-    QString outputName; // the label, plus ".DVDMedia" for that target
-    QString outputPath; // the output folder
-    int dvdTVType = 0;  // 0 NTSC, 1 PAL
-    int dvdPlaybackMode = 0;
-    int vBitrate = 0; // the capacity bar's quality value
-    double dTotalSlideshowLength = 0;
-    double dTotalLength = 0;
-};
 
 inline const QString BurnViewCtrlClickPreviewNotification = QStringLiteral("BurnViewCtrlClickPreviewNotification");
 
@@ -58,12 +41,13 @@ inline const QString KUDKeyBurnTVBtnNTSC = QStringLiteral("BurnTVBtnNTSC");
 inline const QString KUDKeyBurnPlaybackMode = QStringLiteral("DVDPlaybackMode");
 inline const QString KUDKeyBurnAspectRatio = QStringLiteral("DVDAspectRatio");
 
-class BurnViewCtrl : public QObject, public ShellScene
+class BurnViewCtrl : public QObject, public ShellScene, private MGPullDownButtonDelegate
 {
     Q_OBJECT
 
 public:
-    enum Target { ToDisc, ToFolder, ToISO, ToDVDMedia };
+    using Target = BurnTarget;
+    using enum BurnTarget;
 
     // Runs the job window modally over parent and returns when it has
     // closed. The application sets it once; tests set a fake.
@@ -97,8 +81,8 @@ public:
     void setPowerSaveSwitch(std::function<void(bool enable)> powerSave) { m_powerSave = std::move(powerSave); }
 
     // ---- the main window's calls ----
-    void setVBitrate(int quality) override { _vBitrate = quality; }
-    int vBitrate() const { return _vBitrate; }
+    void setVBitrate(int quality) override { m_settings.vBitrate = quality; }
+    int vBitrate() const { return m_settings.vBitrate; }
     void setDVDMeniInfo(const Trennic::DVDMenuInfoRef& info) override;
     Trennic::DVDMenuInfoRef dvdMenuInfo() const { return _dvdMenuInfo; }
 
@@ -149,7 +133,9 @@ public:
     static QString defaultOutputFolder();
 
     // ---- state, for the window's users and tests ----
-    Target target() const { return m_target; }
+    Target target() const { return m_settings.target; }
+    // The choices as the widgets show them; Burn completes and hands on a copy.
+    const BurnJobSettings& settings() const { return m_settings; }
     QStringList burnerTitles() const;
     QString selectedBurnerAddress() const;
     MGCheckButton* radio(Target target) const;
@@ -169,6 +155,7 @@ public:
 
 private:
     void awakeFromNib();
+    void titleDidChange(const Host::Notification& notification) override;
     void chooseTarget(Target target, bool rereadBurners = true);
     void setBurnEnabled(bool enabled);
     bool checkSpace(double estimateMB);
@@ -181,8 +168,7 @@ private:
     Trennic::DVDMenuInfoRef _dvdMenuInfo;
     bool _isOneClickMode = false;
     MediaNodeManager* _mediaNodeManager = nullptr;
-    qint32 _vBitrate = 0;
-    Target m_target = ToFolder;
+    BurnJobSettings m_settings;
     QStringList m_burnerAddresses; // parallel to the burner items
 
     BackgroundView* _bgView = nullptr; // owned; deleted with the page
