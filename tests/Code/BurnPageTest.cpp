@@ -410,6 +410,12 @@ TEST_F(BurnPage, ChoicesSavedAtBurnComeBackInANewPage)
 
         page->tvStandardButton()->selectItemWithTag(1);
         page->playModeButton()->selectItemWithTag(2);
+        page->discLabelField()->setText(QStringLiteral("Summer"));
+        // The page's settings value follows its widgets before any Burn.
+        EXPECT_EQ(page->settings().dvdTVType, 1);
+        EXPECT_EQ(page->settings().dvdPlaybackMode, 2);
+        EXPECT_EQ(page->settings().outputPath, chosen);
+        EXPECT_EQ(page->settings().outputName, QStringLiteral("Summer"));
         Trennic::DVDMenuInfoRef menu = Trennic::DVDMenuInfo::make();
         menu->setRatioType(1);
         menu->setTitlePages(Host::Array::make());
@@ -432,6 +438,9 @@ TEST_F(BurnPage, ChoicesSavedAtBurnComeBackInANewPage)
     EXPECT_EQ(again->outputFolderField()->text(), chosen);
     EXPECT_EQ(again->tvStandardButton()->selectedTag(), 1);
     EXPECT_EQ(again->playModeButton()->selectedTag(), 2);
+    EXPECT_EQ(again->settings().dvdTVType, 1);
+    EXPECT_EQ(again->settings().dvdPlaybackMode, 2);
+    EXPECT_EQ(again->settings().outputPath, chosen);
     EXPECT_FALSE(again->isOutPut169());
     EXPECT_EQ(again->radio43()->state(), 1);
 }
