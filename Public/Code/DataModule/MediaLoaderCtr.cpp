@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
@@ -342,11 +343,17 @@ void MediaLoaderCtr::loadSeveralItems(int type, const QStringList& paths)
         }
     }
     mediaLoader();
+    // Each disc folder once, in order; a set keeps a large import linear.
     QStringList ifoFolders;
+    QSet<QString> seenFolders;
     for (const QString& path : collected) {
+        if (suffixOf(path) != QLatin1String("ifo"))
+            continue;
         const QString folder = QFileInfo(path).absolutePath();
-        if (suffixOf(path) == QLatin1String("ifo") && !ifoFolders.contains(folder))
+        if (!seenFolders.contains(folder)) {
+            seenFolders.insert(folder);
             ifoFolders << folder;
+        }
     }
     runRegionTools(ifoFolders, [this, collected] { startLoadAfterRepair(collected); });
 }
