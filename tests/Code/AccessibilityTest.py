@@ -321,7 +321,11 @@ def run(app, first, second):
     expect(table.nRows == 2, "title list: %d rows in its table" % table.nRows)
     do_action(rows[1], "SetFocus")
     wait_for("the second row alone selected", lambda: list(table.getSelectedRows()) == [1])
-    expect(rows[1].getState().contains(pyatspi.STATE_SELECTED), "title list: the chosen row is not selected")
+    # The row's own state follows the table's selection by a later event.
+    try:
+        wait_for("the chosen row's state", lambda: rows[1].getState().contains(pyatspi.STATE_SELECTED))
+    except TimeoutError:
+        fail("title list: the chosen row is not selected")
     expect(table.addRowSelection(0), "title list: the first row cannot be added to the selection")
     wait_for("both rows selected", lambda: sorted(table.getSelectedRows()) == [0, 1])
     expect(table.removeRowSelection(1), "title list: the second row cannot leave the selection")
@@ -333,7 +337,7 @@ def run(app, first, second):
     for tab_name in ["Menu", "Preview", "Burn", "ToolBox"]:
         tab = find(main, named(pyatspi.ROLE_PAGE_TAB, tab_name))
         do_action(tab, "Press")
-        wait_for(tab_name + " chosen", lambda: tab.getState().contains(pyatspi.STATE_SELECTED), 5)
+        wait_for(tab_name + " chosen", lambda: tab.getState().contains(pyatspi.STATE_SELECTED))
         time.sleep(0.3)  # the page settles
         check_window_titles(app)
         check_controls(main, "main window, " + tab_name)
