@@ -107,15 +107,7 @@ protected:
     QProcess* start(const QStringList& arguments = {})
     {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home);
-        env.insert("XDG_CONFIG_HOME", m_home + "/config");
-        env.insert("XDG_CACHE_HOME", m_home + "/cache");
-        env.insert("XDG_DATA_HOME", m_home + "/data");
-        env.insert("XDG_STATE_HOME", m_home + "/state");
-        env.insert("XDG_RUNTIME_DIR", m_runtime);
-        env.insert("BRENNOW_FIRST_PAINT_STAMP", "1");
-        process->setProcessEnvironment(env);
+        process->setProcessEnvironment(environment());
         process->start(brennow(), arguments);
         m_processes.push_back(std::move(process));
         return m_processes.back().get();
