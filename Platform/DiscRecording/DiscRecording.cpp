@@ -7,12 +7,18 @@
 #include "Host/StringFormat.h"
 #include "Quillon/OY_Logger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace DiscRecording {
@@ -23,10 +29,26 @@ using detail::DriveImpl;
 
 struct DriveList
 {
+    // Held for a whole scan, so that the list itself stays readable while
+    // libburn looks for drives (seconds on some buses).
+    std::mutex scanMutex;
     std::mutex mutex;
     bool scanned = false;                     // guarded by mutex
     QList<std::shared_ptr<DriveImpl>> drives; // guarded by mutex
 };
+
+std::atomic<bool> g_guiThreadScanIsFatal{false};
+std::atomic<int> g_testScanDelayMs{0};
+
+void noteScanThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    OY_Logger::share().logError(QStringLiteral("drive scan on the GUI thread"));
+    if (g_guiThreadScanIsFatal.load())
+        qFatal("drive scan on the GUI thread");
+}
 
 DriveList& driveList()
 {
@@ -105,7 +127,33 @@ QStringList testDriveAddresses()
     return addresses;
 }
 
-void scanLocked(DriveList& list)
+struct FoundDrives
+{
+    QList<RealDrive> real;
+    QStringList testAddresses;
+    bool isRealScanned = false; // false: a drive was in use, the known ones stay
+};
+
+// The slow part of a scan, with no lock of the list held.
+FoundDrives findDrives()
+{
+    noteScanThread();
+    FoundDrives found;
+    if (const int delay = g_testScanDelayMs.load(); delay > 0)
+        QThread::msleep(static_cast<unsigned long>(delay));
+    if (detail::grabbedHandleCount() == 0) {
+        found.real = scanRealDrives();
+        found.isRealScanned = true;
+    } else {
+        // libburn refuses to scan while it holds a drive.
+        OY_Logger::share().logInfo(QStringLiteral("drive scan skipped: a drive is in use"));
+    }
+    found.testAddresses = testDriveAddresses();
+    return found;
+}
+
+// Takes the found drives in, keeping the objects of drives still listed.
+void mergeLocked(DriveList& list, const FoundDrives& found)
 {
     QList<std::shared_ptr<DriveImpl>> fresh;
     const auto reuse = [&list](const QString& address) -> std::shared_ptr<DriveImpl> {
@@ -115,12 +163,8 @@ void scanLocked(DriveList& list)
         return nullptr;
     };
 
-    QList<RealDrive> real;
-    if (detail::grabbedHandleCount() == 0) {
-        real = scanRealDrives();
-    } else {
-        // libburn refuses to scan while it holds a drive: keep the ones known.
-        OY_Logger::share().logInfo(QStringLiteral("drive scan skipped: a drive is in use"));
+    QList<RealDrive> real = found.real;
+    if (!found.isRealScanned) {
         for (const auto& drive : list.drives)
             if (!drive->isPseudoDrive())
                 real.append({drive->address(), drive->displayName()});
@@ -129,7 +173,7 @@ void scanLocked(DriveList& list)
         auto known = reuse(drive.address);
         fresh.append(known ? known : std::make_shared<DriveImpl>(drive.address, drive.displayName, false));
     }
-    for (const QString& address : testDriveAddresses()) {
+    for (const QString& address : found.testAddresses) {
         auto known = reuse(address);
         fresh.append(known ? known
                            : std::make_shared<DriveImpl>(
@@ -140,18 +184,66 @@ void scanLocked(DriveList& list)
     OY_Logger::share().logInfo(QStringLiteral("drives: %d (%d real)"), int(fresh.size()), int(real.size()));
 }
 
+QList<DriveRef> listedLocked(const DriveList& list)
+{
+    QList<DriveRef> result;
+    for (const auto& drive : list.drives)
+        result.append(drive);
+    return result;
+}
+
+// Scans again unless a burn or erase runs; the list as it is then.
+QList<DriveRef> rescanNow()
+{
+    DriveList& list = driveList();
+    std::lock_guard scanning(list.scanMutex);
+    {
+        std::lock_guard lock(list.mutex);
+        for (const auto& drive : list.drives) {
+            if (drive->isBusy()) {
+                OY_Logger::share().logError(QStringLiteral("drive rescan refused: %@ is busy"),
+                                            drive->displayName());
+                return listedLocked(list);
+            }
+        }
+    }
+    const FoundDrives found = findDrives();
+    std::lock_guard lock(list.mutex);
+    mergeLocked(list, found);
+    return listedLocked(list);
+}
+
+QThreadPool& scanPool()
+{
+    // Never deleted: a scan still running at exit must not hold the exit up.
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 QList<DriveRef> drives()
 {
     DriveList& list = driveList();
+    {
+        std::lock_guard lock(list.mutex);
+        if (list.scanned)
+            return listedLocked(list);
+    }
+    std::lock_guard scanning(list.scanMutex);
+    {
+        std::lock_guard lock(list.mutex);
+        if (list.scanned) // another thread's scan ended meanwhile
+            return listedLocked(list);
+    }
+    const FoundDrives found = findDrives();
     std::lock_guard lock(list.mutex);
-    if (!list.scanned)
-        scanLocked(list);
-    QList<DriveRef> result;
-    for (const auto& drive : list.drives)
-        result.append(drive);
-    return result;
+    mergeLocked(list, found);
+    return listedLocked(list);
 }
 
 DriveRef driveAtIndex(int index)
@@ -164,16 +256,36 @@ DriveRef driveAtIndex(int index)
 
 void rescanDrives()
 {
-    DriveList& list = driveList();
-    std::lock_guard lock(list.mutex);
-    for (const auto& drive : list.drives) {
-        if (drive->isBusy()) {
-            OY_Logger::share().logError(QStringLiteral("drive rescan refused: %@ is busy"),
-                                        drive->displayName());
+    rescanNow();
+}
+
+void rescanDrivesAsync(QObject* receiver, DriveScanHandler done)
+{
+    const bool isGuarded = receiver != nullptr;
+    QPointer<QObject> guard(receiver);
+    scanPool().start([isGuarded, guard, done = std::move(done)] {
+        const QList<DriveRef> listed = rescanNow();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || !done)
             return;
-        }
-    }
-    scanLocked(list);
+        QMetaObject::invokeMethod(
+            app,
+            [isGuarded, guard, done, listed] {
+                if (!isGuarded || guard)
+                    done(listed);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void setGuiThreadScanFatal(bool fatal)
+{
+    g_guiThreadScanIsFatal = fatal;
+}
+
+void setTestScanDelay(int milliseconds)
+{
+    g_testScanDelayMs = std::max(0, milliseconds);
 }
 
 QString volumeIdForName(const QString& name)

@@ -2,7 +2,9 @@
 // for discs), checked with xorriso, isoinfo and cmp.
 
 #include "DiscRecording/DiscRecording.h"
+#include "Quillon/OY_Logger.h"
 
+#include "support/DriveScans.h"
 #include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
@@ -12,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -59,7 +62,7 @@ QList<DriveRef> useTestDrives(const QStringList& paths)
     for (const QString& path : paths)
         addresses << QStringLiteral("stdio:") + path;
     qputenv("BRENNOW_TEST_DRIVES", addresses.join(QLatin1Char(',')).toUtf8());
-    rescanDrives();
+    DriveScans::rescanOffMainThread();
     QList<DriveRef> found;
     for (const QString& address : addresses)
         for (const DriveRef& drive : drives())
@@ -174,6 +177,72 @@ MediaInfo mediaOf(const DriveRef& drive)
 
 // ---- the drive list ------------------------------------------------------------------------
 
+// Every test here touches drives: a scan on the main thread ends the program.
+struct GuiThreadScansAreFatal : testing::Environment
+{
+    void SetUp() override { setGuiThreadScanFatal(true); }
+    void TearDown() override { setGuiThreadScanFatal(false); }
+};
+testing::Environment* const g_guiThreadScansAreFatal = testing::AddGlobalTestEnvironment(new GuiThreadScansAreFatal);
+
+// A slow scan runs on the library's thread: the list stays readable, the
+// result comes to the main thread, and a receiver gone by then gets nothing.
+TEST(DiscRecordingDrives, ASlowScanRunsOffTheMainThreadAndReportsThereToReceiversStillAlive)
+{
+    const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("async-drives"));
+    useTestDrives({dir + QStringLiteral("/a.img")});
+    qputenv("BRENNOW_TEST_DRIVES", QStringLiteral("stdio:%1/a.img,stdio:%1/b.img").arg(dir).toUtf8());
+    setTestScanDelay(1500);
+    struct Delivery
+    {
+        int count = 0;
+        bool onMainThread = false;
+        QStringList addresses;
+    };
+    Delivery kept, dropped;
+    bool lastDone = false;
+    const auto record = [](Delivery& into) {
+        return [&into](const QList<DriveRef>& listed) {
+            ++into.count;
+            into.onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            for (const DriveRef& drive : listed)
+                into.addresses << drive->address();
+        };
+    };
+    QObject receiver;
+    auto* goner = new QObject;
+    QElapsedTimer clock;
+    clock.start();
+    rescanDrivesAsync(&receiver, record(kept));
+    rescanDrivesAsync(goner, record(dropped));
+    rescanDrivesAsync(nullptr, [&lastDone](const QList<DriveRef>&) { lastDone = true; });
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(drives().isEmpty()) << "the old list while the scan runs";
+    EXPECT_LT(clock.elapsed(), 500) << "reading the list does not wait for the scan";
+    delete goner;
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return lastDone; }, 20'000));
+    setTestScanDelay(0);
+    EXPECT_GE(clock.elapsed(), 3 * 1500) << "the scans ran one after another";
+    EXPECT_EQ(kept.count, 1);
+    EXPECT_TRUE(kept.onMainThread);
+    EXPECT_TRUE(kept.addresses.contains(QStringLiteral("stdio:%1/b.img").arg(dir)));
+    EXPECT_EQ(dropped.count, 0);
+    EXPECT_TRUE(drives().last()->address().endsWith(QStringLiteral("/b.img")));
+}
+
+TEST(DiscRecordingDrives, AScanOnTheMainThreadIsLogged)
+{
+    setGuiThreadScanFatal(false);
+    rescanDrives();
+    setGuiThreadScanFatal(true);
+    EXPECT_TRUE(TestEnvironment::readFile(Quillon::logPath()).contains("drive scan on the GUI thread"));
+    // Threads of their own are what scans are for.
+    const QByteArray before = TestEnvironment::readFile(Quillon::logPath());
+    DriveScans::rescanOffMainThread();
+    const QByteArray after = TestEnvironment::readFile(Quillon::logPath()).mid(before.size());
+    EXPECT_FALSE(after.contains("drive scan on the GUI thread"));
+}
+
 TEST(DiscRecordingDrives, TestDrivesFollowTheRealOnesAndBadEntriesAreIgnored)
 {
     const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("drives"));
@@ -183,7 +252,7 @@ TEST(DiscRecordingDrives, TestDrivesFollowTheRealOnesAndBadEntriesAreIgnored)
                            "stdio:%1/missing/x.img,stdio:%1/existing.img,stdio:%1/new.img")
                 .arg(dir)
                 .toUtf8());
-    rescanDrives();
+    DriveScans::rescanOffMainThread();
     const QList<DriveRef> all = drives();
     QList<DriveRef> pseudo;
     for (const DriveRef& drive : all)
@@ -199,7 +268,7 @@ TEST(DiscRecordingDrives, TestDrivesFollowTheRealOnesAndBadEntriesAreIgnored)
     EXPECT_FALSE(driveAtIndex(int(all.size())));
 
     // A rescan keeps the objects of drives still listed.
-    rescanDrives();
+    DriveScans::rescanOffMainThread();
     EXPECT_EQ(driveAtIndex(int(all.size()) - 1), pseudo[1]);
 
     // A missing file is a blank disc, a file holding data a written one.

@@ -4,6 +4,7 @@
 
 #include "Common/DesktopBus.h"
 #include "Quillon/OY_Logger.h"
+#include "support/MainThreadWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -42,7 +45,28 @@ struct Service
     QString mountError;
     QByteArrayList mountPoints; // of the loop device's file system, as the service lists them
     QString unmountError;
+    int answerDelayMs = 0;      // before each answer
 };
+
+struct AttachResult
+{
+    bool attached = false;
+    QString mountPath;
+};
+
+// attachDMGFileAsync's answer, with the main thread's events running meanwhile.
+std::optional<AttachResult> attachAsync(DMGFileManager& manager, const QString& image)
+{
+    std::optional<AttachResult> result;
+    bool returned = false;
+    manager.attachDMGFileAsync(image, nullptr, [&](bool attached, const QString& mountPath) {
+        EXPECT_TRUE(returned) << "never before the call returns";
+        result = AttachResult{attached, mountPath};
+    });
+    returned = true;
+    TestEnvironment::processEventsUntil([&] { return result.has_value(); }, 20'000);
+    return result;
+}
 
 class DiskImagesTest : public StandInBusTest
 {
@@ -61,6 +85,8 @@ protected:
         return serve(
             systemBus(), kUDisks, QStringLiteral("/org/freedesktop/UDisks2"),
             [this, service](const QDBusMessage& call) {
+                if (service.answerDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(service.answerDelayMs));
                 const QString& member = call.member();
                 const auto answer = [&call](const QString& error, const QVariant& value = {}) {
                     if (!error.isEmpty())
@@ -170,18 +196,86 @@ TEST_F(DiskImagesTest, RefusalsAreLoggedAndLeaveNothingSetUp)
          {QStringLiteral("Manager.LoopSetup"), QStringLiteral("loop7.Mount"), QStringLiteral("loop7.Get"),
           QStringLiteral("loop7.Delete")}},
     };
-    for (const auto& c : cases) {
-        StandIn* udisks = serveUDisks(c.service);
-        DMGFileManager manager;
-        EXPECT_FALSE(manager.attachDMGFile(m_image));
-        EXPECT_TRUE(manager.attachedDMGPath(m_image).isEmpty());
-        EXPECT_EQ(membersAt(udisks), c.calls);
-        EXPECT_FALSE(manager.detachDMGFile(m_image));
-        EXPECT_EQ(udisks->calls().size(), c.calls.size()) << "nothing attached, nothing to detach";
-        withdrawStandIns();
+    for (const bool isAsync : {false, true}) {
+        for (const auto& c : cases) {
+            StandIn* udisks = serveUDisks(c.service);
+            DMGFileManager manager;
+            if (isAsync) {
+                const std::optional<AttachResult> result = attachAsync(manager, m_image);
+                ASSERT_TRUE(result);
+                EXPECT_FALSE(result->attached);
+                EXPECT_TRUE(result->mountPath.isEmpty());
+            } else {
+                EXPECT_FALSE(manager.attachDMGFile(m_image));
+            }
+            EXPECT_TRUE(manager.attachedDMGPath(m_image).isEmpty());
+            EXPECT_EQ(membersAt(udisks), c.calls) << isAsync;
+            EXPECT_FALSE(manager.detachDMGFile(m_image));
+            EXPECT_EQ(udisks->calls().size(), c.calls.size()) << "nothing attached, nothing to detach";
+            withdrawStandIns();
+        }
     }
     EXPECT_TRUE(logText().contains(QStringLiteral("DMGFileManager: attaching %1 failed: refused by the stand-in").arg(m_image)));
     EXPECT_TRUE(logText().contains(QStringLiteral("DMGFileManager: mounting %1 failed: refused by the stand-in").arg(m_image)));
+}
+
+// The asynchronous attach makes the same calls while the main thread goes on
+// handling events, takes the desktop's own mount the same way, and answers
+// no receiver that has gone.
+TEST_F(DiskImagesTest, TheAsynchronousAttachLeavesTheMainThreadFreeAndGivesTheSameAnswer)
+{
+    Service slow;
+    slow.answerDelayMs = 700;
+    StandIn* udisks = serveUDisks(slow);
+    DMGFileManager manager;
+    const MainThreadWatch watch;
+    const std::optional<AttachResult> result = attachAsync(manager, m_image);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->attached);
+    EXPECT_EQ(result->mountPath, QStringLiteral("/media/u/DISC1"));
+    EXPECT_EQ(manager.attachedDMGPath(m_image), QStringLiteral("/media/u/DISC1"));
+    EXPECT_EQ(membersAt(udisks), (QStringList{QStringLiteral("Manager.LoopSetup"), QStringLiteral("loop7.Mount")}));
+    EXPECT_GE(watch.ticks(), 20);
+    EXPECT_EQ(watch.lateTicks(), 0);
+    EXPECT_TRUE(manager.detachDMGFile(m_image));
+    withdrawStandIns();
+
+    Service desktopMounted;
+    desktopMounted.mountError = QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted");
+    desktopMounted.mountPoints = {QByteArray("/run/media/u/DESK", 18)};
+    serveUDisks(desktopMounted);
+    const std::optional<AttachResult> desktop = attachAsync(manager, m_image);
+    ASSERT_TRUE(desktop);
+    EXPECT_TRUE(desktop->attached);
+    EXPECT_EQ(desktop->mountPath, QStringLiteral("/run/media/u/DESK"));
+
+    auto* goner = new QObject;
+    bool gonerAnswered = false;
+    bool lastAnswered = false;
+    manager.attachDMGFileAsync(m_image, goner, [&](bool, const QString&) { gonerAnswered = true; });
+    manager.attachDMGFileAsync(m_image, nullptr, [&](bool, const QString&) { lastAnswered = true; });
+    delete goner;
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return lastAnswered; }, 20'000));
+    TestEnvironment::processEventsUntil([] { return false; }, 100);
+    EXPECT_FALSE(gonerAnswered);
+}
+
+TEST_F(DiskImagesTest, TheAsynchronousAttachWithoutTheServiceOrTheImageSaysSo)
+{
+    DMGFileManager manager;
+    const std::optional<AttachResult> noService = attachAsync(manager, m_image);
+    ASSERT_TRUE(noService);
+    EXPECT_FALSE(noService->attached);
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("DMGFileManager: attaching %1 failed: the disk service (udisks2) is not available").arg(m_image)));
+
+    StandIn* udisks = serveUDisks();
+    for (const QString& image : {QString(), m_image + QStringLiteral(".gone")}) {
+        const std::optional<AttachResult> result = attachAsync(manager, image);
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->attached);
+    }
+    EXPECT_TRUE(udisks->calls().isEmpty());
 }
 
 TEST_F(DiskImagesTest, ARefusedUnmountKeepsTheAttachment)

@@ -6,13 +6,18 @@
 #include "Tessarine/Mp4Writer.h"
 #include "Tessarine/SongReader.h"
 
+#include "Host/DelegateSlot.h"
 #include "Host/DispatchQueue.h"
+#include "Quillon/OY_Logger.h"
 
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 using namespace SlideMusicKey;
@@ -154,15 +159,93 @@ private:
     qint64 m_at = 0; // samples given so far
 };
 
+std::mutex g_sliderRunHookMutex;
+std::function<void()> g_sliderRunHook; // guarded by g_sliderRunHookMutex
+
 } // namespace
 
-SliderConverterTask::SliderConverterTask() = default;
+// What a run works from and reports through; the task and its run hold it.
+struct SliderConverterTask::RunState
+{
+    // Set by start() before the run is queued; read-only afterwards.
+    Host::Array slides;
+    Host::Dictionary music;
+    QString outputPath;
+    QSize size;
+    float startTime = 0;
+    float limitLength = -1; // above 0.1: how much to render
+    bool nearLossless = false;
+    SliderConverterTask* task = nullptr; // only handed to the delegate, which the task clears as it goes
+
+    Host::DelegateSlot<SliderShow_ConvertTaskDelegate> delegate;
+    std::atomic<bool> isCanceled{false};
+    std::atomic<bool> isStop{true};
+    std::atomic<qint32> progressPercent{0};
+    std::atomic<int> state{kStateReady};
+
+    mutable std::mutex mutex;
+    std::condition_variable ended;
+    bool isRunQueued = false; // guarded by mutex: a run was queued and has not ended
+    bool isRunActive = false; // guarded by mutex: the run has begun and not ended
+    QString errorMessage;     // guarded by mutex
+
+    void run();
+    bool renderAndWrite(QString& error);
+    void progress(float fraction);
+    void endRun(int endState);
+};
+
+SliderConverterTask::SliderConverterTask()
+    : m_run(std::make_shared<RunState>())
+{
+    m_run->task = this;
+}
 
 SliderConverterTask::~SliderConverterTask()
 {
     stop();
-    std::unique_lock lock(m_mutex);
-    m_ended.wait(lock, [this] { return !m_isRunQueued; });
+    bool isEnded = false;
+    {
+        std::unique_lock lock(m_run->mutex);
+        isEnded = m_run->ended.wait_for(lock, std::chrono::milliseconds(kCancelWaitLimitMs),
+                                        [this] { return !m_run->isRunQueued; });
+    }
+    if (!isEnded)
+        OY_Logger::share().logError(
+            QStringLiteral("slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
+            m_strOutputPath, kCancelWaitLimitMs);
+    m_run->delegate.set(nullptr);
+}
+
+void SliderConverterTask::setDelegate(SliderShow_ConvertTaskDelegate* delegate)
+{
+    m_run->delegate.set(delegate);
+}
+
+SliderShow_ConvertTaskDelegate* SliderConverterTask::delegate() const
+{
+    return m_run->delegate.get();
+}
+
+bool SliderConverterTask::isStop() const
+{
+    return m_run->isStop.load();
+}
+
+qint32 SliderConverterTask::progressPercent() const
+{
+    return m_run->progressPercent.load();
+}
+
+int SliderConverterTask::state() const
+{
+    return m_run->state.load();
+}
+
+void SliderConverterTask::setRunHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(g_sliderRunHookMutex);
+    g_sliderRunHook = std::move(hook);
 }
 
 void SliderConverterTask::setConverterStartTime(float start, float length)
@@ -195,97 +278,117 @@ void SliderConverterTask::start()
     const QSize size = exportSize(m_exportQuality, m_isAsc43);
     m_exportWitdh = size.width();
     m_exportHeight = size.height();
-    m_runSlides = m_slides.deepCopy();
-    m_runMusic = m_slideMusic.isNull() ? Host::Dictionary() : m_slideMusic.deepCopy();
-    m_runOutputPath = m_strOutputPath;
+    RunState& run = *m_run;
+    run.slides = m_slides.deepCopy();
+    run.music = m_slideMusic.isNull() ? Host::Dictionary() : m_slideMusic.deepCopy();
+    run.outputPath = m_strOutputPath;
+    run.size = size;
+    run.startTime = m_startTime;
+    run.limitLength = m_conLenght;
+    run.nearLossless = m_nearLossless;
     {
-        std::lock_guard lock(m_mutex);
-        m_isRunQueued = true;
+        std::lock_guard lock(run.mutex);
+        run.isRunQueued = true;
     }
-    Host::dispatchAsyncGlobal([this] { run(); });
+    Host::dispatchAsyncGlobal([shared = m_run] { shared->run(); });
 }
 
 void SliderConverterTask::stop()
 {
-    m_bCanceled = true;
+    m_run->isCanceled = true;
 }
 
-void SliderConverterTask::syncCancel()
+bool SliderConverterTask::syncCancel(int limitMs)
 {
     stop();
-    std::unique_lock lock(m_mutex);
-    m_ended.wait(lock, [this] { return !m_isRunActive; });
+    bool isEnded = false;
+    {
+        std::unique_lock lock(m_run->mutex);
+        isEnded = m_run->ended.wait_for(lock, std::chrono::milliseconds(std::max(0, limitMs)),
+                                        [this] { return !m_run->isRunActive; });
+    }
+    if (!isEnded)
+        OY_Logger::share().logError(
+            QStringLiteral("slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
+            m_strOutputPath, limitMs);
+    return isEnded;
 }
 
 QString SliderConverterTask::errorMessage() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_errorMessage;
+    std::lock_guard lock(m_run->mutex);
+    return m_run->errorMessage;
 }
 
-void SliderConverterTask::progress(float fraction)
+void SliderConverterTask::RunState::progress(float fraction)
 {
-    m_progressPercent = qint32(fraction * 100);
-    m_delegate.call([&](SliderShow_ConvertTaskDelegate& d) { d.sliderConverterProgressTask(fraction); });
+    progressPercent = qint32(fraction * 100);
+    delegate.call([&](SliderShow_ConvertTaskDelegate& d) { d.sliderConverterProgressTask(fraction); });
 }
 
-void SliderConverterTask::endRun(int state)
+void SliderConverterTask::RunState::endRun(int endState)
 {
-    m_state = state;
-    m_isStop = true;
-    std::lock_guard lock(m_mutex);
-    m_isRunActive = false;
-    m_isRunQueued = false;
-    m_ended.notify_all();
+    state = endState;
+    isStop = true;
+    std::lock_guard lock(mutex);
+    isRunActive = false;
+    isRunQueued = false;
+    ended.notify_all();
 }
 
-void SliderConverterTask::run()
+void SliderConverterTask::RunState::run()
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_bCanceled) { // cancelled before it began: nothing written
-            m_state = kStateCancelled;
-            m_isRunQueued = false;
-            m_ended.notify_all();
+        std::lock_guard lock(mutex);
+        if (isCanceled) { // cancelled before it began: nothing written
+            state = kStateCancelled;
+            isRunQueued = false;
+            ended.notify_all();
             return;
         }
-        m_isRunActive = true;
+        isRunActive = true;
     }
-    m_state = kStateRunning;
+    state = kStateRunning;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(g_sliderRunHookMutex);
+        hook = g_sliderRunHook;
+    }
+    if (hook)
+        hook();
     QString error;
     const bool written = renderAndWrite(error);
-    if (!written && m_bCanceled) { // a cancel after the file was complete comes too late
+    if (!written && isCanceled) { // a cancel after the file was complete comes too late
         endRun(kStateCancelled);
         return;
     }
     if (!written) {
         qWarning().noquote() << "The slideshow export failed:" << error;
         {
-            std::lock_guard lock(m_mutex);
-            m_errorMessage = error;
+            std::lock_guard lock(mutex);
+            errorMessage = error;
         }
-        m_state = kStateFailed;
-        m_delegate.call([this](SliderShow_ConvertTaskDelegate& d) { d.sliderConvertFailedTask(this); });
+        state = kStateFailed;
+        delegate.call([this](SliderShow_ConvertTaskDelegate& d) { d.sliderConvertFailedTask(task); });
         endRun(kStateFailed);
         return;
     }
-    m_state = kStateFinished;
+    state = kStateFinished;
     progress(1.0f);
-    m_delegate.call([this](SliderShow_ConvertTaskDelegate& d) { d.sliderConvertFinishTask(this); });
+    delegate.call([this](SliderShow_ConvertTaskDelegate& d) { d.sliderConvertFinishTask(task); });
     endRun(kStateFinished);
 }
 
 // False with `error` set on a failure; on a cancel the file is removed and
 // the answer does not matter.
-bool SliderConverterTask::renderAndWrite(QString& error)
+bool SliderConverterTask::RunState::renderAndWrite(QString& error)
 {
-    const QSize size(m_exportWitdh, m_exportHeight);
     PJSlideshowEngine engine;
-    engine.setArrSlides(m_runSlides);
+    engine.setArrSlides(slides);
     engine.setFrameSize(QSizeF(size));
     const double length = engine.length();
     const qint64 frameCount = engine.frameCount();
-    const qint32 firstFrame = engine.validOffset(m_startTime);
+    const qint32 firstFrame = engine.validOffset(startTime);
     if (frameCount < 1) {
         error = QStringLiteral("the slideshow lasts no time");
         return false;
@@ -293,15 +396,15 @@ bool SliderConverterTask::renderAndWrite(QString& error)
 
     // Frames the movie gets: to the end, or through the first one past the
     // asked length. The song is laid out over exactly these.
-    const bool isLimited = m_conLenght > 0.1f;
-    const double limitSeconds = double(m_startTime) + double(m_conLenght);
+    const bool isLimited = limitLength > 0.1f;
+    const double limitSeconds = double(startTime) + double(limitLength);
     qint64 frames = frameCount - firstFrame;
     if (isLimited)
         frames = std::min(frames, qint64(std::floor(limitSeconds * kFramesPerSecond)) - firstFrame + 2);
     frames = std::max<qint64>(frames, 1);
     const double videoSeconds = double(frames) / kFramesPerSecond;
 
-    const QString songPath = m_runMusic.isNull() ? QString() : m_runMusic.string(kMusicPath);
+    const QString songPath = music.isNull() ? QString() : music.string(kMusicPath);
     std::unique_ptr<SongMix> song;
     if (!songPath.isEmpty()) {
         auto reader = Tessarine::SongReader::open(songPath);
@@ -309,39 +412,39 @@ bool SliderConverterTask::renderAndWrite(QString& error)
             error = reader.error().message;
             return false;
         }
-        const double trimBegin = std::max(0.0, m_runMusic.doubleValue(kTrimBegin));
-        const double fadeIn = double(m_runMusic.integer(kFadeIn));
-        const double fadeOut = double(m_runMusic.integer(kFadeOut));
+        const double trimBegin = std::max(0.0, music.doubleValue(kTrimBegin));
+        const double fadeIn = double(music.integer(kFadeIn));
+        const double fadeOut = double(music.integer(kFadeOut));
         // As the player sets it: 0 to 200 percent.
-        const double gain = double(std::clamp<qint64>(m_runMusic.integer(kMusicVolume), 0, 200)) / 100.0;
-        auto pieces = songPieces(videoSeconds, trimBegin, m_runMusic.doubleValue(kTrimEnd),
+        const double gain = double(std::clamp<qint64>(music.integer(kMusicVolume), 0, 200)) / 100.0;
+        auto pieces = songPieces(videoSeconds, trimBegin, music.doubleValue(kTrimEnd),
                                  reader.value()->lengthSeconds(), fadeIn, fadeOut);
         song = std::make_unique<SongMix>(std::move(reader).value(), std::move(pieces), trimBegin, fadeIn,
                                          fadeOut, gain);
     }
 
-    if (m_bCanceled)
+    if (isCanceled)
         return false;
     Tessarine::Mp4Writer::Settings settings;
-    settings.nearLossless = m_nearLossless;
+    settings.nearLossless = nearLossless;
     settings.hasSound = bool(song);
     auto opened =
-        Tessarine::Mp4Writer::open(m_runOutputPath, size.width(), size.height(), kFramesPerSecond, settings);
+        Tessarine::Mp4Writer::open(outputPath, size.width(), size.height(), kFramesPerSecond, settings);
     if (!opened) {
         error = opened.error().message;
         return false;
     }
     std::unique_ptr<Tessarine::Mp4Writer> writer =
         std::move(opened).value(); // removes its file unless finished
-    if (!engine.start(m_startTime)) {
+    if (!engine.start(startTime)) {
         error = QStringLiteral("the slideshow cannot be rendered");
         return false;
     }
-    m_isStop = false;
+    isStop = false;
 
     std::vector<float> sound(2 * kSoundPerFrame);
     for (qint64 i = 0; i < frames;) {
-        if (m_bCanceled)
+        if (isCanceled)
             return false;
         PJSlideshowFrameRef frame;
         const auto waitStart = std::chrono::steady_clock::now();
@@ -349,7 +452,7 @@ bool SliderConverterTask::renderAndWrite(QString& error)
             frame = engine.frame(kFrameWaitStep);
             if (frame)
                 break;
-            if (m_bCanceled)
+            if (isCanceled)
                 return false;
             if ((engine.isFinished() && engine.queue()->isEmpty()) ||
                 std::chrono::steady_clock::now() - waitStart > kFrameWaitLimit) {
@@ -373,7 +476,7 @@ bool SliderConverterTask::renderAndWrite(QString& error)
             break;
     }
     engine.stop();
-    if (m_bCanceled)
+    if (isCanceled)
         return false;
     auto finished = writer->finish();
     if (!finished) {

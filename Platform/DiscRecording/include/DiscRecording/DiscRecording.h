@@ -31,6 +31,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace DiscRecording {
 
 inline constexpr const char* errorDomain = "DiscRecording";
@@ -107,8 +109,25 @@ using DriveRef = std::shared_ptr<Drive>;
 QList<DriveRef> drives();
 // The drive at that position; null for a negative index or one past the end.
 DriveRef driveAtIndex(int index);
-// Scans again (no burn or erase may run).
+// Scans again and returns when done (no burn or erase may run: then the list
+// stays as it is). A scan takes seconds on some buses: windows use
+// rescanDrivesAsync.
 void rescanDrives();
+
+// Called on the main thread with the list after the scan.
+using DriveScanHandler = std::function<void(const QList<DriveRef>& drives)>;
+// Scans again as rescanDrives does, on a thread of the library's own, and
+// returns at once; scans asked for meanwhile run one after another. done
+// runs on the main thread, and not at all when receiver (optional, not owned)
+// has been destroyed by then. Any thread; needs a QCoreApplication for done.
+void rescanDrivesAsync(QObject* receiver, DriveScanHandler done);
+
+// A scan on the main thread (drives()' first one, rescanDrives()) blocks the
+// windows while libburn looks for drives: it is logged as an error
+// "drive scan on the GUI thread". Tests set fatal so that it ends the process.
+void setGuiThreadScanFatal(bool fatal);
+// Tests: every scan takes that much longer (0, the default: no delay).
+void setTestScanDelay(int milliseconds);
 
 // A volume identifier from a disc name: at most 32 bytes of UTF-8, cut on
 // whole characters; empty names give "DISC".

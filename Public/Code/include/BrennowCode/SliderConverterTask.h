@@ -12,8 +12,10 @@
 //
 // Set up and started on one thread (the main thread for the callers); stop(),
 // syncCancel(), isStop(), progressPercent() and state() from any thread.
+// Neither syncCancel() nor the destructor waits longer than a limit for a
+// cancelled run: one still going then is logged and left to end on its own
+// (its state is shared with it, and it reports to nobody once the task is gone).
 
-#include "Host/DelegateSlot.h"
 #include "Host/Value.h"
 
 #include "Tessarine/OY_ConvertTask.h"
@@ -21,9 +23,8 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
+#include <memory>
 
 class SliderConverterTask;
 
@@ -54,8 +55,12 @@ public:
         kStateFinished = Tessarine::OY_ConvertTask::kStateFinished,
     };
 
+    // How long syncCancel() and the destructor wait for a cancelled run by default.
+    static constexpr int kCancelWaitLimitMs = 5000;
+
     SliderConverterTask();
-    // Cancels a run under way and waits for its end.
+    // Cancels a run under way and waits for its end (syncCancel()'s limit);
+    // the delegate gets no report afterwards.
     ~SliderConverterTask();
 
     SliderConverterTask(const SliderConverterTask&) = delete;
@@ -72,8 +77,8 @@ public:
     QString strOutputPath() const { return m_strOutputPath; }
     void setIsAsc43(bool isAsc43) { m_isAsc43 = isAsc43; }
     bool isAsc43() const { return m_isAsc43; }
-    void setDelegate(SliderShow_ConvertTaskDelegate* delegate) { m_delegate.set(delegate); }
-    SliderShow_ConvertTaskDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(SliderShow_ConvertTaskDelegate* delegate);
+    SliderShow_ConvertTaskDelegate* delegate() const;
     // Output lines: 480, 540, 720 or 1080 (720 at creation).
     void setExportQuality(qint32 quality) { m_exportQuality = quality; }
     qint32 exportQuality() const { return m_exportQuality; }
@@ -97,22 +102,23 @@ public:
     // Asks the run to end before its next frame.
     void stop();
     // stop(), then waits for a run that has begun to end; at once when none
-    // has (a queued run then ends at its start, writing nothing).
-    void syncCancel();
+    // has (a queued run then ends at its start, writing nothing). Gives up
+    // after limitMs (logged): false when the run had not ended by then.
+    bool syncCancel(int limitMs = kCancelWaitLimitMs);
     void pause() {}
     void resume() {}
     // No run is under way.
-    bool isStop() const { return m_isStop.load(); }
-    qint32 progressPercent() const { return m_progressPercent.load(); }
-    int state() const { return m_state.load(); }
+    bool isStop() const;
+    qint32 progressPercent() const;
+    int state() const;
     // Why the run failed; empty otherwise. Read after the failure report.
     QString errorMessage() const;
 
+    // Tests: runs at the start of every run on its thread (a stalled run).
+    static void setRunHookForTesting(std::function<void()> hook);
+
 private:
-    void run();
-    bool renderAndWrite(QString& error);
-    void progress(float fraction);
-    void endRun(int state);
+    struct RunState;
 
     Host::Array m_slides;
     Host::Dictionary m_slideMusic;
@@ -124,21 +130,7 @@ private:
     float m_conLenght = -1;
     qint32 m_exportWitdh = 0;  // the run's
     qint32 m_exportHeight = 0; // the run's
-    // What the run works from, set by start() before the run is queued.
-    Host::Array m_runSlides;
-    Host::Dictionary m_runMusic;
-    QString m_runOutputPath;
-    Host::DelegateSlot<SliderShow_ConvertTaskDelegate> m_delegate;
-
-    std::atomic<bool> m_bCanceled{false};
-    std::atomic<bool> m_isStop{true};
-    std::atomic<qint32> m_progressPercent{0};
-    std::atomic<int> m_state{kStateReady};
-    bool m_isStarted = false; // the starting thread's
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_isRunQueued = false; // m_mutex: a run was queued and has not ended
-    bool m_isRunActive = false; // m_mutex: the run has begun and not ended
-    QString m_errorMessage;     // m_mutex
+    bool m_isStarted = false;  // the starting thread's
+    // Shared with the run, which may outlive the task after a cancel.
+    std::shared_ptr<RunState> m_run;
 };
