@@ -7,12 +7,16 @@
 #include "BrennowCode/SlideRecord.h"
 #include "BrennowCode/SliderConverterTask.h"
 
+#include "Quillon/OY_Logger.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using SlideExportSupport::Recorder;
 using SlideExportSupport::waitForEnd;
@@ -135,4 +139,47 @@ TEST(SlideExport, CancelRemovesTheMovieAndReportsNothingMore)
         EXPECT_TRUE(QDir(folder).isEmpty());
         task.setDelegate(nullptr);
     }
+}
+
+// A run that does not come back to look at its cancel: syncCancel and the
+// destructor give up after their limit (logged) and the run, left alone,
+// ends later without the task and reports to nobody.
+TEST(SlideExport, AStalledRunDoesNotHoldTheCancelPastItsLimit)
+{
+    const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("export-stalled"));
+    std::atomic<bool> release{false};
+    std::atomic<int> stalledRuns{0};
+    std::atomic<int> endedRuns{0};
+    SliderConverterTask::setRunHookForTesting([&] {
+        ++stalledRuns;
+        TestEnvironment::waitUntil([&] { return release.load(); }, 60'000);
+        ++endedRuns;
+    });
+    const auto logText = [] { return TestEnvironment::readFile(Quillon::logPath()); };
+    Recorder recorder;
+    {
+        SliderConverterTask task;
+        task.setDelegate(&recorder);
+        task.setExportQuality(480);
+        task.setSlides(flatShow(2));
+        task.setStrOutputPath(folder + QStringLiteral("/stalled.mp4"));
+        task.start();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return stalledRuns.load() == 1; }, 10'000));
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(task.syncCancel(300));
+        EXPECT_GE(clock.elapsed(), 300);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(logText().contains("stalled.mp4 did not end within 300 ms of its cancel"));
+        // The destructor waits its own limit, then leaves the run.
+    }
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("did not end within %1 ms").arg(SliderConverterTask::kCancelWaitLimitMs).toUtf8()));
+    release = true;
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return endedRuns.load() == 1; }, 10'000));
+    SliderConverterTask::setRunHookForTesting({});
+    TestEnvironment::waitUntil([] { return false; }, 300); // the run's end, with the task gone
+    EXPECT_EQ(recorder.finishCount() + recorder.failureCount(), 0);
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
