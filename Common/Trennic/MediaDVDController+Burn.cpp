@@ -264,11 +264,18 @@ bool MediaDVDController::readinessLoop(const QStringList& files, int discIndex, 
         {
             std::lock_guard lock(m_mutex);
             m_progress.advanceToRest(1);
+            m_readyDisc = disc;
         }
         if (const auto answer = ask(&MediaDVDControlDelegate::dvdControlAllReadyToBurn); answer && !*answer)
             return stopReadiness();
         return true;
     }
+}
+
+MediaDVDCommon::DiscStatus MediaDVDController::readyDiscStatus() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readyDisc;
 }
 
 bool MediaDVDController::stopReadiness()

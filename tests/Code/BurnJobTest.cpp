@@ -29,6 +29,7 @@
 #include "fixtures/MediaFixtures.h"
 #include "fixtures/MediaItems.h"
 #include "support/OutsideReaders.h"
+#include "support/DriveScans.h"
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
@@ -233,17 +234,20 @@ struct PseudoDrive
     QString file;
     QString address;
 
+    // While a drive is in use, a scan on the main thread ends the test program.
     explicit PseudoDrive(const QString& folder) : file(QDir(folder).filePath(QStringLiteral("drive")))
     {
+        DiscRecording::setGuiThreadScanFatal(true);
         qputenv("BRENNOW_TEST_DRIVES", QStringLiteral("stdio:%1").arg(file).toUtf8());
-        DiscRecording::rescanDrives();
+        DriveScans::rescanOffMainThread();
         if (!DiscRecording::drives().isEmpty())
             address = DiscRecording::drives().last()->address();
     }
     ~PseudoDrive()
     {
         qunsetenv("BRENNOW_TEST_DRIVES");
-        DiscRecording::rescanDrives();
+        DriveScans::rescanOffMainThread();
+        DiscRecording::setGuiThreadScanFatal(false);
     }
 
     // A disc written earlier: a small data image.
@@ -810,8 +814,9 @@ TEST_F(BurnJobLocate, LocateMountsTheKeptImageAndQuitDetachesIt)
 
     ASSERT_TRUE(located);
     EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join(u'|').toStdString();
-    EXPECT_EQ(udisks->members(), QStringList({QStringLiteral("LoopSetup"), QStringLiteral("Mount")}));
+    // The disk service is asked without blocking: the mount is shown once it answers.
     ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !files->calls().isEmpty(); }));
+    EXPECT_EQ(udisks->members(), QStringList({QStringLiteral("LoopSetup"), QStringLiteral("Mount")}));
     const Call shown = files->calls().constFirst();
     EXPECT_EQ(shown.member, QStringLiteral("ShowItems"));
     EXPECT_EQ(shown.arguments.value(0).toStringList(),

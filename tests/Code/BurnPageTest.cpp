@@ -22,6 +22,8 @@
 #include "Pelliform/OY_MediaItem.h"
 #include "Trennic/MenuPageKeys.h"
 
+#include "../support/DriveScans.h"
+#include "../support/MainThreadWatch.h"
 #include "../support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,7 @@ protected:
             defaults().removeObjectForKey(key);
         m_output = TestEnvironment::makeScratchDir(QStringLiteral("burn-output"));
         defaults().setString(m_output, KUDKeyBurnOutputFolder);
+        DiscRecording::setGuiThreadScanFatal(true);
         useDrives({});
         MediaNodeManager::share().setArrFile_(Host::Array::make());
         BurnViewCtrl::setJobRunner([this](const BurnJobSettings& settings, QWidget*) {
@@ -149,6 +152,7 @@ protected:
     {
         BurnViewCtrl::setJobRunner({});
         useDrives({});
+        DiscRecording::setGuiThreadScanFatal(false);
         MediaNodeManager::share().setArrFile_(Host::Array::make());
     }
 
@@ -159,16 +163,23 @@ protected:
             qunsetenv("BRENNOW_TEST_DRIVES");
         else
             qputenv("BRENNOW_TEST_DRIVES", addresses.join(QLatin1Char(',')).toUtf8());
-        DiscRecording::rescanDrives();
+        DriveScans::rescanOffMainThread();
     }
 
+    // A page whose first burner list has come.
     std::unique_ptr<BurnViewCtrl> makePage()
     {
         auto page = std::make_unique<BurnViewCtrl>();
         page->setPanels(&m_panels);
         page->setPowerSaveSwitch([this](bool enable) { m_powerSaveCalls << enable; });
         page->setVBitrate(1);
+        waitForBurners(*page);
         return page;
+    }
+
+    static void waitForBurners(const BurnViewCtrl& page)
+    {
+        EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return !page.isSearchingBurners(); }, 20'000));
     }
 
     QString m_output;
@@ -309,8 +320,58 @@ TEST_F(BurnPage, TheJobGetsTheChosenDriveByAddressAndTheInhibitWhileItRuns)
 
     // Refresh keeps the chosen title when it is still listed.
     page->refreshBurner();
+    waitForBurners(*page);
     EXPECT_EQ(page->burnerTitles().size(), 1);
     EXPECT_EQ(page->selectedBurnerAddress(), second);
+}
+
+// A scan of 3 s: the page keeps handling events, says it searches (its
+// pull-down disabled, its accessible description saying so) and burns
+// nothing until the list has come; a page gone before its list ignores it.
+TEST_F(BurnPage, ASlowScanLeavesTheMainThreadFreeAndTheBurnWaitsForTheList)
+{
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("burn-slow-scan"));
+    const QString drive = QStringLiteral("stdio:") + scratch + QStringLiteral("/slow.img");
+    useDrives({drive});
+    DiscRecording::setTestScanDelay(3000);
+    auto page = std::make_unique<BurnViewCtrl>();
+    const MainThreadWatch watch; // the scan has begun: the widgets' own set-up is not counted
+    page->setPanels(&m_panels);
+    page->setVBitrate(1);
+    int listed = 0;
+    QObject::connect(page.get(), &BurnViewCtrl::burnersListed, [&listed] { ++listed; });
+    EXPECT_TRUE(page->isSearchingBurners());
+    EXPECT_EQ(page->target(), BurnViewCtrl::ToDisc);
+    EXPECT_FALSE(page->burnerButton()->isEnabled());
+    EXPECT_FALSE(page->burnButton()->isEnabled());
+    EXPECT_FALSE(page->burnerButton()->accessibleDescription().isEmpty());
+    EXPECT_TRUE(page->refreshButton()->isEnabled()) << "reachable from the keyboard while it searches";
+    page->discLabelField()->setText(QStringLiteral("Disc"));
+    page->clickBurn();
+    EXPECT_FALSE(m_job.has_value()) << "no burn on a list still coming";
+
+    waitForBurners(*page);
+    DiscRecording::setTestScanDelay(0);
+    EXPECT_EQ(watch.lateTicks(), 0) << "of " << watch.ticks();
+    EXPECT_GE(watch.ticks(), 40);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(page->target(), BurnViewCtrl::ToDisc);
+    EXPECT_EQ(page->selectedBurnerAddress(), drive);
+    EXPECT_TRUE(page->burnerButton()->isEnabled());
+    EXPECT_TRUE(page->burnerButton()->accessibleDescription().isEmpty());
+    EXPECT_TRUE(page->burnButton()->isEnabled());
+    page->clickBurn();
+    ASSERT_TRUE(m_job.has_value());
+    EXPECT_EQ(m_job->driverAddress, drive);
+
+    // A scan whose page has gone reports to nobody.
+    DiscRecording::setTestScanDelay(300);
+    page->refreshBurner();
+    page.reset();
+    bool later = false;
+    DiscRecording::rescanDrivesAsync(nullptr, [&later](const QList<DiscRecording::DriveRef>&) { later = true; });
+    EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return later; }, 20'000));
+    DiscRecording::setTestScanDelay(0);
 }
 
 TEST_F(BurnPage, RefusalsLeaveThePageAndTakeNoInhibit)

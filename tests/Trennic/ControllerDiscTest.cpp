@@ -15,6 +15,7 @@
 #include "Pelliform/OY_MediaItem.h"
 #include "fixtures/MediaFixtures.h"
 #include "support/OutsideReaders.h"
+#include "support/DriveScans.h"
 #include "support/TestEnvironment.h"
 
 #include "EngineTestSupport.h"
@@ -154,8 +155,10 @@ protected:
         folder = TestEnvironment::makeScratchDir(QStringLiteral("pseudo-drives"));
         qputenv("BRENNOW_TEST_DRIVES",
                 QStringLiteral("stdio:%1/drive0,stdio:%1/drive1").arg(folder).toUtf8());
-        DiscRecording::rescanDrives();
+        DriveScans::rescanOffMainThread();
+        DiscRecording::setGuiThreadScanFatal(true);
     }
+    static void TearDownTestSuite() { DiscRecording::setGuiThreadScanFatal(false); }
 
     void SetUp() override
     {

@@ -775,12 +775,12 @@ std::optional<int> BurnProgressWndCtrl::dvdControlEraseDisc(MediaDVDController*)
     return 0;
 }
 
-std::optional<bool> BurnProgressWndCtrl::dvdControlAllReadyToBurn(MediaDVDController*)
+std::optional<bool> BurnProgressWndCtrl::dvdControlAllReadyToBurn(MediaDVDController* control)
 {
     OY_Logger::share().logInfo(QStringLiteral("DVD All Ready to burn"));
     QTimer::singleShot(0, this, [this] { setCloseEnabled(false); });
-    const int index = currentDriveIndex();
-    const double space = index >= 0 ? Trennic::MediaDVDCommon::getOverwriteableSpaceOfDevice(index) : 0;
+    // The check has just read the medium; asking the drive again here would block the windows.
+    const double space = control ? control->readyDiscStatus().overwritableBytes : 0;
     burnEvent(QStringLiteral("DiscCapacity"), space > kDVD9Bytes ? QStringLiteral("DVD9") : QStringLiteral("DVD5"));
     return true;
 }
@@ -1042,10 +1042,11 @@ void BurnProgressWndCtrl::locateFileWithCtrl(QObject*)
                                      connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                                              &BurnProgressWndCtrl::detachLocatedImages);
     Q_UNUSED(detachAtQuit);
-    DMGFileManager::share().attachDMGFile(image);
-    const QString mount = DMGFileManager::share().attachedDMGPath(image);
-    if (!mount.isEmpty() && QFileInfo::exists(mount))
-        revealInFileManager(mount);
+    // The disk service may take many seconds: the mount is shown when it answers, window or not.
+    DMGFileManager::share().attachDMGFileAsync(image, nullptr, [](bool attached, const QString& mount) {
+        if (attached && !mount.isEmpty() && QFileInfo::exists(mount))
+            CommonFunUI::showFileInFinder(mount);
+    });
 }
 
 void BurnProgressWndCtrl::detachLocatedImages()

@@ -416,8 +416,10 @@ void BurnViewCtrl::awakeFromNib()
     else
         setOutput169();
 
+    // The disc while the first scan runs; the folder when it finds no burner
+    // and no target was picked meanwhile.
+    chooseTarget(ToDisc, false);
     refreshBurner();
-    chooseTarget(m_burnerAddresses.isEmpty() ? ToFolder : ToDisc, false);
 
     _oneClickBox->hide();
     _burnBox->show();
@@ -481,33 +483,37 @@ void BurnViewCtrl::chooseTarget(Target target, bool rereadBurners)
     for (Target each : {ToDisc, ToFolder, ToISO, ToDVDMedia})
         radio(each)->setState(each == target ? 1 : 0);
     const bool disc = target == ToDisc;
-    _pbtnBurner->setEnabled(disc && !m_burnerAddresses.isEmpty());
+    _pbtnBurner->setEnabled(disc && !m_isSearchingBurners && !m_burnerAddresses.isEmpty());
     _btnRefreshBurner->setEnabled(disc);
     _txtOutputFolder->setEnabled(!disc);
     _outputPathBtn->setEnabled(!disc);
     if (disc && rereadBurners)
         refreshBurner();
     else
-        setBurnEnabled(!disc || !m_burnerAddresses.isEmpty());
+        setBurnEnabled(!disc || (!m_isSearchingBurners && !m_burnerAddresses.isEmpty()));
 }
 
 void BurnViewCtrl::clickToDisc()
 {
+    m_isTargetPicked = true;
     chooseTarget(ToDisc);
 }
 
 void BurnViewCtrl::clickToISO()
 {
+    m_isTargetPicked = true;
     chooseTarget(ToISO);
 }
 
 void BurnViewCtrl::clickToFolder()
 {
+    m_isTargetPicked = true;
     chooseTarget(ToFolder);
 }
 
 void BurnViewCtrl::clickToDVDMedia()
 {
+    m_isTargetPicked = true;
     chooseTarget(ToDVDMedia);
 }
 
@@ -519,29 +525,53 @@ void BurnViewCtrl::setBurnEnabled(bool enabled)
 
 void BurnViewCtrl::refreshBurner()
 {
-    const QString remembered = _pbtnBurner->titleOfSelectedItem();
-    // A fresh scan finds drives plugged in since; never while one burns.
-    const QList<DiscRecording::DriveRef> listed = DiscRecording::drives();
-    if (std::none_of(listed.begin(), listed.end(), [](const auto& drive) { return drive->isBusy(); }))
-        DiscRecording::rescanDrives();
+    // A scan takes seconds on some buses: it runs off the main thread, and
+    // until its list comes nothing acts on the one shown before. Only the
+    // latest scan's list is taken.
+    if (!m_isSearchingBurners)
+        m_rememberedBurner = _pbtnBurner->titleOfSelectedItem();
+    m_isSearchingBurners = true;
+    m_burnerAddresses.clear();
+    const quint64 scan = ++m_burnerScan;
+    _pbtnBurner->setStyledMenu(menuOf({{loc("Searching for burners..."), -1}}));
+    _pbtnBurner->selectItemAtIndex(0);
+    _pbtnBurner->setAccessibleDescription(loc("Searching for burners..."));
+    _pbtnBurner->setEnabled(false);
+    if (m_settings.target == ToDisc)
+        setBurnEnabled(false);
+    DiscRecording::rescanDrivesAsync(this, [this, scan](const QList<DiscRecording::DriveRef>& drives) {
+        if (scan == m_burnerScan)
+            fillBurners(drives);
+    });
+}
+
+void BurnViewCtrl::fillBurners(const QList<DiscRecording::DriveRef>& drives)
+{
+    m_isSearchingBurners = false;
+    _pbtnBurner->setAccessibleDescription({});
     // Names and addresses from one reading of the list, so that they agree.
     QList<std::pair<QString, qint64>> items;
     m_burnerAddresses.clear();
-    const QList<DiscRecording::DriveRef> drives = DiscRecording::drives();
     for (int i = 0; i < drives.size(); ++i) {
         OY_Logger::share().logInfo(QStringLiteral("DVD-Rom:%@"), drives.at(i)->displayName());
         items.append({drives.at(i)->displayName(), i});
         m_burnerAddresses.append(drives.at(i)->address());
     }
     _pbtnBurner->setStyledMenu(menuOf(items));
-    if (!remembered.isEmpty() && _pbtnBurner->indexOfItemWithTitle(remembered) != MGPullDownButton::NotFound)
-        _pbtnBurner->selectItemWithTitle(remembered);
+    if (!m_rememberedBurner.isEmpty() &&
+        _pbtnBurner->indexOfItemWithTitle(m_rememberedBurner) != MGPullDownButton::NotFound)
+        _pbtnBurner->selectItemWithTitle(m_rememberedBurner);
     else if (!items.isEmpty())
         _pbtnBurner->selectItemAtIndex(0);
-    if (m_settings.target == ToDisc) {
+    m_settings.driverIdx = int(_pbtnBurner->selectedTag());
+    m_settings.driverAddress = selectedBurnerAddress();
+    if (!m_isTargetPicked && m_settings.target == ToDisc && items.isEmpty()) {
+        chooseTarget(ToFolder, false);
+    } else if (m_settings.target == ToDisc) {
         _pbtnBurner->setEnabled(!items.isEmpty());
         setBurnEnabled(!items.isEmpty());
     }
+    emit burnersListed();
 }
 
 QStringList BurnViewCtrl::burnerTitles() const
@@ -748,6 +778,10 @@ Trennic::DVDMenuInfoRef BurnViewCtrl::buildMenulessInfo(qint32 ratioType)
 
 void BurnViewCtrl::clickBurn()
 {
+    if (m_settings.target == ToDisc && m_isSearchingBurners) {
+        OY_Logger::share().logInfo(QStringLiteral("Burn waits for the burner list"));
+        return;
+    }
     // 1. The label names one file of the output folder.
     BurnJobSettings settings = m_settings;
     const BurnTarget target = settings.target;

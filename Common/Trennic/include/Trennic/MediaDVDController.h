@@ -43,6 +43,7 @@
 #include "Trennic/DVDMenuInfo.h"
 #include "Trennic/EraseDisc.h"
 #include "Trennic/MediaDVDBurner.h"
+#include "Trennic/MediaDVDCommon.h"
 #include "Trennic/MediaDVDCreater.h"
 #include "Trennic/MediaISOMaker.h"
 #include "Trennic/ProgressWindow.h"
@@ -138,6 +139,7 @@ public:
         (void)control;
         return std::nullopt;
     }
+    // The medium as the check read it is control->readyDiscStatus().
     virtual std::optional<bool> dvdControlAllReadyToBurn(MediaDVDController* control)
     {
         (void)control;
@@ -211,6 +213,10 @@ public:
     MediaDVDControlDelegate* delegate() const; // main thread
 
     qint64 curDVDStatus() const { return m_curDVDStatus; }
+    // The medium as the readiness check read it last, just before it asked
+    // dvdControlAllReadyToBurn, so that the answer needs no drive query on
+    // the main thread. Any thread.
+    MediaDVDCommon::DiscStatus readyDiscStatus() const;
     void setCurDVDStatus(qint64 status) { m_curDVDStatus = status; }
     QString curDVDStateInfo() const;
     void setCurDVDStateInfo(const QString& info);
@@ -463,6 +469,7 @@ private:
     quint64 m_progressSequence = 0;            // guarded by m_mutex
     QString m_treeName;                        // guarded by m_mutex
     QString m_curDVDStateInfo;                 // guarded by m_mutex
+    MediaDVDCommon::DiscStatus m_readyDisc;    // guarded by m_mutex
     QString m_strTmpPath;                      // guarded by m_mutex
     QString m_strDVDTempPath;                  // guarded by m_mutex
     QString m_strISOTempPath;                  // guarded by m_mutex

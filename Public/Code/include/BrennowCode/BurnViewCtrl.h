@@ -16,6 +16,7 @@
 #include "BrennowCode/ShellScenes.h"
 #include "Foundation/MGPullDownButton.h"
 
+#include "DiscRecording/DiscRecording.h"
 #include "Trennic/DVDMenuInfo.h"
 
 #include <QObject>
@@ -98,6 +99,9 @@ public:
     void clickToISO();
     void clickToFolder();
     void clickToDVDMedia();
+    // Lists the burners again: the scan runs off the main thread; meanwhile
+    // the burner pull-down says it searches and is disabled, and Burn to
+    // disc does nothing. burnersListed() follows the list.
     void refreshBurner();
     void chooseOutputPath();
     void setOutput169();
@@ -137,6 +141,7 @@ public:
     // The choices as the widgets show them; Burn completes and hands on a copy.
     const BurnJobSettings& settings() const { return m_settings; }
     QStringList burnerTitles() const;
+    bool isSearchingBurners() const { return m_isSearchingBurners; }
     QString selectedBurnerAddress() const;
     MGCheckButton* radio(Target target) const;
     MGCheckButton* radio169() const { return _rgbox169; }
@@ -153,9 +158,14 @@ public:
     QWidget* burnBox() const { return _burnBox; }
     QWidget* oneClickBox() const { return _oneClickBox; }
 
+signals:
+    // A scan's burner list is shown (main thread).
+    void burnersListed();
+
 private:
     void awakeFromNib();
     void titleDidChange(const Host::Notification& notification) override;
+    void fillBurners(const QList<DiscRecording::DriveRef>& drives);
     void chooseTarget(Target target, bool rereadBurners = true);
     void setBurnEnabled(bool enabled);
     bool checkSpace(double estimateMB);
@@ -170,6 +180,10 @@ private:
     MediaNodeManager* _mediaNodeManager = nullptr;
     BurnJobSettings m_settings;
     QStringList m_burnerAddresses; // parallel to the burner items
+    bool m_isSearchingBurners = false;
+    quint64 m_burnerScan = 0;      // the latest scan asked for
+    QString m_rememberedBurner;    // the burner selected when the search began
+    bool m_isTargetPicked = false; // by the user; the first scan then keeps it
 
     BackgroundView* _bgView = nullptr; // owned; deleted with the page
     BackgroundView* _burnBgView = nullptr;
