@@ -5,5 +5,6 @@ brennow_add_gtest(ImportSheetTests
   LIBS BrennowCode Pelliform Foundation Host Quillon TestFixtures TestMediaItems PalleckTestDiscs
   WIDGETS
   TIMEOUT 600
-  LABELS sanitize)
+  LABELS sanitize
+  PRIVATE_OF BrennowCode)
 add_dependencies(ImportSheetTests Brastel)

@@ -7,6 +7,7 @@
 #include "BrennowCode/MediaLoadInBackground.h"
 #include "BrennowCode/MediaLoaderCtr.h"
 #include "BrennowCode/QVComponentManager.h"
+#include "DataModule/LoaderDelegateRelay.h"
 
 #include "../Palleck/TestDiscs.h"
 #include "fixtures/MediaFixtures.h"
@@ -33,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -782,6 +784,58 @@ TEST(MediaLoadInBackground, FiltersStartsAndReportsOnTheMainThread)
     EXPECT_EQ(recorder.results, (QList<QPair<int, int>>{{1, 1}, {0, 0}}));
     EXPECT_TRUE(recorder.onMain);
     EXPECT_FALSE(recorder.endBeforeStart);
+}
+
+// The windows hand the loader a relay: once a window has given up waiting and
+// detached it, a load stalled behind another one ends later on its own,
+// asks and tells the window nothing, and the relay goes with its last load.
+TEST(MediaLoadInBackground, ALoadOutlivingItsWindowReportsToNobody)
+{
+    struct Blocker : HXMediaLoaderDelegate
+    {
+        void mediaLoaderDidStartLoad(const QVariantMap&) override
+        {
+            std::unique_lock lock(mutex);
+            started = true;
+            released.wait(lock, [this] { return release; });
+        }
+        std::mutex mutex;
+        std::condition_variable released;
+        bool started = false;
+        bool release = false;
+    } blocker;
+    struct Window : HXMediaLoaderDelegate
+    {
+        std::atomic<int> calls{0};
+        void mediaLoaderDidStartLoad(const QVariantMap&) override { ++calls; }
+        QString mediaLoaderLoadPathForFile(HXMediaLoader*, const QVariant& file, const QVariantMap&) override
+        {
+            ++calls;
+            return file.toString();
+        }
+        void mediaLoaderDidEndLoad(const QVariantMap&) override { ++calls; }
+    } window;
+
+    HXMediaLoader loader;
+    loader.loadFiles({}, 0, &blocker);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        std::lock_guard lock(blocker.mutex);
+        return blocker.started;
+    }));
+    auto relay = LoaderDelegateRelay::make(&window);
+    const std::weak_ptr<LoaderDelegateRelay> relayLeft = relay;
+    loader.loadFiles({media().video}, 0, relay->forLoad());
+    relay->detach();
+    relay.reset();
+    EXPECT_FALSE(relayLeft.expired()) << "the queued load holds it";
+    {
+        std::lock_guard lock(blocker.mutex);
+        blocker.release = true;
+    }
+    blocker.released.notify_all();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return relayLeft.expired(); }, 60000));
+    loader.waitUntilIdle();
+    EXPECT_EQ(window.calls.load(), 0);
 }
 
 // What cannot be loaded as the user meant it is named in the summary with

@@ -2,9 +2,11 @@
 
 #include "BrennowCode/MediaLoaderCtr.h"
 
+#include "LoaderDelegateRelay.h"
 #include "MediaLoaderSupport.h"
 
 #include "Host/DispatchQueue.h"
+#include "Quillon/OY_Logger.h"
 
 #include <QPointer>
 
@@ -24,19 +26,26 @@ Host::DispatchQueue& loadQueue()
 
 MediaLoadInBackground::MediaLoadInBackground(QObject* parent)
     : QObject(parent), _mediaLoader(HXMediaLoader::defaultMediaLoader()),
-      _supportFormats(getAllSupportFormats())
+      _supportFormats(getAllSupportFormats()), m_loaderRelay(LoaderDelegateRelay::make(this))
 {}
 
 MediaLoadInBackground::~MediaLoadInBackground()
 {
     // Queued starts hand this object to the loader: let them run, then cancel
-    // and wait for the end notices (they only queue work to this thread).
+    // and wait for the end notices (they only queue work to this thread), for
+    // a while: a load still going then ends on its own, reporting to nobody.
     loadQueue().sync([] {});
-    std::unique_lock lock(m_mutex);
-    if (m_loadsRunning > 0) {
-        _mediaLoader.cancelLoads();
-        m_loadEnded.wait(lock, [this] { return m_loadsRunning == 0; });
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_loadsRunning > 0) {
+            _mediaLoader.cancelLoads();
+            if (!m_loadEnded.wait_for(lock, kLoaderEndWaitLimit, [this] { return m_loadsRunning == 0; }))
+                OY_Logger::share().logError(
+                    QStringLiteral("background load: the load did not end within %d ms of its cancel; left to end on its own"),
+                    int(kLoaderEndWaitLimit.count()));
+        }
     }
+    m_loaderRelay->detach();
 }
 
 QStringList MediaLoadInBackground::getAllSupportFormats()
@@ -84,7 +93,7 @@ void MediaLoadInBackground::queueLoad(const QStringList& paths)
         QVariantList files;
         for (const QString& path : supported)
             files << path;
-        _mediaLoader.loadFiles(files, 0, this);
+        _mediaLoader.loadFiles(files, 0, m_loaderRelay->forLoad());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "BrennowCode/ComDVDWarningWndCtrl.h"
 #include "BrennowCode/QVComponentManager.h"
 #include "BrennowCode/UIDVDRomDetect.h"
+#include "LoaderDelegateRelay.h"
 #include "MediaLoaderSupport.h"
 
 #include "Foundation/MGHoverButton.h"
@@ -247,7 +248,7 @@ void MediaLoaderCtr::loadDVD(const QString& path)
             std::lock_guard lock(m_loadMutex);
             ++m_loadsRunning;
         }
-        mediaLoader().loadDVD(path, this);
+        mediaLoader().loadDVD(path, m_loaderRelay->forLoad());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "BrennowCode/MediaLoaderCtr.h"
 
 #include "BrennowCode/QVComponentManager.h"
+#include "LoaderDelegateRelay.h"
 #include "MediaLoaderSupport.h"
 
 #include "Foundation/BackgroundView.h"
@@ -156,7 +157,8 @@ bool MediaLoaderCtr::isImageFile(const QString& path, const QStringList& filterA
 // ---- the sheet -------------------------------------------------------------
 
 MediaLoaderCtr::MediaLoaderCtr(QWidget* parent)
-    : QDialog(parent), m_openPanel(std::make_shared<FileDialogOpenPanel>())
+    : QDialog(parent), m_openPanel(std::make_shared<FileDialogOpenPanel>()),
+      m_loaderRelay(LoaderDelegateRelay::make(this))
 {
     setObjectName(QStringLiteral("MediaLoaderCtr"));
     setFixedSize(460, 130);
@@ -200,12 +202,19 @@ MediaLoaderCtr::~MediaLoaderCtr()
     cancelRepair();
     // The loader calls this object from its thread until its end notice has
     // been handed over; a sheet going away earlier cancels and waits for it
-    // (the notice only queues work, so the wait cannot deadlock).
-    std::unique_lock lock(m_loadMutex);
-    if (m_loadsRunning > 0) {
-        mediaLoader_->cancelLoads();
-        m_loadEnded.wait(lock, [this] { return m_loadsRunning == 0; });
+    // (the notice only queues work, so the wait cannot deadlock), for a
+    // while: a load still going then ends on its own, reporting to nobody.
+    {
+        std::unique_lock lock(m_loadMutex);
+        if (m_loadsRunning > 0) {
+            mediaLoader_->cancelLoads();
+            if (!m_loadEnded.wait_for(lock, kLoaderEndWaitLimit, [this] { return m_loadsRunning == 0; }))
+                OY_Logger::share().logError(
+                    QStringLiteral("import sheet: the load did not end within %d ms of its cancel; left to end on its own"),
+                    int(kLoaderEndWaitLimit.count()));
+        }
     }
+    m_loaderRelay->detach();
 }
 
 HXMediaLoader& MediaLoaderCtr::mediaLoader()
@@ -389,7 +398,7 @@ void MediaLoaderCtr::startLoad(const QStringList& files)
             std::lock_guard lock(m_loadMutex);
             ++m_loadsRunning;
         }
-        mediaLoader().loadFiles(entries, 0, this);
+        mediaLoader().loadFiles(entries, 0, m_loaderRelay->forLoad());
     });
 }
 

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 // Both optional. Main thread. Not owned; clear it before it goes away.
@@ -30,6 +31,8 @@ public:
                                       const Host::Array& failedFiles)
     {}
 };
+
+class LoaderDelegateRelay;
 
 class MediaLoadInBackground : public QObject, public Pelliform::HXMediaLoaderDelegate
 {
@@ -60,4 +63,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_loadEnded;
     int m_loadsRunning = 0; // guarded by m_mutex: queued or running, end not yet handed over
+    // What the loader is handed in place of this object (see MediaLoaderCtr).
+    std::shared_ptr<LoaderDelegateRelay> m_loaderRelay;
 };

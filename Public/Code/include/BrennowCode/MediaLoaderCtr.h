@@ -75,6 +75,8 @@ public:
                             std::function<void(QStringList)> done) = 0;
 };
 
+class LoaderDelegateRelay;
+
 class MediaLoaderCtr : public QDialog, public Pelliform::HXMediaLoaderDelegate
 {
 public:
@@ -244,4 +246,7 @@ private:
     std::mutex m_loadMutex;
     std::condition_variable m_loadEnded;
     int m_loadsRunning = 0; // guarded by m_loadMutex
+    // What the loader is handed in place of this sheet, so that a load can
+    // outlive the sheet once the sheet gave up waiting for it.
+    std::shared_ptr<LoaderDelegateRelay> m_loaderRelay;
 };
