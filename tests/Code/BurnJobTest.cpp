@@ -28,8 +28,8 @@
 
 #include "fixtures/MediaFixtures.h"
 #include "fixtures/MediaItems.h"
-#include "support/OutsideReaders.h"
 #include "support/DriveScans.h"
+#include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>

@@ -369,7 +369,8 @@ TEST_F(BurnPage, ASlowScanLeavesTheMainThreadFreeAndTheBurnWaitsForTheList)
     page->refreshBurner();
     page.reset();
     bool later = false;
-    DiscRecording::rescanDrivesAsync(nullptr, [&later](const QList<DiscRecording::DriveRef>&) { later = true; });
+    DiscRecording::rescanDrivesAsync(nullptr,
+                                     [&later](const QList<DiscRecording::DriveRef>&) { later = true; });
     EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return later; }, 20'000));
     DiscRecording::setTestScanDelay(0);
 }

@@ -183,7 +183,8 @@ struct GuiThreadScansAreFatal : testing::Environment
     void SetUp() override { setGuiThreadScanFatal(true); }
     void TearDown() override { setGuiThreadScanFatal(false); }
 };
-testing::Environment* const g_guiThreadScansAreFatal = testing::AddGlobalTestEnvironment(new GuiThreadScansAreFatal);
+testing::Environment* const g_guiThreadScansAreFatal =
+    testing::AddGlobalTestEnvironment(new GuiThreadScansAreFatal);
 
 // A slow scan runs on the library's thread: the list stays readable, the
 // result comes to the main thread, and a receiver gone by then gets nothing.

@@ -45,7 +45,7 @@ struct Service
     QString mountError;
     QByteArrayList mountPoints; // of the loop device's file system, as the service lists them
     QString unmountError;
-    int answerDelayMs = 0;      // before each answer
+    int answerDelayMs = 0; // before each answer
 };
 
 struct AttachResult
@@ -234,7 +234,8 @@ TEST_F(DiskImagesTest, TheAsynchronousAttachLeavesTheMainThreadFreeAndGivesTheSa
     EXPECT_TRUE(result->attached);
     EXPECT_EQ(result->mountPath, QStringLiteral("/media/u/DISC1"));
     EXPECT_EQ(manager.attachedDMGPath(m_image), QStringLiteral("/media/u/DISC1"));
-    EXPECT_EQ(membersAt(udisks), (QStringList{QStringLiteral("Manager.LoopSetup"), QStringLiteral("loop7.Mount")}));
+    EXPECT_EQ(membersAt(udisks),
+              (QStringList{QStringLiteral("Manager.LoopSetup"), QStringLiteral("loop7.Mount")}));
     EXPECT_GE(watch.ticks(), 20);
     EXPECT_EQ(watch.lateTicks(), 0);
     EXPECT_TRUE(manager.detachDMGFile(m_image));
@@ -267,7 +268,8 @@ TEST_F(DiskImagesTest, TheAsynchronousAttachWithoutTheServiceOrTheImageSaysSo)
     ASSERT_TRUE(noService);
     EXPECT_FALSE(noService->attached);
     EXPECT_TRUE(logText().contains(
-        QStringLiteral("DMGFileManager: attaching %1 failed: the disk service (udisks2) is not available").arg(m_image)));
+        QStringLiteral("DMGFileManager: attaching %1 failed: the disk service (udisks2) is not available")
+            .arg(m_image)));
 
     StandIn* udisks = serveUDisks();
     for (const QString& image : {QString(), m_image + QStringLiteral(".gone")}) {

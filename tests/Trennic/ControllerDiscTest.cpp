@@ -14,8 +14,8 @@
 #include "Host/TemporaryFolders.h"
 #include "Pelliform/OY_MediaItem.h"
 #include "fixtures/MediaFixtures.h"
-#include "support/OutsideReaders.h"
 #include "support/DriveScans.h"
+#include "support/OutsideReaders.h"
 #include "support/TestEnvironment.h"
 
 #include "EngineTestSupport.h"

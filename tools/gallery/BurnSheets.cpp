@@ -98,15 +98,16 @@ QImage burnPageSheet()
     QTemporaryDir output;
     SettingsKept kept(QDir(output.path()).filePath(QStringLiteral("Orvantic")));
     QList<std::pair<QString, QImage>> rows;
-    const auto add = [&](const QString& caption, bool oneBurner, const std::function<void(BurnViewCtrl&)>& tweak,
-                         bool listed = true) {
+    const auto add = [&](const QString& caption, bool oneBurner,
+                         const std::function<void(BurnViewCtrl&)>& tweak, bool listed = true) {
         withDrives(oneBurner, [&] {
             for (int scale : {1, 2})
                 rows.append({QStringLiteral("%1 (%2x)").arg(caption).arg(scale), page(scale, tweak, listed)});
         });
     };
     add(QStringLiteral("a burner: disc target"), true, {});
-    add(QStringLiteral("searching for burners: burner choice and Burn disabled"), true,
+    add(
+        QStringLiteral("searching for burners: burner choice and Burn disabled"), true,
         [](BurnViewCtrl& c) { c.refreshBurner(); }, false);
     add(QStringLiteral("DVD folder target"), true, [](BurnViewCtrl& c) { c.clickToFolder(); });
     add(QStringLiteral("no burner: folder preselected, burner choice disabled"), false, {});

@@ -41,7 +41,8 @@ void LoaderDelegateRelay::mediaLoaderDidStartAnalysisDVD(const QVariantMap& user
 bool LoaderDelegateRelay::mediaLoaderShouldAnalysisWhenLoadDVD(HXMediaLoader* loader)
 {
     bool answer = HXMediaLoaderDelegate::mediaLoaderShouldAnalysisWhenLoadDVD(loader);
-    m_owner.call([&](HXMediaLoaderDelegate& owner) { answer = owner.mediaLoaderShouldAnalysisWhenLoadDVD(loader); });
+    m_owner.call(
+        [&](HXMediaLoaderDelegate& owner) { answer = owner.mediaLoaderShouldAnalysisWhenLoadDVD(loader); });
     return answer;
 }
 
@@ -85,10 +86,12 @@ bool LoaderDelegateRelay::mediaLoaderIsLoadingFailedForFile(HXMediaLoader* loade
     return answer;
 }
 
-Host::Array LoaderDelegateRelay::mediaLoaderItemsShouldLoadFromItems(HXMediaLoader* loader, const Host::Array& items,
+Host::Array LoaderDelegateRelay::mediaLoaderItemsShouldLoadFromItems(HXMediaLoader* loader,
+                                                                     const Host::Array& items,
                                                                      const QVariantMap& loadingInfo)
 {
-    Host::Array answer = HXMediaLoaderDelegate::mediaLoaderItemsShouldLoadFromItems(loader, items, loadingInfo);
+    Host::Array answer =
+        HXMediaLoaderDelegate::mediaLoaderItemsShouldLoadFromItems(loader, items, loadingInfo);
     m_owner.call([&](HXMediaLoaderDelegate& owner) {
         answer = owner.mediaLoaderItemsShouldLoadFromItems(loader, items, loadingInfo);
     });

@@ -45,7 +45,8 @@ public:
                                                 const QVariantMap& loadingInfo) override;
     bool mediaLoaderIsLoadingFailedForFile(Pelliform::HXMediaLoader* loader, const QVariant& file,
                                            const Host::Array& items) override;
-    Host::Array mediaLoaderItemsShouldLoadFromItems(Pelliform::HXMediaLoader* loader, const Host::Array& items,
+    Host::Array mediaLoaderItemsShouldLoadFromItems(Pelliform::HXMediaLoader* loader,
+                                                    const Host::Array& items,
                                                     const QVariantMap& loadingInfo) override;
     // Forwards, then lets go of the load's hold (maybe the last: the relay ends with it).
     void mediaLoaderDidEndLoad(const QVariantMap& userInfo) override;
@@ -56,5 +57,6 @@ private:
     Host::DelegateSlot<Pelliform::HXMediaLoaderDelegate> m_owner;
     std::weak_ptr<LoaderDelegateRelay> m_self;
     std::mutex m_mutex;
-    std::vector<std::shared_ptr<LoaderDelegateRelay>> m_loadHolds; // guarded by m_mutex; one per load not ended
+    std::vector<std::shared_ptr<LoaderDelegateRelay>>
+        m_loadHolds; // guarded by m_mutex; one per load not ended
 };

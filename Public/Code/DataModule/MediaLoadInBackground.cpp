@@ -40,9 +40,9 @@ MediaLoadInBackground::~MediaLoadInBackground()
         if (m_loadsRunning > 0) {
             _mediaLoader.cancelLoads();
             if (!m_loadEnded.wait_for(lock, kLoaderEndWaitLimit, [this] { return m_loadsRunning == 0; }))
-                OY_Logger::share().logError(
-                    QStringLiteral("background load: the load did not end within %d ms of its cancel; left to end on its own"),
-                    int(kLoaderEndWaitLimit.count()));
+                OY_Logger::share().logError(QStringLiteral("background load: the load did not end within %d "
+                                                           "ms of its cancel; left to end on its own"),
+                                            int(kLoaderEndWaitLimit.count()));
         }
     }
     m_loaderRelay->detach();

@@ -209,9 +209,9 @@ MediaLoaderCtr::~MediaLoaderCtr()
         if (m_loadsRunning > 0) {
             mediaLoader_->cancelLoads();
             if (!m_loadEnded.wait_for(lock, kLoaderEndWaitLimit, [this] { return m_loadsRunning == 0; }))
-                OY_Logger::share().logError(
-                    QStringLiteral("import sheet: the load did not end within %d ms of its cancel; left to end on its own"),
-                    int(kLoaderEndWaitLimit.count()));
+                OY_Logger::share().logError(QStringLiteral("import sheet: the load did not end within %d ms "
+                                                           "of its cancel; left to end on its own"),
+                                            int(kLoaderEndWaitLimit.count()));
         }
     }
     m_loaderRelay->detach();

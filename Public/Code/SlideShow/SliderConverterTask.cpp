@@ -195,8 +195,7 @@ struct SliderConverterTask::RunState
     void endRun(int endState);
 };
 
-SliderConverterTask::SliderConverterTask()
-    : m_run(std::make_shared<RunState>())
+SliderConverterTask::SliderConverterTask() : m_run(std::make_shared<RunState>())
 {
     m_run->task = this;
 }
@@ -212,7 +211,8 @@ SliderConverterTask::~SliderConverterTask()
     }
     if (!isEnded)
         OY_Logger::share().logError(
-            QStringLiteral("slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
+            QStringLiteral(
+                "slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
             m_strOutputPath, kCancelWaitLimitMs);
     m_run->delegate.set(nullptr);
 }
@@ -309,7 +309,8 @@ bool SliderConverterTask::syncCancel(int limitMs)
     }
     if (!isEnded)
         OY_Logger::share().logError(
-            QStringLiteral("slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
+            QStringLiteral(
+                "slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
             m_strOutputPath, limitMs);
     return isEnded;
 }

@@ -82,7 +82,8 @@ void callServiceAsync(const QString& path, const QString& interface, const QStri
                              if (type == QDBusError::ServiceUnknown || type == QDBusError::Disconnected)
                                  error = kServiceMissing;
                              else
-                                 error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+                                 error = reply.errorMessage().isEmpty() ? reply.errorName()
+                                                                        : reply.errorMessage();
                          }
                          then(reply, error);
                      });
@@ -236,7 +237,8 @@ void DMGFileManager::attachDMGFileAsync(const QString& dmgPath, QObject* receive
                              run->device = reply.arguments().constFirst().value<QDBusObjectPath>().path();
                          if (run->device.isEmpty()) {
                              logFailure(QStringLiteral("attaching"), run->dmgPath,
-                                        error.isEmpty() ? QStringLiteral("no loop device in the reply") : error);
+                                        error.isEmpty() ? QStringLiteral("no loop device in the reply")
+                                                        : error);
                              endAsync(run, false, {});
                              return;
                          }
@@ -253,8 +255,9 @@ void DMGFileManager::mountAsync(const std::shared_ptr<AsyncAttach>& run)
     callServiceAsync(
         run->device, kFilesystem, QStringLiteral("Mount"), {QVariantMap()},
         [run, mounted](const QDBusMessage& reply, const QString& error) {
-            const QString mountPath =
-                error.isEmpty() && !reply.arguments().isEmpty() ? reply.arguments().constFirst().toString() : QString();
+            const QString mountPath = error.isEmpty() && !reply.arguments().isEmpty()
+                                          ? reply.arguments().constFirst().toString()
+                                          : QString();
             if (!mountPath.isEmpty()) {
                 mounted(mountPath);
                 return;
@@ -263,7 +266,8 @@ void DMGFileManager::mountAsync(const std::shared_ptr<AsyncAttach>& run)
             callServiceAsync(
                 run->device, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                 {kFilesystem, QStringLiteral("MountPoints")},
-                [run, mounted, mountError = error](const QDBusMessage& pointsReply, const QString& pointsError) {
+                [run, mounted, mountError = error](const QDBusMessage& pointsReply,
+                                                   const QString& pointsError) {
                     const QString desktopMount =
                         pointsError.isEmpty() ? mountPointsOf(pointsReply).value(0) : QString();
                     if (!desktopMount.isEmpty()) {
@@ -271,7 +275,8 @@ void DMGFileManager::mountAsync(const std::shared_ptr<AsyncAttach>& run)
                         return;
                     }
                     logFailure(QStringLiteral("mounting"), run->dmgPath,
-                               mountError.isEmpty() ? QStringLiteral("no mount path in the reply") : mountError);
+                               mountError.isEmpty() ? QStringLiteral("no mount path in the reply")
+                                                    : mountError);
                     callServiceAsync(run->device, kLoop, QStringLiteral("Delete"), {QVariantMap()},
                                      [run](const QDBusMessage&, const QString& deleteError) {
                                          if (!deleteError.isEmpty())
@@ -283,7 +288,8 @@ void DMGFileManager::mountAsync(const std::shared_ptr<AsyncAttach>& run)
         });
 }
 
-void DMGFileManager::endAsync(const std::shared_ptr<AsyncAttach>& run, bool attached, const QString& mountPath)
+void DMGFileManager::endAsync(const std::shared_ptr<AsyncAttach>& run, bool attached,
+                              const QString& mountPath)
 {
     if (run->done && (!run->isGuarded || run->receiver))
         run->done(attached, mountPath);
