@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 using SlideExportSupport::Recorder;
 using SlideExportSupport::waitForEnd;
@@ -142,8 +143,9 @@ TEST(SlideExport, CancelRemovesTheMovieAndReportsNothingMore)
 }
 
 // A run that does not come back to look at its cancel: syncCancel and the
-// destructor give up after their limit (logged) and the run, left alone,
-// ends later without the task and reports to nobody.
+// destructor give up after their limit (logged; the destructor does not wait
+// again for a run syncCancel gave up on) and the run, left alone, ends later
+// without the task and reports to nobody.
 TEST(SlideExport, AStalledRunDoesNotHoldTheCancelPastItsLimit)
 {
     const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("export-stalled"));
@@ -157,29 +159,41 @@ TEST(SlideExport, AStalledRunDoesNotHoldTheCancelPastItsLimit)
     });
     const auto logText = [] { return TestEnvironment::readFile(Quillon::logPath()); };
     Recorder recorder;
-    {
-        SliderConverterTask task;
-        task.setDelegate(&recorder);
-        task.setExportQuality(480);
-        task.setSlides(flatShow(2));
-        task.setStrOutputPath(folder + QStringLiteral("/stalled.mp4"));
-        task.start();
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return stalledRuns.load() == 1; }, 10'000));
+    const auto stalledTask = [&](const QString& name) {
+        auto task = std::make_unique<SliderConverterTask>();
+        task->setDelegate(&recorder);
+        task->setExportQuality(480);
+        task->setSlides(flatShow(2));
+        task->setStrOutputPath(QDir(folder).filePath(name));
+        const int before = stalledRuns.load();
+        task->start();
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return stalledRuns.load() == before + 1; }, 10'000));
+        return task;
+    };
+    QElapsedTimer clock;
 
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_FALSE(task.syncCancel(300));
-        EXPECT_GE(clock.elapsed(), 300);
-        EXPECT_LT(clock.elapsed(), 1000);
-        EXPECT_TRUE(logText().contains("stalled.mp4 did not end within 300 ms of its cancel"));
-        // The destructor waits its own limit, then leaves the run.
-    }
+    auto cancelled = stalledTask(QStringLiteral("cancelled.mp4"));
+    clock.start();
+    EXPECT_FALSE(cancelled->syncCancel(300));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(logText().contains("cancelled.mp4 did not end within 300 ms of its cancel"));
+    clock.restart();
+    cancelled.reset();
+    EXPECT_LT(clock.elapsed(), 500);
+
+    auto dropped = stalledTask(QStringLiteral("dropped.mp4"));
+    clock.restart();
+    dropped.reset();
+    EXPECT_GE(clock.elapsed(), SliderConverterTask::kCancelWaitLimitMs);
+    EXPECT_LT(clock.elapsed(), SliderConverterTask::kCancelWaitLimitMs + 1000);
     EXPECT_TRUE(logText().contains(
-        QStringLiteral("did not end within %1 ms").arg(SliderConverterTask::kCancelWaitLimitMs).toUtf8()));
+        QStringLiteral("dropped.mp4 did not end within %1 ms").arg(SliderConverterTask::kCancelWaitLimitMs).toUtf8()));
+
     release = true;
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return endedRuns.load() == 1; }, 10'000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return endedRuns.load() == 2; }, 10'000));
     SliderConverterTask::setRunHookForTesting({});
-    TestEnvironment::waitUntil([] { return false; }, 300); // the run's end, with the task gone
+    TestEnvironment::waitUntil([] { return false; }, 300); // the runs' ends, with their tasks gone
     EXPECT_EQ(recorder.finishCount() + recorder.failureCount(), 0);
     EXPECT_TRUE(QDir(folder).isEmpty());
 }

@@ -182,6 +182,7 @@ struct SliderConverterTask::RunState
     std::atomic<bool> isStop{true};
     std::atomic<qint32> progressPercent{0};
     std::atomic<int> state{kStateReady};
+    std::atomic<bool> isLeftToEnd{false}; // a cancel's wait gave up on the run already
 
     mutable std::mutex mutex;
     std::condition_variable ended;
@@ -205,11 +206,13 @@ SliderConverterTask::~SliderConverterTask()
     stop();
     bool isEnded = false;
     {
+        // A run syncCancel() gave up on is not waited for twice.
+        const int limitMs = m_run->isLeftToEnd ? 0 : kCancelWaitLimitMs;
         std::unique_lock lock(m_run->mutex);
-        isEnded = m_run->ended.wait_for(lock, std::chrono::milliseconds(kCancelWaitLimitMs),
+        isEnded = m_run->ended.wait_for(lock, std::chrono::milliseconds(limitMs),
                                         [this] { return !m_run->isRunQueued; });
     }
-    if (!isEnded)
+    if (!isEnded && !m_run->isLeftToEnd)
         OY_Logger::share().logError(
             QStringLiteral(
                 "slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
@@ -307,11 +310,13 @@ bool SliderConverterTask::syncCancel(int limitMs)
         isEnded = m_run->ended.wait_for(lock, std::chrono::milliseconds(std::max(0, limitMs)),
                                         [this] { return !m_run->isRunActive; });
     }
-    if (!isEnded)
+    if (!isEnded) {
+        m_run->isLeftToEnd = true;
         OY_Logger::share().logError(
             QStringLiteral(
                 "slideshow export %@ did not end within %d ms of its cancel; left to end on its own"),
             m_strOutputPath, limitMs);
+    }
     return isEnded;
 }
 

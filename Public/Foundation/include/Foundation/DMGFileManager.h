@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class QDBusMessage;
 class QObject;
 
 class DMGFileManager
