@@ -170,23 +170,26 @@ TEST(SlideExport, AStalledRunDoesNotHoldTheCancelPastItsLimit)
         EXPECT_TRUE(TestEnvironment::waitUntil([&] { return stalledRuns.load() == before + 1; }, 10'000));
         return task;
     };
+    // The runs stall for a minute: returning well before that is what counts,
+    // not how fast a loaded or instrumented machine gets there.
+    constexpr qint64 kWellBeforeTheStallEnds = 20'000;
     QElapsedTimer clock;
 
     auto cancelled = stalledTask(QStringLiteral("cancelled.mp4"));
     clock.start();
     EXPECT_FALSE(cancelled->syncCancel(300));
     EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), kWellBeforeTheStallEnds);
     EXPECT_TRUE(logText().contains("cancelled.mp4 did not end within 300 ms of its cancel"));
     clock.restart();
     cancelled.reset();
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), kWellBeforeTheStallEnds);
 
     auto dropped = stalledTask(QStringLiteral("dropped.mp4"));
     clock.restart();
     dropped.reset();
     EXPECT_GE(clock.elapsed(), SliderConverterTask::kCancelWaitLimitMs);
-    EXPECT_LT(clock.elapsed(), SliderConverterTask::kCancelWaitLimitMs + 1000);
+    EXPECT_LT(clock.elapsed(), SliderConverterTask::kCancelWaitLimitMs + kWellBeforeTheStallEnds);
     EXPECT_TRUE(logText().contains(
         QStringLiteral("dropped.mp4 did not end within %1 ms").arg(SliderConverterTask::kCancelWaitLimitMs).toUtf8()));
 

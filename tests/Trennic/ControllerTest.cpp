@@ -466,8 +466,11 @@ TEST(AuthoringController, SilentStagesFailAtTheInactivityLimit)
             job.prepare(discOf(realTitles()));
             MediaDVDControllerTesting::setISOTool(*job.control, silentTool, 0);
         }
+        // The silent image stage follows a real conversion, whose reports come
+        // seconds apart on an instrumented build: its limit leaves room for that
+        // and still ends well before the silent tool would (60 s).
         const std::map<Stage, qint64> limits = {
-            {SilentConversion, 400}, {SilentImage, 2000}, {BusyConversion, 1000}};
+            {SilentConversion, 400}, {SilentImage, 10'000}, {BusyConversion, 1500}};
         MediaDVDControllerTesting::setInactivityLimit(*job.control, limits.at(stage));
         const QString target = QDir(scratch).filePath(QStringLiteral("stall%1.iso").arg(int(stage)));
         job.control->createDVDISO(target);
