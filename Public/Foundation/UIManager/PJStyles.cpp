@@ -86,7 +86,8 @@ std::optional<PJPullDownButtonCellStyle> pjPullDownButtonCellStyle(qint64 style)
                                          QStringLiteral("id2-313_"),
                                          title,
                                          title,
-                                         title};
+                                         // The disabled face is dark: its text stays legible.
+                                         QColor(176, 176, 181)};
     case 1:
         return PJPullDownButtonCellStyle{0,
                                          1,
