@@ -10,6 +10,7 @@
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/PreferenceWndController.h"
+#include "BrennowCode/QVComponentManager.h"
 
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
@@ -299,7 +300,7 @@ TEST(ShellMenu, DisableUpdateReadings)
         {QVariant("0"), false},    {QVariant(""), false},      {QVariant("on"), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppDelegate::isUpdateDisabled(c.value), c.disabled) << c.value.toString().toStdString();
+        EXPECT_EQ(QVComponentManager::isUpdateDisabled(c.value), c.disabled) << c.value.toString().toStdString();
 }
 
 TEST_F(ShellWindow, MenuSaveFollowsEditsAndHiddenItemsFollowInfoPlist)

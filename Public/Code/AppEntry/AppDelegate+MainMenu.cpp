@@ -61,30 +61,6 @@ bool hasSheet(QWidget* window)
 
 } // namespace
 
-bool AppDelegate::isUpdateDisabled(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return false;
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble() != 0;
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        return text == QLatin1String("1") || text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    }
-    default:
-        return false;
-    }
-}
-
 void AppDelegate::customizeMainMenu()
 {
     MainWindowCtrl* main = mainWindowCtrl();

@@ -1,6 +1,5 @@
 #include "BrennowCode/QVComponentManager.h"
 
-#include "BrennowCode/AppDelegate.h"
 #include "BrennowCode/ToolFunction.h"
 
 #include "Foundation/MGMessageBox.h"
@@ -95,9 +94,33 @@ QVComponentManager::~QVComponentManager()
     m_updater.willRelaunchApplication = nullptr;
 }
 
+bool QVComponentManager::isUpdateDisabled(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() != 0;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        return text == QLatin1String("1") || text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    default:
+        return false;
+    }
+}
+
 bool QVComponentManager::disableCheckUpdateModule(const Switches& switches)
 {
-    return switches.updateFeedURL.trimmed().isEmpty() || AppDelegate::isUpdateDisabled(switches.disableUpdate);
+    return switches.updateFeedURL.trimmed().isEmpty() || isUpdateDisabled(switches.disableUpdate);
 }
 
 void QVComponentManager::initCheckUpdateFirstTime()

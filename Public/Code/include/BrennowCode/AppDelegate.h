@@ -94,10 +94,6 @@ public:
     void validateMenuItems();
     QAction* menuAction(const QString& objectName) const;
 
-    // "DisableUpdate" read as a boolean: a boolean, a number (non-zero), or the
-    // text "1", "YES" or "true" (any case) disables updates; missing or
-    // anything else leaves them enabled.
-    static bool isUpdateDisabled(const QVariant& value);
     static bool isProjectPath(const QString& path);
     // The arguments as file names; a project name that Qt cannot hold byte for
     // byte (not UTF-8) goes to unusable instead, when that is given.

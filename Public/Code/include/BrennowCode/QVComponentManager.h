@@ -40,6 +40,10 @@ public:
                        QObject* parent = nullptr);
     ~QVComponentManager() override;
 
+    // "DisableUpdate" read as a boolean: a boolean, a number (non-zero), or the
+    // text "1", "YES" or "true" (any case) disables updates; missing or
+    // anything else leaves them enabled.
+    static bool isUpdateDisabled(const QVariant& value);
     // True when the Info.plist leaves updates off: "DisableUpdate" read as a
     // boolean is true (missing: false), or there is no feed address. The one
     // rule for the schedule, the menu item and the preferences tab.
