@@ -177,6 +177,18 @@ protected:
         return page;
     }
 
+    // Picks a file target (the folder is the page's default), names the disc
+    // and presses Burn.
+    static void burnTo(BurnViewCtrl& page, BurnViewCtrl::Target target, const QString& label)
+    {
+        if (target == BurnViewCtrl::ToISO)
+            page.clickToISO();
+        else if (target == BurnViewCtrl::ToDVDMedia)
+            page.clickToDVDMedia();
+        page.discLabelField()->setText(label);
+        page.clickBurn();
+    }
+
     static void waitForBurners(const BurnViewCtrl& page)
     {
         EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return !page.isSearchingBurners(); }, 20'000));
@@ -433,12 +445,7 @@ TEST_F(BurnPage, AnExistingOutputAsksBeforeItIsReplacedAndIsNeverDeleted)
         m_panels.replaceQuestions = 0;
         m_panels.replace = c.replace;
         auto page = makePage();
-        if (c.target == BurnViewCtrl::ToISO)
-            page->clickToISO();
-        else if (c.target == BurnViewCtrl::ToDVDMedia)
-            page->clickToDVDMedia();
-        page->discLabelField()->setText(c.label);
-        page->clickBurn();
+        burnTo(*page, c.target, c.label);
         EXPECT_EQ(m_panels.replaceQuestions, c.exists ? 1 : 0);
         EXPECT_EQ(m_job.has_value(), !c.exists || c.replace);
         if (m_job) {
@@ -696,12 +703,7 @@ TEST_F(BurnPage, AnOutputHoldingAFileOfTheDiscIsRefusedBeforeTheReplaceQuestion)
         m_job.reset();
         auto page = makePage();
         page->setDVDMeniInfo(menu);
-        if (c.target == BurnViewCtrl::ToISO)
-            page->clickToISO();
-        else if (c.target == BurnViewCtrl::ToDVDMedia)
-            page->clickToDVDMedia();
-        page->discLabelField()->setText(c.label);
-        page->clickBurn();
+        burnTo(*page, c.target, c.label);
         EXPECT_FALSE(m_job.has_value());
         EXPECT_EQ(m_panels.replaceQuestions, 0);
         ASSERT_EQ(m_panels.messages.size(), 1);

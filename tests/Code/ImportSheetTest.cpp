@@ -201,6 +201,34 @@ QString repairedCopy(const QString& source)
     return copy.ok() ? copy.value() : QString();
 }
 
+// A load that holds the loader until unblocked, as someone else's long load.
+struct LoadBlocker : HXMediaLoaderDelegate
+{
+    void mediaLoaderDidStartLoad(const QVariantMap&) override
+    {
+        std::unique_lock lock(mutex);
+        started = true;
+        released.wait(lock, [this] { return release; });
+    }
+    bool hasStarted()
+    {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+    void unblock()
+    {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable released;
+    bool started = false;
+    bool release = false;
+};
+
 } // namespace
 
 TEST(ImportSheet, SeveralItemTypesCollectLoadAndReportOnce)
@@ -375,19 +403,7 @@ TEST(ImportSheet, CancelDuringTheLoadHandsOnWhatLoadedWithoutASummary)
 // never loads.
 TEST(ImportSheet, CancelEndsTheWaitForABusyLoader)
 {
-    struct Blocker : HXMediaLoaderDelegate
-    {
-        void mediaLoaderDidStartLoad(const QVariantMap&) override
-        {
-            std::unique_lock lock(mutex);
-            started = true;
-            released.wait(lock, [this] { return release; });
-        }
-        std::mutex mutex;
-        std::condition_variable released;
-        bool started = false;
-        bool release = false;
-    } blocker;
+    LoadBlocker blocker;
     HXMediaLoader& loader = HXMediaLoader::defaultMediaLoader();
     loader.loadFiles({}, 0, &blocker);
     ASSERT_EQ(loader.mediaLoadState(), 1);
@@ -409,26 +425,18 @@ TEST(ImportSheet, CancelEndsTheWaitForABusyLoader)
     EXPECT_EQ(import.recorder.ends, 1);
     EXPECT_TRUE(import.recorder.result.isNull());
     EXPECT_FALSE(import.sheet->isVisible());
-    {
-        std::lock_guard lock(blocker.mutex);
-        blocker.release = true;
-    }
-    blocker.released.notify_all();
+    blocker.unblock();
     settle();
     EXPECT_EQ(import.recorder.ends, 1);
     EXPECT_EQ(import.recorder.starts, 0);
 
     // Without a cancel the wait ends in the load.
-    Blocker second;
+    LoadBlocker second;
     loader.loadFiles({}, 0, &second);
     Import waiting;
     waiting.sheet->runSheetForWindow(&waiting.window, 12, {media().video});
     processEventsUntil([&] { return waiting.sheet->isVisible(); });
-    {
-        std::lock_guard lock(second.mutex);
-        second.release = true;
-    }
-    second.released.notify_all();
+    second.unblock();
     ASSERT_TRUE(processEventsUntil([&] { return waiting.recorder.ends > 0; }, 60000));
     settle();
     EXPECT_EQ(waiting.recorder.ends, 1);
@@ -791,19 +799,7 @@ TEST(MediaLoadInBackground, FiltersStartsAndReportsOnTheMainThread)
 // asks and tells the window nothing, and the relay goes with its last load.
 TEST(MediaLoadInBackground, ALoadOutlivingItsWindowReportsToNobody)
 {
-    struct Blocker : HXMediaLoaderDelegate
-    {
-        void mediaLoaderDidStartLoad(const QVariantMap&) override
-        {
-            std::unique_lock lock(mutex);
-            started = true;
-            released.wait(lock, [this] { return release; });
-        }
-        std::mutex mutex;
-        std::condition_variable released;
-        bool started = false;
-        bool release = false;
-    } blocker;
+    LoadBlocker blocker;
     struct Window : HXMediaLoaderDelegate
     {
         std::atomic<int> calls{0};
@@ -818,21 +814,14 @@ TEST(MediaLoadInBackground, ALoadOutlivingItsWindowReportsToNobody)
 
     HXMediaLoader loader;
     loader.loadFiles({}, 0, &blocker);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-        std::lock_guard lock(blocker.mutex);
-        return blocker.started;
-    }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return blocker.hasStarted(); }));
     auto relay = LoaderDelegateRelay::make(&window);
     const std::weak_ptr<LoaderDelegateRelay> relayLeft = relay;
     loader.loadFiles({media().video}, 0, relay->forLoad());
     relay->detach();
     relay.reset();
     EXPECT_FALSE(relayLeft.expired()) << "the queued load holds it";
-    {
-        std::lock_guard lock(blocker.mutex);
-        blocker.release = true;
-    }
-    blocker.released.notify_all();
+    blocker.unblock();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return relayLeft.expired(); }, 60000));
     loader.waitUntilIdle();
     EXPECT_EQ(window.calls.load(), 0);
