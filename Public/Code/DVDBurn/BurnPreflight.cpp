@@ -14,19 +14,10 @@ namespace {
 // A cut that ends within this of the media's end is rounding, not a cut past it.
 constexpr double kTrimEndToleranceSeconds = 0.1;
 
-QList<MediaNodeRef> preflightNodesOf(const Host::Array& list)
-{
-    QList<MediaNodeRef> nodes;
-    for (int i = 0; list && i < list.count(); ++i)
-        if (MediaNodeRef node = mediaNodeFromValue(list.at(i)))
-            nodes.append(node);
-    return nodes;
-}
-
 void addNodeInputs(const MediaNode& node, const QString& owner, QList<ProjectInput>& inputs)
 {
     if (node.childrenCount() > 0) {
-        for (const MediaNodeRef& child : preflightNodesOf(node.childrenMedias()))
+        for (const MediaNodeRef& child : mediaNodesOf(node.childrenMedias()))
             addNodeInputs(*child, titleName(*child), inputs);
         return;
     }
@@ -63,7 +54,7 @@ QString titleName(const MediaNode& node)
 QList<ProjectInput> projectInputs(const Host::Array& nodes, const Trennic::DVDMenuInfoRef& menu)
 {
     QList<ProjectInput> inputs;
-    for (const MediaNodeRef& node : preflightNodesOf(nodes))
+    for (const MediaNodeRef& node : mediaNodesOf(nodes))
         addNodeInputs(*node, titleName(*node), inputs);
     if (menu) {
         QStringList known;
@@ -106,10 +97,10 @@ QString replaceRefusal(const QString& target, const ProjectInput& input)
 QList<UnavailableTitle> unavailableTitles(const Host::Array& nodes)
 {
     QList<UnavailableTitle> titles;
-    for (const MediaNodeRef& node : preflightNodesOf(nodes)) {
+    for (const MediaNodeRef& node : mediaNodesOf(nodes)) {
         if (node->isUnavailable())
             titles.append({titleName(*node), node->unavailableReason()});
-        for (const MediaNodeRef& child : preflightNodesOf(node->childrenMedias()))
+        for (const MediaNodeRef& child : mediaNodesOf(node->childrenMedias()))
             if (child->isUnavailable())
                 titles.append({titleName(*child), child->unavailableReason()});
     }
@@ -130,10 +121,10 @@ QString unavailableQuestion(const QList<UnavailableTitle>& titles)
 QString refusalBeforeWork(const Host::Array& nodes)
 {
     int titles = 0;
-    const QList<MediaNodeRef> all = preflightNodesOf(nodes);
+    const QList<MediaNodeRef> all = mediaNodesOf(nodes);
     for (const MediaNodeRef& node : all) {
         const QList<MediaNodeRef> parts =
-            node->childrenCount() > 0 ? preflightNodesOf(node->childrenMedias()) : QList<MediaNodeRef>{node};
+            node->childrenCount() > 0 ? mediaNodesOf(node->childrenMedias()) : QList<MediaNodeRef>{node};
         bool burned = false;
         for (const MediaNodeRef& part : parts) {
             if (part->isUnavailable())

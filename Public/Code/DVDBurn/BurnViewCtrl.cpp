@@ -106,22 +106,13 @@ QString lengthBucket(double seconds)
     return QStringLiteral("greater120min");
 }
 
-QList<MediaNodeRef> nodesOf(const Host::Array& list)
-{
-    QList<MediaNodeRef> nodes;
-    for (int i = 0; i < list.count(); ++i)
-        if (MediaNodeRef node = mediaNodeFromValue(list.at(i)))
-            nodes.append(node);
-    return nodes;
-}
-
 // Walks the titles as the running times count them: a group's children one
 // by one, any other title itself.
 template <class Fn> void forEachCountedNode(const Host::Array& list, Fn fn)
 {
-    for (const MediaNodeRef& node : nodesOf(list)) {
+    for (const MediaNodeRef& node : mediaNodesOf(list)) {
         if (node->childrenCount() > 0) {
-            for (const MediaNodeRef& child : nodesOf(node->arrChildren_()))
+            for (const MediaNodeRef& child : mediaNodesOf(node->arrChildren_()))
                 fn(*child);
         } else {
             fn(*node);
@@ -752,7 +743,7 @@ Trennic::DVDMenuInfoRef BurnViewCtrl::buildMenulessInfo(qint32 ratioType)
     info->setBNoMenu(true);
     info->setRatioType(ratioType);
     Host::Array frames = Host::Array::make();
-    for (const MediaNodeRef& node : nodesOf(nodeManager().arrFile_())) {
+    for (const MediaNodeRef& node : mediaNodesOf(nodeManager().arrFile_())) {
         Host::Dictionary frame = Host::Dictionary::make();
         if (node->iFlag_() == 1) {
             frame.setValue(Trennic::menu_itemVideo, Host::fromObject(node->mediaItem()));

@@ -148,12 +148,7 @@ void FileTableViewController::setArrCoreData_(const Host::Array& nodes)
 
 QList<MediaNodeRef> FileTableViewController::arrCoreDataOf(const Host::Array& list)
 {
-    QList<MediaNodeRef> nodes;
-    for (int i = 0; !list.isNull() && i < list.count(); ++i) {
-        if (MediaNodeRef node = mediaNodeFromValue(list.at(i)))
-            nodes.append(node);
-    }
-    return nodes;
+    return mediaNodesOf(list);
 }
 
 FileItemView* FileTableViewController::itemViewForItem(const MediaNodeRef& node) const

@@ -48,6 +48,16 @@ QVariant mediaNodeValue(const MediaNodeRef& node)
     return Host::fromObject(node);
 }
 
+QList<MediaNodeRef> mediaNodesOf(const Host::Array& list)
+{
+    QList<MediaNodeRef> nodes;
+    for (int i = 0; !list.isNull() && i < list.count(); ++i) {
+        if (MediaNodeRef node = mediaNodeFromValue(list.at(i)))
+            nodes.append(node);
+    }
+    return nodes;
+}
+
 MediaNode::MediaNode(PrivateTag)
 {}
 

@@ -182,3 +182,5 @@ private:
 // The node a list value holds; null for anything else.
 MediaNodeRef mediaNodeFromValue(const QVariant& value);
 QVariant mediaNodeValue(const MediaNodeRef& node);
+// The nodes a list holds, in order; anything else in it is passed over.
+QList<MediaNodeRef> mediaNodesOf(const Host::Array& list);
