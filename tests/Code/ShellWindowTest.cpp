@@ -377,11 +377,22 @@ TEST_F(ShellWindow, OnlyProjectPathsAreOpenedAndAHandedOverProjectGetsTheSaveQue
 
 TEST_F(ShellWindow, RunFolderIsEmptyWhileRunningAndGoneAfterQuit)
 {
+    // Asking Host for the run folder would make it: count this process's
+    // run folders in the root instead.
+    const auto runsOfThisProcess = [] {
+        const auto root = Host::TemporaryFolders::rootFolder();
+        const QString name = QStringLiteral("run-%1-*").arg(QCoreApplication::applicationPid());
+        return root ? QDir(*root).entryList({name}, QDir::Dirs | QDir::NoDotAndDotDot) : QStringList();
+    };
+    ASSERT_TRUE(Host::TemporaryFolders::removeRunFolder().ok());
+    ASSERT_TRUE(runsOfThisProcess().isEmpty());
     AppDelegate delegate;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate, [&] { delegate.applicationWillTerminate(); });
     delegate.applicationWillFinishLaunching();
-    const QString run = g_strTmpPath;
-    ASSERT_FALSE(run.isEmpty());
+    ASSERT_EQ(runsOfThisProcess().size(), 1); // made by the delegate
+    const auto made = Host::TemporaryFolders::runFolder();
+    ASSERT_TRUE(made.ok());
+    const QString run = *made;
     ASSERT_TRUE(TestEnvironment::writeFile(run + QStringLiteral("/left-over.txt"), "old"));
     delegate.applicationDidFinishLaunching();
     EXPECT_TRUE(QFileInfo(run).isDir());
@@ -392,7 +403,7 @@ TEST_F(ShellWindow, RunFolderIsEmptyWhileRunningAndGoneAfterQuit)
     QTimer::singleShot(0, delegate.menuAction(QStringLiteral("terminate")), &QAction::trigger);
     QApplication::exec();
     EXPECT_FALSE(QFileInfo::exists(run));
-    EXPECT_TRUE(g_strTmpPath.isEmpty());
+    EXPECT_TRUE(runsOfThisProcess().isEmpty());
 }
 
 // The guide's "Open an Existing Project" link: a window-modal panel starting

@@ -23,8 +23,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-QString g_strTmpPath;
-
 namespace {
 
 QString logFileName()
@@ -99,7 +97,6 @@ void AppDelegate::applicationWillFinishLaunching()
     // Runs left behind by killed processes go before this run's folder is made.
     logIfFailed(Host::startupHousekeeping(), "Start-up housekeeping");
     const auto run = Host::TemporaryFolders::runFolder();
-    g_strTmpPath = run.ok() ? run.value() : QString();
     if (!run.ok())
         OY_Logger::share().logError(QStringLiteral("No temporary run folder: %@"), run.error().message);
     setMediaInterfaceLogPath();
@@ -301,7 +298,6 @@ void AppDelegate::applicationWillTerminate()
     m_quitSignals.reset();
     ProjectRecovery::endRun();
     logIfFailed(Host::TemporaryFolders::removeRunFolder(), "Removing the run folder");
-    g_strTmpPath.clear();
     guideWndController_.reset();
     m_menus.clear();
 }

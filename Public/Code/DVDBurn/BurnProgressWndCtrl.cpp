@@ -1,6 +1,5 @@
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
-#include "BrennowCode/AppDelegate.h"
 #include "BrennowCode/BurnErrorWndCtrl.h"
 #include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/BurnPreflight.h"
@@ -323,8 +322,6 @@ int BurnProgressWndCtrl::runModal(QWidget* parent)
 
 QString BurnProgressWndCtrl::temporaryRoot()
 {
-    if (!g_strTmpPath.isEmpty())
-        return g_strTmpPath;
     const auto run = Host::TemporaryFolders::runFolder();
     return run ? *run : QString();
 }

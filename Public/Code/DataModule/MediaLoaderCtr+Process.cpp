@@ -3,7 +3,6 @@
 #include "BrennowCode/MediaLoaderCtr.h"
 
 #include "BrennowCode/ComDVDWarningWndCtrl.h"
-#include "BrennowCode/QVComponentManager.h"
 #include "BrennowCode/UIDVDRomDetect.h"
 #include "LoaderDelegateRelay.h"
 #include "MediaLoaderSupport.h"
@@ -23,6 +22,7 @@
 #include "Pelliform/MediaRecords.h"
 #include "Quillon/OY_Logger.h"
 #include "Quillon/QuillonUtilities.h"
+#include "Trennic/ShellServices.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -74,6 +74,11 @@ QStringList mediaTypes(const QString& key)
     for (const QVariant& entry : Host::toDictionary(read.value()).array(key).values())
         types << Host::stringValue(entry);
     return types;
+}
+
+QString supportUrl()
+{
+    return Host::Bundle::mainBundle().infoString(QStringLiteral("SupportURL"));
 }
 
 } // namespace MediaLoaderSupport
@@ -210,7 +215,7 @@ void MediaLoaderCtr::loadOneDiscItem(int type, const QStringList& paths)
     const QString& path = paths.first();
     const QFileInfo info(path);
     if (info.isDir()) {
-        if (IsDVDFolder(path)) {
+        if (Trennic::IsDVDFolder(path)) {
             mediaLoader();
             loadFileArray_ = paths;
             loadDVD(path);
@@ -280,7 +285,7 @@ void MediaLoaderCtr::showDiscFailed(const QString& discPath)
                               QFileInfo(discPath).fileName()),
         Host::localizedString(
             QStringLiteral("For more information, please click here to contact our support team.")),
-        QVComponentManager::share().supportUrl(), Host::localizedString(QStringLiteral("OK")), QPixmap(),
+        MediaLoaderSupport::supportUrl(), Host::localizedString(QStringLiteral("OK")), QPixmap(),
         QSize(600, 197), parentWnd_);
 }
 

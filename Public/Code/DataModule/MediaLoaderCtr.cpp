@@ -1,6 +1,5 @@
 #include "BrennowCode/MediaLoaderCtr.h"
 
-#include "BrennowCode/QVComponentManager.h"
 #include "LoaderDelegateRelay.h"
 #include "MediaLoaderSupport.h"
 
@@ -13,6 +12,7 @@
 #include "Host/Paths.h"
 #include "Host/UserDefaults.h"
 #include "Quillon/OY_Logger.h"
+#include "Trennic/ShellServices.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -331,7 +331,7 @@ void MediaLoaderCtr::loadSeveralItems(int type, const QStringList& paths)
                 collected << path;
             if (isImageFile(path, image))
                 imageArray_ << path;
-        } else if (IsDVDFolder(path)) {
+        } else if (Trennic::IsDVDFolder(path)) {
             if (refusesDiscs) {
                 finish({}, {});
                 return;
@@ -377,7 +377,7 @@ void MediaLoaderCtr::loadOneItem(const QStringList& paths)
     if (!isFolder(path) && isMediaFile(path, g_VideoTypeArray())) {
         mediaLoader();
         startLoad({path});
-    } else if (isFolder(path) && IsDVDFolder(path)) {
+    } else if (isFolder(path) && Trennic::IsDVDFolder(path)) {
         mediaLoader();
         loadDVD(path);
     } else {
@@ -595,7 +595,7 @@ void MediaLoaderCtr::reportFailures(const Host::Array& failed, std::function<voi
                     summary,
                     Host::localizedString(QStringLiteral(
                         "For more information, please click here to contact our support team.")),
-                    QVComponentManager::share().supportUrl(), okTitle, QPixmap(), size, parent);
+                    MediaLoaderSupport::supportUrl(), okTitle, QPixmap(), size, parent);
             }
         }
         then();
@@ -670,7 +670,7 @@ bool MediaLoaderCtr::isShouldAcceptDragWithType(int type, const QStringList& fil
             return false;
         const QString& path = filesPath.first();
         if (isFolder(path))
-            return IsDVDFolder(path);
+            return Trennic::IsDVDFolder(path);
         if (type == 6)
             return isMediaFile(path, video);
         const QString suffix = suffixOf(path);
@@ -683,7 +683,7 @@ bool MediaLoaderCtr::isShouldAcceptDragWithType(int type, const QStringList& fil
         if (!info.exists())
             continue;
         if (info.isDir()) {
-            if (IsDVDFolder(path)) {
+            if (Trennic::IsDVDFolder(path)) {
                 if (path.trimmed().isEmpty())
                     continue;
                 const QString message =

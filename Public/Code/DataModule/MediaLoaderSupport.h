@@ -18,4 +18,8 @@ bool hasErrorType(const Host::Array& failed, int errorType);
 // MediaType property list as written; empty when the list is missing.
 QStringList mediaTypes(const QString& key);
 
+// The customer-support address of the failure notices, the bundle's
+// "SupportURL" as the update check reads it; may be empty.
+QString supportUrl();
+
 } // namespace MediaLoaderSupport

@@ -1,7 +1,7 @@
 #include "BrennowCode/MediaNode.h"
 
 #include "BrennowCode/OY_MediaItem+PJDocument.h"
-#include "BrennowCode/ToolFunction.h"
+#include "BrennowCode/SlideRecord.h"
 
 #include "Quillon/OY_Logger.h"
 
@@ -118,7 +118,7 @@ double MediaNode::fileLenght() const
         if (m_mediaItem)
             return m_mediaItem->trimLength();
         if (!m_slides.isNull())
-            return ToolFunction::slideLength(m_slides);
+            return SlideRecord::lengthSeconds(m_slides);
         return 0;
     }
     double total = 0;

@@ -1,7 +1,7 @@
 #include "BrennowCode/MediaNodeManager.h"
 
 #include "BrennowCode/OY_MediaItem+PJDocument.h"
-#include "BrennowCode/ToolFunction.h"
+#include "BrennowCode/SlideRecord.h"
 
 #include "Quillon/OY_Logger.h"
 
@@ -82,7 +82,7 @@ MediaNodeRef MediaNodeManager::createMediaNode(const QStringList& picturePaths)
     node->setIFlag_(MediaNode::KindSlideshow);
     Host::Array slides = node->arrSlide();
     for (const QString& path : picturePaths)
-        slides.append(QVariant::fromValue(ToolFunction::imgDicByImgPath(path)));
+        slides.append(QVariant::fromValue(SlideRecord::newSlide(path)));
     node->setStrSlideName_(getSliderShowDisplayName());
     node->setImgCover_(slides.dictionaryAt(0).value(QStringLiteral("Image")).value<QImage>());
     return node;

@@ -2,7 +2,7 @@
 
 #include "BrennowCode/NSMenu+Subtitle.h"
 #include "BrennowCode/OY_MediaItem+EncodeRules.h"
-#include "BrennowCode/ToolFunction.h"
+#include "BrennowCode/SlideRecord.h"
 
 #include "Pelliform/VideoFrameReader.h"
 #include "Quillon/OY_Logger.h"
@@ -61,7 +61,7 @@ QImage image(const OY_MediaItem* item)
     if (!item || !item->isGroup() || item->thumbnailPath().isEmpty())
         return {};
     // An unreadable file is logged by the reader and leaves no picture.
-    return ToolFunction::loadLimitedImage(item->thumbnailPath(), kMaxThumbnailSide);
+    return SlideRecord::loadLimitedImage(item->thumbnailPath(), kMaxThumbnailSide);
 }
 
 QImage getImageWithMediaItemAndSize(const OY_MediaItem* item, const QSizeF& size)

@@ -30,10 +30,6 @@ class QuitSignals;
 class QWidget;
 class SingleInstance;
 
-// The per-run temporary folder (this process's private run folder); other
-// subsystems write scratch files below it. Set before launching finishes.
-extern QString g_strTmpPath;
-
 class AppDelegate : public QObject
 {
     Q_OBJECT

@@ -13,7 +13,7 @@
 // GUI thread only.
 
 #include "BrennowCode/BurnJobSettings.h"
-#include "BrennowCode/ShellScenes.h"
+#include "BrennowCode/ShellScene.h"
 #include "Foundation/MGPullDownButton.h"
 
 #include "DiscRecording/DiscRecording.h"

@@ -1,11 +1,10 @@
 #pragma once
 
-// The pages the main window swaps into its body: what the window asks of
-// each, and one factory per page. Pages that are not built yet are
-// placeholders that say so; a real page replaces its factory's body.
-// GUI thread only.
+// The pages the main window swaps into its body: one factory per page, each
+// page answering ShellScene. Pages that are not built yet are placeholders
+// that say so; a real page replaces its factory's body. GUI thread only.
 
-#include "Trennic/DVDMenuInfo.h"
+#include "BrennowCode/ShellScene.h"
 
 #include "Host/NotificationCenter.h"
 
@@ -15,31 +14,6 @@
 #include <memory>
 
 class MainWindowCtrl;
-
-// What the main window calls on its pages; each page answers what it has.
-class ShellScene
-{
-public:
-    virtual ~ShellScene() = default;
-    virtual QWidget* view() = 0;
-
-    // Source page.
-    virtual double totalFileLength() const { return 0; }
-    virtual void clickStop() {}
-    // Menu page.
-    virtual void resetDvdMenuEditorCtrl() {}
-    virtual void showDVDMenuView() {}
-    virtual void refreshUIAtPageIndex(int index) {}
-    virtual double getMenuVideoLength() const { return 0; }
-    // Preview page.
-    virtual void exitDVDPreview() {}
-    virtual void showWithDVDMenuInfo(const Trennic::DVDMenuInfoRef& info) {}
-    // Burn page.
-    virtual void setVBitrate(int quality) {}
-    virtual void setDVDMeniInfo(const Trennic::DVDMenuInfoRef& info) {}
-    // Tool box page.
-    virtual void setup() {}
-};
 
 // A page that is not built yet: one line saying so, under objectName.
 class PlaceholderScene : public ShellScene

@@ -9,6 +9,16 @@
 // Frame dictionary: "Image" and "FrameRate" (frames of 1/25 s it is shown).
 // Music dictionary (one song per slideshow): path, length, trim, fades and
 // volume. Readers treat a missing number key as 0.
+//
+// The functions below are the record's own, for the project model as much as
+// the slideshow maker (ToolFunction's functions of the same purpose call
+// them). Any thread that may make pictures; a new slide's font needs the GUI
+// application.
+
+#include "Host/Value.h"
+
+#include <QImage>
+#include <QString>
 
 namespace SlideKey {
 inline constexpr char kImgPath[] = "ImgPath";
@@ -50,3 +60,21 @@ inline constexpr char kMusicVolume[] = "MusicVolume";
 
 // Frames per second of every slideshow picture sequence.
 inline constexpr int kSlideFramesPerSecond = 25;
+
+namespace SlideRecord {
+// Longest side of a slide's picture; larger pictures are scaled down when
+// read, so a slideshow of camera pictures stays within memory.
+inline constexpr int kMaxImageSide = 2048;
+
+// A new slide for the picture at path with the default settings; "Image" is
+// the picture turned upright by its EXIF orientation and scaled to at most
+// kMaxImageSide, absent when the file cannot be read.
+Host::Dictionary newSlide(const QString& path);
+// Running time in whole seconds: each slide's "Duration" plus its
+// "TransitionsDuration" when its "Transitions" is non-zero, except the last
+// slide's transition. 0 for an empty or null list.
+qint32 lengthSeconds(const Host::Array& slides);
+// The picture at path, upright and at most maxSide long; null when it cannot
+// be read or its decoded size would pass the allocation limit.
+QImage loadLimitedImage(const QString& path, int maxSide = kMaxImageSide);
+} // namespace SlideRecord

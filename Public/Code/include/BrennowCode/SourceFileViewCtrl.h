@@ -16,7 +16,7 @@
 #include "BrennowCode/FileTableViewController.h"
 #include "BrennowCode/MediaPlayerProgressIndicator.h"
 #include "BrennowCode/PJSlideshowPlayer.h"
-#include "BrennowCode/ShellScenes.h"
+#include "BrennowCode/ShellScene.h"
 
 #include "Vornack/OY_EffectPlayer.h"
 

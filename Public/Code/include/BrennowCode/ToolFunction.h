@@ -11,6 +11,8 @@
 // renderer draws with QPainter into QImage only, so worker threads may call it
 // on a slide that no other thread uses at the same time.
 
+#include "BrennowCode/SlideRecord.h"
+
 #include "Host/Value.h"
 
 #include <QByteArray>
@@ -28,26 +30,16 @@ class ToolFunction
 public:
     ToolFunction() = delete;
 
-    // Longest side of a slide's picture; larger pictures are scaled down when
-    // read, so a slideshow of camera pictures stays within memory.
-    static constexpr int kMaxSlideImageSide = 2048;
-
-    // A new slide for the picture at path with the default settings; "Image"
-    // is the picture turned upright by its EXIF orientation and scaled to at
-    // most kMaxSlideImageSide, absent when the file cannot be read.
+    // SlideRecord's newSlide, lengthSeconds and loadLimitedImage under the
+    // slideshow maker's names.
+    static constexpr int kMaxSlideImageSide = SlideRecord::kMaxImageSide;
     static Host::Dictionary imgDicByImgPath(const QString& path);
-    // Running time in whole seconds: each slide's "Duration" plus its
-    // "TransitionsDuration" when its "Transitions" is non-zero, except the
-    // last slide's transition. 0 for an empty or null list.
     static qint32 slideLength(const Host::Array& slides);
+    static QImage loadLimitedImage(const QString& path, int maxSide = kMaxSlideImageSide);
 
     // Whole seconds as "HH:MM:SS", each part with at least two digits (the
     // shell's function, Trennic::ToolFunction::timeFormat).
     static QString timeFormat(qint32 seconds);
-
-    // The picture at path, upright and at most maxSide long; null when it
-    // cannot be read or its decoded size would pass the allocation limit.
-    static QImage loadLimitedImage(const QString& path, int maxSide = kMaxSlideImageSide);
 
     // The slide rendered at size: the picture turned by "Rotation" and fitted
     // into the canvas, then the caption. Caption geometry is counted with the
