@@ -104,7 +104,7 @@ ButtomBarViewCtrl::ButtomBarViewCtrl(QWidget* parent)
     btnQuality_->setObjectName(QStringLiteral("capacityButton"));
     qualityByMB_ = new QLabel(this);
     qualityByMB_->setObjectName(QStringLiteral("gigabyteLabel"));
-    qualityByMB_->setStyleSheet(QStringLiteral("color: rgb(218,218,218); font-size: 12px;"));
+    qualityByMB_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kTextColour.name()));
     vQualityLevel_ = new QualityLevelView(this);
     vQualityLevel_->setObjectName(QStringLiteral("gauge"));
 

@@ -18,6 +18,9 @@ inline const QColor textGrey{218, 218, 218};
 inline const QColor secondaryGrey{169, 169, 169};
 inline const QColor accent{51, 213, 87};
 inline const QColor coral{249, 116, 95};
+inline const QColor lightGrey{232, 232, 234}; // light faces: import sheet, source rows
+inline const QColor inkGrey{49, 49, 49};      // text on light faces, player backdrop
+inline const QColor signalRed{216, 0, 27};    // selection border, insertion caret, link
 
 QFont font(int pixels, bool bold = false);
 

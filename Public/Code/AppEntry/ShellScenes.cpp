@@ -4,6 +4,7 @@
 #include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/SourceFileViewCtrl.h"
+#include "ShellLook.h"
 
 #include "Host/DispatchQueue.h"
 #include "Host/LocalizedString.h"
@@ -21,7 +22,7 @@ PlaceholderScene::PlaceholderScene(const QString& objectName, const QString& tex
     label->setObjectName(QStringLiteral("placeholderText"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: rgb(169,169,169); font-size: 13px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(ShellLook::secondaryGrey.name()));
     auto* layout = new QVBoxLayout(m_view);
     layout->addWidget(label);
 }

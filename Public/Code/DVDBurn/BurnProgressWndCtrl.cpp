@@ -899,7 +899,7 @@ void BurnProgressWndCtrl::completeJob()
     }
     setBar(100, false);
     m_lblBurnStatus->setText(tr_("Successfully"));
-    m_lblBurnStatus->setStyleSheet(QStringLiteral("color: rgb(249, 116, 95);"));
+    m_lblBurnStatus->setStyleSheet(QStringLiteral("color: %1;").arg(ShellLook::coral.name()));
     removeSlideshowFolder();
     runFinishAction();
     if (m_ended) { // shut down
@@ -1156,7 +1156,7 @@ void BurnProgressWndCtrl::showSceneForGallery(Scene scene, double percent, BurnT
         m_imgBurnStatus->show();
     } else if (scene == Scene::Finished) {
         m_lblBurnStatus->setText(tr_("Successfully"));
-        m_lblBurnStatus->setStyleSheet(QStringLiteral("color: rgb(249, 116, 95);"));
+        m_lblBurnStatus->setStyleSheet(QStringLiteral("color: %1;").arg(ShellLook::coral.name()));
         m_btnCancel->hide();
         m_btnFinish->show();
         m_btnBurnOther->show();

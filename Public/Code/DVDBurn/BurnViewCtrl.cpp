@@ -7,6 +7,7 @@
 #include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/ToolFunction.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
+#include "ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/HXCommon.h"
@@ -136,7 +137,7 @@ MGCheckButton* makeRadio(QWidget* parent, const QString& name, const QString& ti
     radio->setPJButtonStyle(0);
     radio->setCheckBoxStyle(MGCheckButton::Radio);
     radio->setText(title);
-    radio->setTextColor(QColor(218, 218, 218));
+    radio->setTextColor(ShellLook::textGrey);
     return radio;
 }
 
@@ -153,7 +154,7 @@ MGHoverButton* makeButton(QWidget* parent, const QString& name, const QString& t
 QLabel* makeLabel(QWidget* parent, const QString& key)
 {
     auto* label = new QLabel(Host::localizedFormat(QStringLiteral("%@:"), Host::localizedString(key)), parent);
-    label->setStyleSheet(QStringLiteral("color: rgb(218,218,218); font-size: 12px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ShellLook::textGrey.name()));
     return label;
 }
 
@@ -170,7 +171,7 @@ CellTextField* makeField(QWidget* parent, const QString& name)
 {
     auto cell = std::make_unique<MGTextFieldCell>();
     cell->setPJTextFieldCellStyle(1);
-    cell->setTextColor(QColor(49, 49, 49)); // the field's slice is light
+    cell->setTextColor(ShellLook::inkGrey); // the field's slice is light
     auto* field = new CellTextField(std::move(cell), parent);
     field->setObjectName(name);
     field->setFixedHeight(28);
@@ -252,16 +253,17 @@ void BurnViewCtrl::awakeFromNib()
 {
     _bgView = new BackgroundView;
     _bgView->setObjectName(QStringLiteral("BurnViewCtrl"));
-    _bgView->setBackgroundColor(QColor(36, 36, 39));
+    _bgView->setBackgroundColor(ShellLook::groundGrey);
     _burnBgView = new BackgroundView(_bgView);
     _burnBgView->setObjectName(QStringLiteral("burnSettings"));
-    _burnBgView->setBackgroundColor(QColor(46, 46, 50));
+    _burnBgView->setBackgroundColor(ShellLook::panelGrey);
     _burnBgView->setCornerRadius(8);
     _burnBgView->setBoundsToMask(15);
-    _burnBgView->setBoundsLineColor(QColor(58, 58, 63), false);
+    _burnBgView->setBoundsLineColor(ShellLook::raisedGrey, false);
 
     _lblBurnSetting = new QLabel(loc("Burn Settings"), _burnBgView);
-    _lblBurnSetting->setStyleSheet(QStringLiteral("color: rgb(218,218,218); font-size: 13px; font-weight: bold;"));
+    _lblBurnSetting->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(ShellLook::textGrey.name()));
 
     _rgboxToDisc = makeRadio(_burnBgView, QStringLiteral("targetDisc"), loc("Burn to Disc"));
     _rgboxToFolder = makeRadio(_burnBgView, QStringLiteral("targetFolder"), loc("Save as DVD Folder"));

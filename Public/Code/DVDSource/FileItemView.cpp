@@ -2,6 +2,7 @@
 
 #include "BrennowCode/FileTableView.h"
 #include "BrennowCode/ToolFunction.h"
+#include "ShellLook.h"
 
 #include "Foundation/UIManager.h"
 
@@ -24,12 +25,12 @@ const QString FileItemView::FileItemViewGroupWillExpandNotification = QStringLit
 namespace {
 
 // Light row ground carrying black text; the selected rows' border.
-const QColor kRowGround(232, 232, 234);
-const QColor kRowBorder(216, 0, 27);
+const QColor& kRowGround = ShellLook::lightGrey;
+const QColor& kRowBorder = ShellLook::signalRed;
 // Text of a title whose media is unavailable: dimmed, still readable on the
 // light ground.
 const QColor kUnavailableText(104, 104, 108);
-const QColor kWarningCoral(249, 116, 95);
+const QColor& kWarningCoral = ShellLook::coral;
 constexpr int kPictureSide = 256; // thumbnails are shown 60 x 42 at most
 
 // The edit button: a slice, its alternate while pressed or on.
@@ -127,7 +128,7 @@ protected:
         triangle.lineTo(r.right(), r.bottom());
         triangle.lineTo(r.left(), r.bottom());
         triangle.closeSubpath();
-        painter.setPen(QPen(QColor(36, 36, 39), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(ShellLook::groundGrey, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(kWarningCoral);
         painter.drawPath(triangle);
         QPen mark(Qt::white, 2, Qt::SolidLine, Qt::RoundCap);

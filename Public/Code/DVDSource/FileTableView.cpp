@@ -3,6 +3,7 @@
 #include "BrennowCode/FileItemView.h"
 
 #include "FileTableAccessible.h"
+#include "ShellLook.h"
 
 #include "Foundation/ImageFunctions.h"
 
@@ -29,8 +30,8 @@ const QString FileTableView::kMediaItemDragType = QStringLiteral("application/x-
 
 namespace {
 
-const QColor kCaretColour(216, 0, 27);
-const QColor kListGround(46, 46, 50);
+const QColor& kCaretColour = ShellLook::signalRed;
+const QColor& kListGround = ShellLook::panelGrey;
 const char* const kDragSourceProperty = "brennowFileTableView";
 constexpr int kDragPollMs = 30;
 

@@ -7,6 +7,7 @@
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/PJSlideShowView.h"
 #include "BrennowCode/SourceEditors.h"
+#include "ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/MGHoverButton.h"
@@ -68,9 +69,9 @@ private:
 
 namespace {
 
-const QColor kPanel(0x2e, 0x2e, 0x32);
-const QColor kGround(0x24, 0x24, 0x27);
-const QColor kText(218, 218, 218);
+const QColor& kPanel = ShellLook::panelGrey;
+const QColor& kGround = ShellLook::groundGrey;
+const QColor& kText = ShellLook::textGrey;
 
 MGHoverButton* mainSliceButton(QWidget* parent, const QString& name, int first, const QString& tip)
 {
@@ -193,7 +194,7 @@ void SourceFileViewCtrl::buildView()
     right->setSpacing(0);
     m_playBgView = new BackgroundView(m_view);
     m_playBgView->setObjectName(QStringLiteral("playBgView"));
-    m_playBgView->setBackgroundColor(QColor(49, 49, 49));
+    m_playBgView->setBackgroundColor(ShellLook::inkGrey);
     m_thumImageView = new SourcePictureView(m_playBgView);
     m_thumImageView->setObjectName(QStringLiteral("thumImageView"));
     m_videoPlayView = new QWidget(m_playBgView);
@@ -297,7 +298,7 @@ void SourceFileViewCtrl::buildView()
     tip->setObjectName(QStringLiteral("lblDragTip"));
     tip->setAlignment(Qt::AlignCenter);
     QPalette tipPalette = tip->palette();
-    tipPalette.setColor(QPalette::WindowText, QColor(169, 169, 169));
+    tipPalette.setColor(QPalette::WindowText, ShellLook::secondaryGrey);
     tip->setPalette(tipPalette);
     m_addButton = makeSourceButton(m_guidDragView, QStringLiteral("addButton"), QStringLiteral("Slice1"),
                                    {QStringLiteral("id1-1x-25_"), QStringLiteral("id1-1x-27_"),

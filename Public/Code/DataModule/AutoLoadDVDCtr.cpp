@@ -1,5 +1,7 @@
 #include "BrennowCode/AutoLoadDVDCtr.h"
 
+#include "ShellLook.h"
+
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 
@@ -112,8 +114,8 @@ void AutoLoadDVDCtr::build()
     m_window->setWindowTitle(Host::localizedString(QStringLiteral("Load DVD")));
     m_window->setAutoFillBackground(true);
     QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, QColor(36, 36, 39));
-    palette.setColor(QPalette::WindowText, QColor(218, 218, 218));
+    palette.setColor(QPalette::Window, ShellLook::groundGrey);
+    palette.setColor(QPalette::WindowText, ShellLook::textGrey);
     m_window->setPalette(palette);
     m_window->resize(kWindowWidth, kWindowHeight);
 
@@ -141,7 +143,7 @@ void AutoLoadDVDCtr::build()
     m_loadDVDContentBox->setGeometry(20, kContentBoxTop, kWindowWidth - 40, kContentBoxHeight);
     m_loadDVDContentBox->setAutoFillBackground(true);
     QPalette boxPalette = palette;
-    boxPalette.setColor(QPalette::Window, QColor(46, 46, 50));
+    boxPalette.setColor(QPalette::Window, ShellLook::panelGrey);
     m_loadDVDContentBox->setPalette(boxPalette);
     m_contentTypeCells = {
         radioCell(m_loadDVDContentBox, Host::localizedString(QStringLiteral("Main movie")), 0, "mainMovie"),

@@ -1,5 +1,7 @@
 #include "BrennowCode/ComDVDWarningWndCtrl.h"
 
+#include "ShellLook.h"
+
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/NSWindow+Common.h"
@@ -45,8 +47,8 @@ ComDVDWarningWndCtrl::ComDVDWarningWndCtrl(QObject* parent) : QObject(parent)
     m_window->resize(kWarningWidth, kWarningHeight);
     m_window->setAutoFillBackground(true);
     QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, QColor(36, 36, 39));
-    palette.setColor(QPalette::WindowText, QColor(218, 218, 218));
+    palette.setColor(QPalette::Window, ShellLook::groundGrey);
+    palette.setColor(QPalette::WindowText, ShellLook::textGrey);
     m_window->setPalette(palette);
 
     m_lblMsg = new QLabel(m_window.get());

@@ -2,6 +2,7 @@
 
 #include "LoaderDelegateRelay.h"
 #include "MediaLoaderSupport.h"
+#include "ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/MGHoverButton.h"
@@ -165,13 +166,13 @@ MediaLoaderCtr::MediaLoaderCtr(QWidget* parent)
     _bgView = new BackgroundView(this);
     _bgView->setGeometry(rect());
     // The light face the sheet's dark titles are written on.
-    _bgView->setBackgroundColor(QColor(232, 232, 234), false);
+    _bgView->setBackgroundColor(ShellLook::lightGrey, false);
 
     auto label = [this](int y) {
         auto* l = new QLabel(this);
         l->setGeometry(24, y, 412, 18);
         QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, QColor(49, 49, 49));
+        palette.setColor(QPalette::WindowText, ShellLook::inkGrey);
         l->setPalette(palette);
         return l;
     };

@@ -80,10 +80,11 @@ QPushButton* makeLink(const QString& text, QWidget* parent, bool underline)
     QFont font = ShellLook::font(12);
     font.setUnderline(underline);
     link->setFont(font);
-    link->setStyleSheet(QStringLiteral(
-        "QPushButton { color: rgb(218,218,218); border: none; padding: 2px 4px; text-align: left; }"
-        "QPushButton:hover { color: rgb(249,116,95); }"
-        "QPushButton:focus { border: 2px solid rgb(51,213,87); border-radius: 4px; }"));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; text-align: left; }"
+                       "QPushButton:hover { color: %2; }"
+                       "QPushButton:focus { border: 2px solid %3; border-radius: 4px; }")
+            .arg(kTextGrey.name(), ShellLook::coral.name(), ShellLook::accent.name()));
     return link;
 }
 
@@ -205,7 +206,7 @@ void GuideWndController::localize()
         auto* button = findChild<MGHoverButton*>(QLatin1String(kChoices[i].objectName));
         button->setTitle(Host::localizedString(QLatin1String(kChoices[i].titleKey)));
         button->cell().setTextDrawRect(QRectF(8, 130, 154, 32));
-        button->cell().setNormalColor(QColor(49, 49, 49)); // the tiles are a light face
+        button->cell().setNormalColor(ShellLook::inkGrey); // the tiles are a light face
         button->cell().setOverTextColor(QColor(Qt::white));
         button->cell().setDownTextColor(QColor(Qt::white));
         button->setAccessibleName(button->title());

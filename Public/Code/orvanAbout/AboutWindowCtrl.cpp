@@ -44,7 +44,7 @@ HXUrlLabel* link(const char* title, const char* urlKey, QWidget* parent, const c
     field->setAlignment(Qt::AlignCenter);
     field->setStringValue(text(title));
     field->setUrl(info(urlKey));
-    field->setNormalForegroundColor(QColor(216, 0, 27));
+    field->setNormalForegroundColor(ShellLook::signalRed);
     field->resetAttributedString();
     return field;
 }
