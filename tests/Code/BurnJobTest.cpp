@@ -1,4 +1,4 @@
-// The burn job window authoring a small project (two short videos and a
+// The burn job, alone and in its window, authoring a small project (two short videos and a
 // three-picture slideshow) into real folders and images, read back by lsdvd:
 // the titles and their lengths, the project untouched, nothing temporary
 // left; stops during rendering and conversion, a NO that resumes, an older
@@ -10,6 +10,7 @@
 #include "SlideFixtures.h"
 #include "../Foundation/StandInBus.h"
 
+#include "BrennowCode/BurnJob.h"
 #include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/GaCollectManager.h"
 #include "BrennowCode/MediaNode.h"
@@ -33,6 +34,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDBusObjectPath>
@@ -41,6 +43,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -138,7 +141,8 @@ Project smallProject(const Host::Dictionary& music = {})
 // `onSuccess` may take over a finished job (true), else Finish is pressed.
 template <class Job> struct JobRunOf
 {
-    Job job;
+    std::shared_ptr<LocatedImages> located = std::make_shared<LocatedImages>();
+    Job job{BurnProgressWndCtrl::Services{.locatedImages = located}};
     QStringList boxes;
     QStringList notes; // each box's note, in step with boxes
     std::function<qint64(const QString& message)> answers = [](const QString&) { return 1; };
@@ -266,12 +270,15 @@ struct PseudoDrive
 class ImageGoneJob : public BurnProgressWndCtrl
 {
 public:
+    using BurnProgressWndCtrl::BurnProgressWndCtrl;
     QString image;
-    std::optional<bool> dvdControlAllReadyToBurn(Trennic::MediaDVDController* control) override
+    void burnJobAsk(BurnJob* job, Question question, Reply reply) override
     {
-        image = control->getTempISOFilePath();
-        QFile::rename(image, image + QStringLiteral(".away"));
-        return BurnProgressWndCtrl::dvdControlAllReadyToBurn(control);
+        if (question == Question::AllReadyToBurn) {
+            image = job->discImagePath();
+            QFile::rename(image, image + QStringLiteral(".away"));
+        }
+        BurnProgressWndCtrl::burnJobAsk(job, question, std::move(reply));
     }
     void restore() { QFile::rename(image + QStringLiteral(".away"), image); }
 };
@@ -327,6 +334,63 @@ INSTANTIATE_TEST_SUITE_P(Targets, BurnJobTargets,
                                          Target{"image", BurnTarget::ToISO, QStringLiteral("MyDisc.iso")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The job alone, as the tool windows and author-job run it: no widget made,
+// every report on the main thread, the percentage never going back, the
+// usage events to the context's receiver. Paused during rendering it holds
+// its reports and writes no output; resumed, it ends well.
+TEST(BurnJob, RunsWithoutAWindowAndHoldsItsReportsWhilePaused)
+{
+    struct Recorder : BurnJobDelegate
+    {
+        QList<double> progress;
+        int finished = 0;
+        QStringList failures;
+        bool offMainThread = false;
+        void note() { offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread(); }
+        void burnJobProgress(BurnJob*, double percent) override { note(), progress.append(percent); }
+        void burnJobDidFail(BurnJob*, const BurnJobFailure& failure) override { note(), failures.append(failure.cause); }
+        void burnJobDidFinish(BurnJob*) override { note(), ++finished; }
+    } recorder;
+    const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("burn-windowless"));
+    const Project project = smallProject();
+    BurnJobSettings settings;
+    settings.dvdMenuInfo = project.info;
+    settings.outputPath = folder;
+    settings.outputName = QStringLiteral("Alone");
+    settings.dTotalLength = project.lengths[0] + project.lengths[1] + project.lengths[2];
+    settings.dTotalSlideshowLength = project.lengths[2];
+    QStringList events;
+    BurnJobContext context;
+    context.usageEvent = [&](const QString& action, const QString& label) { events.append(action + u'/' + label); };
+    const qsizetype widgets = QApplication::allWidgets().size();
+
+    BurnJob job(settings, context);
+    job.setDelegate(&recorder);
+    job.start();
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return !recorder.progress.isEmpty(); }, 60'000));
+    job.pause();
+    const qsizetype heard = recorder.progress.size();
+    EXPECT_TRUE(TestEnvironment::processEventsUntil([&] { return job.heldReportCount() > 0; }, 60'000));
+    TestEnvironment::processEventsUntil([] { return false; }, 1000);
+    EXPECT_EQ(recorder.progress.size(), heard);
+    EXPECT_EQ(leftovers(folder), QStringList());
+    job.resume();
+    ASSERT_TRUE(TestEnvironment::processEventsUntil([&] { return recorder.finished + recorder.failures.size() > 0; },
+                                                    300'000));
+
+    EXPECT_EQ(recorder.finished, 1) << recorder.failures.join(u'|').toStdString();
+    EXPECT_FALSE(recorder.offMainThread);
+    EXPECT_TRUE(std::is_sorted(recorder.progress.begin(), recorder.progress.end()));
+    EXPECT_EQ(recorder.progress.constLast(), 100);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_EQ(events, QStringList({"BurnState/Burn_SlideStart", "BurnState/Burn_SlideCompleted",
+                                   "BurnState/Burn_Start", "BurnState/Burn_Completed"}));
+    EXPECT_EQ(lsdvdLengths(QDir(folder).filePath(QStringLiteral("Alone"))).size(), 3);
+    EXPECT_EQ(leftovers(folder), QStringList{QStringLiteral("Alone")});
+    expectProjectUnchanged(project);
+    EXPECT_TRUE(slideshowFolders().isEmpty());
+}
+
 // A screen reader hears a titled window, a progress bar with a value and the
 // finish action named by its label, valued by its choice.
 TEST(BurnJob, TheWindowIsTitledAndItsControlsNamed)
@@ -371,7 +435,7 @@ TEST(BurnJob, StopsLeaveNothingAndNoResumes)
         JobRun run(project, BurnTarget::ToFolder, folder, QStringLiteral("Stopped"));
         bool asked = false;
         run.answers = [&](const QString& message) { return message == kCancelQuestion ? c.answer : 1; };
-        const double share = BurnProgressWndCtrl::slideshowShare(BurnTarget::ToFolder, project.lengths[2],
+        const double share = BurnJob::slideshowShare(BurnTarget::ToFolder, project.lengths[2],
                                                                  project.lengths[0] + project.lengths[1] +
                                                                      project.lengths[2],
                                                                  false, 1);
@@ -711,17 +775,18 @@ TEST(BurnJob, ClosingTheEraseQuestionStopsTheJob)
 class StopBeforeEraseJob : public BurnProgressWndCtrl
 {
 public:
+    using BurnProgressWndCtrl::BurnProgressWndCtrl;
     bool eraseArrived = false;
-    void dvdControlAsk(Trennic::MediaDVDController* control, Question question, Reply reply) override
+    void burnJobAsk(BurnJob* job, Question question, Reply reply) override
     {
         if (question != Question::EraseDisc || stopped) {
-            BurnProgressWndCtrl::dvdControlAsk(control, question, std::move(reply));
+            BurnProgressWndCtrl::burnJobAsk(job, question, std::move(reply));
             return;
         }
         stopped = true;
         QTimer::singleShot(0, this, [this] { clickCancel(); });
-        QTimer::singleShot(0, this, [this, control, question, reply = std::move(reply)] {
-            BurnProgressWndCtrl::dvdControlAsk(control, question, reply);
+        QTimer::singleShot(0, this, [this, job, question, reply = std::move(reply)] {
+            BurnProgressWndCtrl::burnJobAsk(job, question, reply);
             eraseArrived = true;
         });
     }
@@ -825,7 +890,7 @@ TEST_F(BurnJobLocate, LocateMountsTheKeptImageAndQuitDetachesIt)
     EXPECT_TRUE(sent.contains(QStringLiteral("BurnState/BurnToDisc_Failed"))) << sent.join(u' ').toStdString();
     ASSERT_TRUE(QFile::exists(run.job.image)) << "the image is kept for the mount";
 
-    BurnProgressWndCtrl::detachLocatedImages();
+    run.located->detachAll();
     EXPECT_EQ(udisks->members().mid(2), QStringList({QStringLiteral("Unmount"), QStringLiteral("Delete")}));
     EXPECT_FALSE(QFile::exists(run.job.image));
 }

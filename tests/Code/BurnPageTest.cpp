@@ -143,14 +143,9 @@ protected:
         DiscRecording::setGuiThreadScanFatal(true);
         useDrives({});
         MediaNodeManager::share().setArrFile_(Host::Array::make());
-        BurnViewCtrl::setJobRunner([this](const BurnJobSettings& settings, QWidget*) {
-            m_job = settings;
-            m_powerDuringJob = m_powerSaveCalls;
-        });
     }
     void TearDown() override
     {
-        BurnViewCtrl::setJobRunner({});
         useDrives({});
         DiscRecording::setGuiThreadScanFatal(false);
         MediaNodeManager::share().setArrFile_(Host::Array::make());
@@ -166,10 +161,19 @@ protected:
         DriveScans::rescanOffMainThread();
     }
 
+    // The job is recorded, not run.
+    BurnViewCtrl::Services services()
+    {
+        return {.runJob = [this](const BurnJobSettings& settings, QWidget*) {
+            m_job = settings;
+            m_powerDuringJob = m_powerSaveCalls;
+        }};
+    }
+
     // A page whose first burner list has come.
     std::unique_ptr<BurnViewCtrl> makePage()
     {
-        auto page = std::make_unique<BurnViewCtrl>();
+        auto page = std::make_unique<BurnViewCtrl>(services());
         page->setPanels(&m_panels);
         page->setPowerSaveSwitch([this](bool enable) { m_powerSaveCalls << enable; });
         page->setVBitrate(1);
@@ -346,7 +350,7 @@ TEST_F(BurnPage, ASlowScanLeavesTheMainThreadFreeAndTheBurnWaitsForTheList)
     const QString drive = QStringLiteral("stdio:") + scratch + QStringLiteral("/slow.img");
     useDrives({drive});
     DiscRecording::setTestScanDelay(3000);
-    auto page = std::make_unique<BurnViewCtrl>();
+    auto page = std::make_unique<BurnViewCtrl>(services());
     const MainThreadWatch watch; // the scan has begun: the widgets' own set-up is not counted
     page->setPanels(&m_panels);
     page->setVBitrate(1);

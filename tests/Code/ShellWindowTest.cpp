@@ -253,12 +253,14 @@ TEST_F(ShellWindow, BurnShutdownClosesTheProjectFirst)
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "Cancel" : "Don't Save");
         PJDocument::defaultDocument().setIsEdited(true);
-        BurnProgressWndCtrl job;
+        BurnProgressWndCtrl job({.closeProject = [&main](std::function<void(bool)> done) {
+            main.closeProject(std::move(done));
+        }});
         int powerOffs = 0;
         job.setShutdownHooksForTesting({}, [&] { return ++powerOffs, 0; });
         job.setBoxRunnerForTesting([](MGMessageBox&) { return qint64(1); }); // "Shutdown Now"
         job.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionShutdown);
-        job.dvdControlAllFinish(nullptr);
+        job.burnJobDidFinish(nullptr);
         QMessageBox* box = waitForChild<QMessageBox>(&main, QStringLiteral("PJDocumentCloseQuestion"));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(powerOffs, 0);

@@ -7,6 +7,7 @@
 
 #include "Foundation/MGMessageBox.h"
 
+#include <QComboBox>
 #include <QDialog>
 
 #include <functional>
@@ -15,10 +16,30 @@ namespace Gallery {
 
 namespace {
 
-QImage job(int scale, BurnProgressWndCtrl::Scene scene, double percent, BurnTarget type)
+enum class Scene { Running, Failed, Finished };
+
+// The window as a job's reports leave it: its view set up for the target,
+// then the reports a job at that point has sent.
+QImage job(int scale, Scene scene, double percent, BurnTarget type)
 {
     BurnProgressWndCtrl ctr;
-    ctr.showSceneForGallery(scene, percent, type);
+    BurnJobSettings settings;
+    settings.target = type;
+    ctr.setSettings(settings);
+    ctr.setBoxRunnerForTesting([](MGMessageBox&) { return qint64(1); });
+    ctr.setUpView(nullptr);
+    ctr.burnJobProgress(nullptr, percent);
+    if (scene == Scene::Failed) {
+        BurnJobFailure failure;
+        failure.error.code = Trennic::MediaDVDController::StatusMakingISO;
+        ctr.burnJobDidFail(nullptr, failure);
+    } else if (scene == Scene::Finished) {
+        // The chosen action shows; the finish does nothing here.
+        const int chosen = ctr.pdbtnAction()->currentIndex();
+        ctr.pdbtnAction()->setCurrentIndex(BurnProgressWndCtrl::kActionNothing);
+        ctr.burnJobDidFinish(nullptr);
+        ctr.pdbtnAction()->setCurrentIndex(chosen);
+    }
     return rendered(*ctr.window(), scale);
 }
 
@@ -45,7 +66,6 @@ QImage failureWindow(int scale)
 
 QImage burnJobSheet()
 {
-    using Scene = BurnProgressWndCtrl::Scene;
     const QList<std::pair<QString, std::function<QImage(int)>>> samples = {
         {QStringLiteral("running, 42%"),
          [](int s) { return job(s, Scene::Running, 42, BurnTarget::ToDisc); }},
@@ -56,14 +76,18 @@ QImage burnJobSheet()
          }},
         {QStringLiteral("asking: disc with data"),
          [](int s) {
-             return box(s,
-                        QStringLiteral("The disc is not empty. Click 'Erase then Burn' to continue, or you can "
-                                       "change another disc to retry."),
-                        QStringLiteral("Erase then Burn"), QStringLiteral("Retry"));
+             return box(
+                 s,
+                 QStringLiteral("The disc is not empty. Click 'Erase then Burn' to continue, or you can "
+                                "change another disc to retry."),
+                 QStringLiteral("Erase then Burn"), QStringLiteral("Retry"));
          }},
         {QStringLiteral("failed"), [](int s) { return job(s, Scene::Failed, 63, BurnTarget::ToISO); }},
         {QStringLiteral("failed: the message"),
-         [](int s) { return box(s, QStringLiteral("Burn DVD failed for some unknown reasons."), QStringLiteral("OK"), {}); }},
+         [](int s) {
+             return box(s, QStringLiteral("Burn DVD failed for some unknown reasons."), QStringLiteral("OK"),
+                        {});
+         }},
         {QStringLiteral("failed: the failure window"), failureWindow},
         {QStringLiteral("finished, disc (Burn to another DVD)"),
          [](int s) { return job(s, Scene::Finished, 100, BurnTarget::ToDisc); }},

@@ -1,7 +1,6 @@
 #include "BrennowCode/MainWindowCtrl.h"
 
 #include "BrennowCode/AdvertisementCtrl.h"
-#include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 
@@ -96,7 +95,6 @@ MainWindowCtrl::MainWindowCtrl(QWidget* parent)
     layoutBoxes();
     gotoSourceView();
     sceneMadeOnce(_dvdMenuViewCtrl, &makeMenuScene);
-    BurnProgressWndCtrl::setCloseProjectStep([this](std::function<void(bool)> done) { closeProject(std::move(done)); });
     showAdvertisement();
 }
 
@@ -121,7 +119,6 @@ void MainWindowCtrl::openPremiumTemplateWnd()
 
 MainWindowCtrl::~MainWindowCtrl()
 {
-    BurnProgressWndCtrl::setCloseProjectStep({});
     _mainToolBar->setDelegate(nullptr);
     _buttomBarViewCtrl->setDelegate(nullptr);
 }

@@ -128,9 +128,16 @@ std::unique_ptr<ShellScene> makePreviewScene(MainWindowCtrl&)
         Host::localizedString(QStringLiteral("The Preview page is not built yet.")));
 }
 
-std::unique_ptr<ShellScene> makeBurnScene(MainWindowCtrl&)
+std::unique_ptr<ShellScene> makeBurnScene(MainWindowCtrl& window)
 {
-    return std::make_unique<BurnViewCtrl>();
+    BurnViewCtrl::Services services;
+    // The page lives as long as the main window, so the job window's close
+    // of the project before a shutdown finds it.
+    services.windowServices.closeProject = [&window](std::function<void(bool)> done) {
+        window.closeProject(std::move(done));
+    };
+    services.windowServices.locatedImages = std::make_shared<LocatedImages>();
+    return std::make_unique<BurnViewCtrl>(std::move(services));
 }
 
 std::unique_ptr<ShellScene> makeToolBoxScene(MainWindowCtrl&)

@@ -42,12 +42,6 @@
 
 namespace {
 
-BurnViewCtrl::JobRunner& jobRunner()
-{
-    static BurnViewCtrl::JobRunner runner;
-    return runner;
-}
-
 QString loc(const char* key)
 {
     return Host::localizedString(QString::fromUtf8(key));
@@ -219,13 +213,8 @@ QString BurnViewCtrl::Panels::chooseFolder(QWidget* parent, const QString& start
 
 // ---- set-up --------------------------------------------------------------------------------
 
-void BurnViewCtrl::setJobRunner(JobRunner runner)
-{
-    jobRunner() = std::move(runner);
-}
-
-BurnViewCtrl::BurnViewCtrl()
-    : m_powerSave([](bool enable) { HXCommon::share().enablePowerSave(enable); })
+BurnViewCtrl::BurnViewCtrl(Services services)
+    : m_powerSave([](bool enable) { HXCommon::share().enablePowerSave(enable); }), m_services(std::move(services))
 {
     awakeFromNib();
 }
@@ -715,7 +704,7 @@ BurnViewCtrl::Shortfall BurnViewCtrl::spaceShortfall(Target target, double estim
 bool BurnViewCtrl::checkSpace(double estimateMB)
 {
     // Temporary files go to the job's private folder in the run folder.
-    QString temporary = BurnProgressWndCtrl::temporaryRoot();
+    QString temporary = BurnJob::temporaryRoot();
     if (temporary.isEmpty())
         temporary = Host::Paths::cacheFolder();
     while (!QFileInfo::exists(temporary) && temporary != QDir::rootPath())
@@ -902,11 +891,11 @@ void BurnViewCtrl::clickBurn()
         }
         ~PowerSaveHold() { powerSave(true); }
     } hold(m_powerSave);
-    if (jobRunner()) {
-        jobRunner()(settings, window());
+    if (m_services.runJob) {
+        m_services.runJob(settings, window());
         return;
     }
-    BurnProgressWndCtrl job;
+    BurnProgressWndCtrl job(m_services.windowServices);
     job.setSettings(settings);
     job.runModal(window());
 }

@@ -1,38 +1,23 @@
 #pragma once
 
-// The modal job window of a DVD authoring run: renders the project's
-// slideshow titles one after the other, links merged titles, starts the
-// authoring controller on the job's own copy of the menu model and follows it
-// to its end, asking the disc questions, the cancel question and the finish
-// action on the way.
+// The modal job window of a DVD authoring run: shows a BurnJob, asks its
+// disc questions, the cancel question and the finish action.
 //
-// The project is never changed: the run works on a copy of the model, the
-// slideshows render into a private folder (0700, unique) inside the run's
-// temporary folder, and a folder or image target is written under a hidden
-// name beside it and put in place only when complete, so a stop or failure
-// leaves an earlier output as it was.
-//
-// Main thread only. The exporter's reports come on its thread and are handled
-// on the main thread; the controller's reports come there already. Reports
-// and disc questions that arrive while the cancel question is open are held
-// (the run paused), dropped after YES (a dropped question answers stop),
-// handled in order after NO.
+// Main thread only. The job's reports and disc questions that arrive while
+// the cancel question is open are held (the job paused), dropped after YES (a
+// dropped question answers stop), handled in order after NO.
 
+#include "BrennowCode/BurnJob.h"
 #include "BrennowCode/BurnJobSettings.h"
-#include "BrennowCode/SliderConverterTask.h"
-
-#include "Trennic/DVDMenuInfo.h"
-#include "Trennic/MediaDVDController.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class MGAnimationView;
 class MGHoverButton;
@@ -44,24 +29,54 @@ class QLabel;
 class QTimer;
 class QWidget;
 
-class BurnProgressWndCtrl : public QObject,
-                            public Trennic::MediaDVDControlDelegate,
-                            public SliderShow_ConvertTaskDelegate
+// Images mounted by Locate: they stay for the user after the job window has
+// gone, and are detached and removed when the application quits or the
+// holder goes.
+class LocatedImages : public QObject
+{
+    Q_OBJECT
+
+public:
+    LocatedImages();
+    ~LocatedImages() override;
+    void add(const QString& image);
+    QStringList images() const { return m_images; }
+    void detachAll();
+
+private:
+    QStringList m_images;
+};
+
+class BurnProgressWndCtrl : public QObject, public BurnJobDelegate
 {
     Q_OBJECT
 
 public:
     enum FinishAction : int { kActionSound = 0, kActionShutdown = 1, kActionNothing = 2 };
 
-    explicit BurnProgressWndCtrl(QObject* parent = nullptr);
+    // The shell's close of the project, as Quit closes it, run before the
+    // shutdown finish action powers off: done(true) once closed (saved or
+    // not), done(false) when the user cancelled. May answer later (the save
+    // question is a sheet).
+    using CloseProjectStep = std::function<void(std::function<void(bool closed)> done)>;
+
+    // What whoever opens the window lends it.
+    struct Services
+    {
+        // Without one the project counts as closed.
+        CloseProjectStep closeProject;
+        // Shared by the windows of a session; without one the window keeps its own.
+        std::shared_ptr<LocatedImages> locatedImages;
+        BurnJobContext jobContext;
+    };
+
+    explicit BurnProgressWndCtrl(Services services = {}, QObject* parent = nullptr);
     ~BurnProgressWndCtrl() override;
 
     QDialog* window() const;
 
     using enum BurnTarget;
     // ---- the job (set before runModal) ------------------------------------
-    // The drive is named by its address (DiscRecording::Drive::address()): a
-    // drive unplugged meanwhile fails the job instead of naming another drive.
     void setSettings(const BurnJobSettings& settings) { m_settings = settings; }
     const BurnJobSettings& settings() const { return m_settings; }
 
@@ -69,12 +84,11 @@ public:
     // returns 0 once the window has ended. A quit of the application during
     // the run ends it as a confirmed cancel.
     int runModal(QWidget* parent);
-
-    // The share of the bar, in percent, that slideshow rendering takes.
-    static double slideshowShare(BurnTarget target, double slideshowLength, double totalLength,
-                                 bool mainPageValid, int titlePageCount);
-    // The option dictionary handed to the controller.
-    Host::Dictionary authoringOptions() const;
+    // The job of the run; null before runModal.
+    BurnJob* job() const { return m_job.get(); }
+    // Sets the view up for the settings' target, as a run starts it (the
+    // gallery then feeds it a job's reports).
+    void setUpView(QWidget* parent);
 
     // ---- buttons and the close question -------------------------------------
     void clickCancel();
@@ -84,48 +98,21 @@ public:
     bool windowShouldClose();
     // Mounts the kept image of a failed burn and shows it (the failure window's Locate).
     void locateFileWithCtrl(QObject* failureWindow);
-    // Detaches and removes the images Locate mounted; runs when the application quits.
-    static void detachLocatedImages();
 
-    // The shell's close of the project, as Quit closes it, run before the
-    // shutdown finish action powers off: done(true) once closed (saved or
-    // not), done(false) when the user cancelled. May answer later (the save
-    // question is a sheet). Without one the project counts as closed.
-    using CloseProjectStep = std::function<void(std::function<void(bool closed)> done)>;
-    static void setCloseProjectStep(CloseProjectStep step);
-
-    // ---- controller reports ----------------------------------------------------
-    void dvdControlDidStart(Trennic::MediaDVDController* control) override;
-    void dvdControlDidRecieveProgress(Trennic::MediaDVDController* control, double percent) override;
-    void dvdControlDidFinish(Trennic::MediaDVDController* control,
-                             const std::optional<Trennic::MediaDVDControlError>& error) override;
-    std::optional<bool> dvdControlNoMediaReady(Trennic::MediaDVDController* control) override;
-    std::optional<bool> dvdControlNoSpace(Trennic::MediaDVDController* control) override;
-    std::optional<int> dvdControlEraseDisc(Trennic::MediaDVDController* control) override;
-    std::optional<bool> dvdControlNoBlankDisc(Trennic::MediaDVDController* control) override;
-    std::optional<bool> dvdControlAllReadyToBurn(Trennic::MediaDVDController* control) override;
-    void dvdControlAsk(Trennic::MediaDVDController* control, Question question, Reply reply) override;
-    void dvdControlDidStop(Trennic::MediaDVDController* control) override;
-    void dvdControlAllFinish(Trennic::MediaDVDController* control) override;
-
-    // ---- exporter reports (its thread) -----------------------------------------
-    void sliderConverterProgressTask(float fraction) override;
-    void sliderConvertFinishTask(SliderConverterTask* task) override;
-    void sliderConvertFailedTask(SliderConverterTask* task) override;
+    // ---- the job's reports ------------------------------------------------------
+    void burnJobStopAllowed(BurnJob* job, bool allowed) override;
+    void burnJobProgress(BurnJob* job, double percent) override;
+    void burnJobAsk(BurnJob* job, Question question, Reply reply) override;
+    void burnJobDidFail(BurnJob* job, const BurnJobFailure& failure) override;
+    void burnJobDidFinish(BurnJob* job) override;
+    void burnJobDidStop(BurnJob* job) override;
 
     // ---- for the page, the gallery and tests --------------------------------------
     bool isBurning() const { return m_bBurning; }
     bool userCancelled() const { return m_userCancel; }
     double progressValue() const;
     QString statusText() const;
-    // Where slideshow renders go: the run's temporary folder.
-    static QString temporaryRoot();
-    // The failure's cause in plain words, the failure box's note: a full
-    // volume names the one of folders (the output first, then the temporary
-    // one) with least room, a folder that cannot be written names the first;
-    // any other cause is the failing layer's text.
-    static QString failureCause(const Trennic::MediaDVDControlError& error, const QStringList& folders);
-    QString slideshowFolder() const { return m_tmpFolder; }
+    QString slideshowFolder() const { return m_job ? m_job->slideshowFolder() : QString(); }
     MGHoverButton* btnCancel() const { return m_btnCancel; }
     MGHoverButton* btnFinish() const { return m_btnFinish; }
     MGHoverButton* btnBurnOther() const { return m_btnBurnOther; }
@@ -139,15 +126,11 @@ public:
     // What the finish action did last ("sound", "shutdown:<status>"), for tests.
     QString lastFinishAction() const { return m_lastFinishAction; }
     // Reports held while the cancel question is open.
-    int heldReportCount() const { return int(m_held.size()); }
+    int heldReportCount() const { return int(m_held.size()) + (m_job ? m_job->heldReportCount() : 0); }
     // Seconds of the shutdown countdown (30 normally).
     void setCountdownSecondsForTesting(qint64 seconds) { m_countdownSeconds = seconds; }
     // Replaces the project's close (when given) and the power-off request (returns its status).
     void setShutdownHooksForTesting(CloseProjectStep closeProject, std::function<int()> powerOff);
-
-    // Shows the window in a given state without a job (the gallery).
-    enum class Scene { Running, Failed, Finished };
-    void showSceneForGallery(Scene scene, double percent, BurnTarget target = ToDisc);
 
 signals:
     // The modal run ended.
@@ -155,34 +138,17 @@ signals:
 
 private:
     void buildWindow();
-    void initWndUI(QWidget* parent);
     bool isDiscJob() const;
-    // Slideshows and the authoring start.
-    void startConverSlideShow();
-    bool makeSlideshowFolder();
-    void removeSlideshowFolder();
-    void addSlideTask(const Host::Array& slides, const Host::Dictionary& music, const QVariant& source);
-    void startTask(int index);
-    void handleRenderProgress(SliderConverterTask* task, float fraction);
-    void handleRenderFinished(SliderConverterTask* task);
-    void startAuthoring();
-    void startBrennow();
-    int currentDriveIndex() const;
-    // Output staging beside the target.
-    bool makeStage(QString* jobPath);
-    bool promoteStage();
-    void removeStage();
     QString finalOutputPath() const;
     // Reports, held while the cancel question is open.
     void deliver(std::function<void()> report);
-    void setBar(double value, bool neverBack);
-    void failJob(const Trennic::MediaDVDControlError& error);
-    void failWithMessage(qint64 stage, const QString& reason);
+    void setBar(double value);
+    void answer(Question question, const Reply& reply);
+    void failJob(const BurnJobFailure& failure);
     void completeJob();
     void stopSequence();
-    void stopEverything();
+    void stopJob();
     void endModal();
-    void cleanUp();
     void setCloseEnabled(bool enabled);
     qint64 runBox(MGMessageBox& box);
     qint64 askQuestion(const QString& question, const QString& defaultButton, const QString& otherButton);
@@ -193,23 +159,13 @@ private:
     void startCountingDown();
     void revealInFileManager(const QString& path);
 
-    // The job.
     BurnJobSettings m_settings;
-
-    // The run.
-    std::shared_ptr<Trennic::MediaDVDController> m_brennowCtrl;
-    Trennic::DVDMenuInfoRef m_tmpDVDMenuInfo;
-    std::vector<std::unique_ptr<SliderConverterTask>> m_slideTasks;
-    QVariantList m_slideSrcs;
-    bool m_aSlideTaskFailed = false;
-    bool m_hadSlideTasks = false;
-    QString m_tmpFolder;
-    QString m_stageFolder;
+    Services m_services;
+    std::unique_ptr<BurnJob> m_job;
     bool m_userCancel = false;
     bool m_bBurning = false;
     bool m_ended = false;
     bool m_failed = false;
-    double m_slideshowPercent = 0;
     bool m_askingCancel = false;
     std::deque<std::function<void()>> m_held;
 

@@ -13,6 +13,7 @@
 // GUI thread only.
 
 #include "BrennowCode/BurnJobSettings.h"
+#include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/ShellScene.h"
 #include "Foundation/MGPullDownButton.h"
 
@@ -50,10 +51,16 @@ public:
     using Target = BurnTarget;
     using enum BurnTarget;
 
-    // Runs the job window modally over parent and returns when it has
-    // closed. The application sets it once; tests set a fake.
+    // Runs the job modally over parent and returns when it has ended.
     using JobRunner = std::function<void(const BurnJobSettings& settings, QWidget* parent)>;
-    static void setJobRunner(JobRunner runner);
+
+    // What whoever makes the page lends it.
+    struct Services
+    {
+        // Without one the page runs the job window with windowServices.
+        JobRunner runJob;
+        BurnProgressWndCtrl::Services windowServices;
+    };
 
     // The questions and messages the page puts to the user. The application's
     // are message boxes and Qt's own folder dialog; tests answer themselves.
@@ -71,7 +78,7 @@ public:
         virtual QString chooseFolder(QWidget* parent, const QString& startPath);
     };
 
-    BurnViewCtrl();
+    explicit BurnViewCtrl(Services services = {});
     ~BurnViewCtrl() override;
 
     QWidget* view() override;
@@ -211,4 +218,5 @@ private:
     Panels* m_panels = nullptr;
     std::unique_ptr<Panels> m_defaultPanels;
     std::function<void(bool)> m_powerSave;
+    Services m_services;
 };
