@@ -419,6 +419,23 @@ TEST(AuthorJobE2EErrors, BadJobsAreRefused)
         {"huge BMP", job({hugeBmp}), QStringLiteral("picture size of ") + hugeBmp},
         {"PNG over the pixel bound", job({boundPng}), QStringLiteral("picture size of ") + boundPng},
         {"PNG over 8192 on a side", job({widePng}), widePng + QStringLiteral(" is 9000 x 16 pixels")},
+        {"slideshow without pictures", job({QJsonObject{{"slideshow", QJsonArray{}}}}),
+         QStringLiteral("titles[0].slideshow: a non-empty list of pictures expected")},
+        {"slideshow picture missing", job({QJsonObject{{"slideshow", array({picture, missing})}}}),
+         QStringLiteral("titles[0]: ") + missing + QStringLiteral(" does not exist")},
+        {"slideshow picture not a picture", job({QJsonObject{{"slideshow", array({notMedia})}}}),
+         notMedia + QStringLiteral(" is not a picture that can be read")},
+        {"slideshow song missing", job({QJsonObject{{"slideshow", array({picture})}, {"song", missing}}}),
+         missing + QStringLiteral(" does not exist")},
+        {"slideshow unknown key", job({QJsonObject{{"slideshow", array({picture})}, {"music", audioOnly}}}),
+         QStringLiteral("titles[0]: unknown key \"music\"")},
+        {"slideshow under a menu",
+         QJsonDocument(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
+                                   {QStringLiteral("path"), scratch.filePath(QStringLiteral("out"))},
+                                   {QStringLiteral("menu"), QStringLiteral("basic")},
+                                   {QStringLiteral("titles"), array({QJsonObject{{"slideshow", array({picture})}}})}})
+             .toJson(),
+         QStringLiteral("a slideshow title needs \"menu\": \"none\"")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,6 +444,38 @@ TEST(AuthorJobE2EErrors, BadJobsAreRefused)
         EXPECT_TRUE(run.errors.contains(c.message)) << run.errors.toStdString();
         EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("out"))));
     }
+}
+
+// A slideshow of three pictures with a song between two videos: three titles
+// of their lengths (a picture shows 4 s).
+TEST(AuthorJobE2E, SlideshowTitleWithASong)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString out = scratch.filePath(QStringLiteral("disc"));
+    const QJsonArray pictures{MediaFixtures::picture({640, 480, QStringLiteral("png")}),
+                              MediaFixtures::picture({800, 600, QStringLiteral("jpg")}),
+                              MediaFixtures::picture({320, 240, QStringLiteral("png")})};
+    MediaFixtures::ToneSpec song;
+    song.durationSeconds = 5;
+    const JobRun run = runJob(
+        QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
+                    {QStringLiteral("path"), out},
+                    {QStringLiteral("titles"),
+                     QJsonArray{clips().hd,
+                                QJsonObject{{QStringLiteral("slideshow"), pictures},
+                                            {QStringLiteral("song"), MediaFixtures::tone(song)}},
+                                clips().vga}}},
+        scratch.path());
+    std::printf("[ author-job ] slideshow: %.1f s\n", run.seconds);
+    ASSERT_EQ(run.exitCode, 0) << run.lines.join(QLatin1Char('\n')).toStdString() << run.errors.toStdString();
+    EXPECT_EQ(run.lines.last(), QStringLiteral("done"));
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("left behind"))) << run.errors.toStdString();
+    const QList<double> lengths = lsdvdLengths(out);
+    ASSERT_EQ(lengths.size(), 3);
+    const double expected[] = {3, 12, 3};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(lengths[i], expected[i], 1.0) << "title " << i + 1;
 }
 
 // SIGTERM while the titles convert stops the job: "stopped", exit 3, and no

@@ -2,6 +2,8 @@
 
 #include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/MediaNode.h"
+#include "BrennowCode/SlideRecord.h"
+#include "BrennowCode/ToolFunction.h"
 
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
@@ -36,12 +38,16 @@ constexpr int kButtonSide = 50;
 // Larger sources fail in conversion (the output is at most this size too).
 constexpr int kMaxSourceSide = 8192;
 constexpr double kFallbackFrameRate = 25;
+constexpr int kSlideSeconds = 4;
 
-// One title of the disc: a single item, or the members of a group.
+// One title of the disc: a single item, the members of a group, or a
+// slideshow's frame as the application's menu model holds it (the slides'
+// plain form, each picture named by its file; the burn job renders it).
 struct Title
 {
     OY_MediaItemRef item;
     Host::Array group;
+    Host::Dictionary slideshow;
     OY_MediaItemRef firstItem() const { return item ? item : group.objectAt<Pelliform::OY_MediaItem>(0); }
 };
 
@@ -86,9 +92,52 @@ Host::Result<OY_MediaItemRef> loadItem(const QString& path, const QString& where
     return item;
 }
 
+Host::Result<void> checkFile(const QString& path, const QString& where)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return jobError(QStringLiteral("%1: %2 does not exist").arg(where, path));
+    if (!info.isFile() || !info.isReadable())
+        return jobError(QStringLiteral("%1: %2 is not a readable file").arg(where, path));
+    return {};
+}
+
+Host::Result<Title> loadSlideshow(const TitleSpec& spec, const QString& where)
+{
+    Host::Array slides = Host::Array::make();
+    for (const QString& path : spec.paths) {
+        if (auto file = checkFile(path, where); !file)
+            return file.error();
+        // The renderer reads it the same way.
+        if (ToolFunction::loadLimitedImage(path).isNull())
+            return jobError(QStringLiteral("%1: %2 is not a picture that can be read").arg(where, path));
+        slides.append(QVariant::fromValue(Host::Dictionary::fromVariantMap({
+            {QLatin1String(SlideKey::kImgPath), path},
+            {QLatin1String(SlideKey::kDuration), kSlideSeconds},
+            {QLatin1String(SlideKey::kTransitions), 0},
+            {QLatin1String(SlideKey::kTransitionsDuration), 0},
+            {QLatin1String(SlideKey::kText), QString()},
+        })));
+    }
+    Host::Dictionary music = Host::Dictionary::make();
+    if (!spec.song.isEmpty()) {
+        if (auto file = checkFile(spec.song, where); !file)
+            return file.error();
+        music.setValue(QLatin1String(SlideMusicKey::kMusicPath), spec.song);
+        music.setValue(QLatin1String(SlideMusicKey::kMusicVolume), 100);
+    }
+    Title title;
+    title.slideshow = Host::Dictionary::make();
+    title.slideshow.setValue(Trennic::menu_itemSlideshow, QVariant::fromValue(slides));
+    title.slideshow.setValue(Trennic::menu_itemSlideMusic, QVariant::fromValue(music));
+    return title;
+}
+
 Host::Result<Title> loadTitle(const TitleSpec& spec, int index)
 {
     const QString where = QStringLiteral("titles[%1]").arg(index);
+    if (spec.isSlideshow)
+        return loadSlideshow(spec, where);
     Title title;
     if (spec.isGroup) {
         title.group = Host::Array::make();
@@ -296,6 +345,9 @@ Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const 
 {
     QList<Title> titles;
     for (int i = 0; i < spec.titles.size(); ++i) {
+        // The menus draw a frame from a title's video, which a slideshow has only once rendered.
+        if (spec.titles[i].isSlideshow && (spec.basicMenu || !spec.templateName.isEmpty()))
+            return jobError(QStringLiteral("titles[%1]: a slideshow title needs \"menu\": \"none\"").arg(i));
         auto title = loadTitle(spec.titles[i], i);
         if (!title)
             return title.error();
@@ -321,7 +373,7 @@ Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const 
         MenuPageRef page = MenuPage::make();
         Host::Array frames = Host::Array::make();
         for (const Title& title : titles) {
-            Host::Dictionary frame = Host::Dictionary::make();
+            Host::Dictionary frame = title.slideshow ? title.slideshow : Host::Dictionary::make();
             if (title.item)
                 frame.setValue(Trennic::menu_itemVideo, Host::fromObject(title.item));
             else
@@ -350,13 +402,13 @@ Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const 
     return menu;
 }
 
-Host::Dictionary authoringOptions(const JobSpec& spec)
+double slideshowSeconds(const JobSpec& spec)
 {
-    Host::Dictionary options = Host::Dictionary::make();
-    options.setValue(QStringLiteral("ratioType"), qint64(spec.ratioType));
-    options.setValue(QStringLiteral("tvType"), qint64(spec.tvType));
-    options.setValue(QStringLiteral("qualityType"), spec.qualityType);
-    return options;
+    double seconds = 0;
+    for (const TitleSpec& title : spec.titles)
+        if (title.isSlideshow)
+            seconds += double(kSlideSeconds) * title.paths.size();
+    return seconds;
 }
 
 } // namespace AuthorJob

@@ -20,7 +20,8 @@
 
 namespace AuthorJob {
 
-// Probes every title file. Errors (domain "author-job", code 2) name the
+// Probes every title file (a slideshow's pictures are read, its song is only
+// checked to be a readable file). Errors (domain "author-job", code 2) name the
 // title and the file: missing, unreadable, not media, without a video stream,
 // a still picture, larger than 8192 pixels on a side, a trim shorter than one
 // frame, or a trim starting past the file's end. A job naming a template gets
@@ -28,7 +29,7 @@ namespace AuthorJob {
 Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder,
                                                      TemplateMenus* templates = nullptr);
 
-// The authoring options of the job: ratioType, tvType, qualityType.
-Host::Dictionary authoringOptions(const JobSpec& spec);
+// How long the job's slideshow titles play, in seconds.
+double slideshowSeconds(const JobSpec& spec);
 
 } // namespace AuthorJob

@@ -92,8 +92,33 @@ Host::Result<TitleSpec> readTitle(const QJsonValue& entry, int index, const QStr
         return title;
     }
     if (!entry.isObject())
-        return jobError(where + QStringLiteral(": a path, {\"path\", \"trims\"} or {\"group\"} expected"));
+        return jobError(
+            where +
+            QStringLiteral(": a path, {\"path\", \"trims\"}, {\"group\"} or {\"slideshow\"} expected"));
     const QJsonObject object = entry.toObject();
+
+    if (object.contains(QStringLiteral("slideshow"))) {
+        for (const QString& key : object.keys()) {
+            if (key != QLatin1String("slideshow") && key != QLatin1String("song"))
+                return jobError(where + QStringLiteral(": unknown key \"%1\"").arg(key));
+        }
+        const QJsonArray pictures = object.value(QStringLiteral("slideshow")).toArray();
+        if (!object.value(QStringLiteral("slideshow")).isArray() || pictures.isEmpty())
+            return jobError(where + QStringLiteral(".slideshow: a non-empty list of pictures expected"));
+        for (const QJsonValue& picture : pictures) {
+            if (!picture.isString() || picture.toString().isEmpty())
+                return jobError(where + QStringLiteral(".slideshow: every picture must be a path"));
+            title.paths.append(absolutePath(picture.toString(), baseFolder));
+        }
+        if (object.contains(QStringLiteral("song"))) {
+            const QJsonValue song = object.value(QStringLiteral("song"));
+            if (!song.isString() || song.toString().isEmpty())
+                return jobError(where + QStringLiteral(".song: a path expected"));
+            title.song = absolutePath(song.toString(), baseFolder);
+        }
+        title.isSlideshow = true;
+        return title;
+    }
 
     if (object.contains(QStringLiteral("group"))) {
         if (object.size() != 1)

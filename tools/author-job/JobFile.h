@@ -13,10 +13,14 @@
 //                                      the catalogue (author-job --templates lists them)
 //    "titles": [ "<file>"                              a whole file
 //              | {"path": "<file>", "trims": [[start, length], ...]}   kept parts, seconds
-//              | {"group": ["<file>", ...]} ]          files merged into one title
+//              | {"group": ["<file>", ...]}           files merged into one title
+//              | {"slideshow": ["<picture>", ...],     a slideshow of the pictures, 4 s
+//                 "song": "<audio file>"} ]            each, cut from one to the next; the
+//                                                      song (optional) looped under it.
+//                                                      Only on discs without a menu.
 //   }
 //
-// Relative title paths are taken from the job file's folder too. Unknown keys
+// Relative title, picture and song paths are taken from the job file's folder too. Unknown keys
 // are refused, so a misspelt key does not silently fall back to a default, and
 // so is a key given twice in one object.
 
@@ -32,8 +36,10 @@ namespace AuthorJob {
 
 struct TitleSpec
 {
-    QStringList paths; // one file, or the members of a group in order
+    QStringList paths; // one file, the members of a group, or a slideshow's pictures, in order
     bool isGroup = false;
+    bool isSlideshow = false;
+    QString song;                           // a slideshow's; empty for none
     QList<std::pair<double, double>> trims; // (start, length) in seconds; empty = whole file
 };
 

@@ -1,5 +1,5 @@
-// author-job: authors one DVD folder or ISO image through the authoring
-// controller, as the application's burn job does, and reports on stdout:
+// author-job: authors one DVD folder, ISO image or disc through the
+// application's burn job (BurnJob), and reports on stdout:
 //
 //   progress P        the job's percentage (one decimal), when it changed
 //   stage S           the controller's status code, when it changed
@@ -13,12 +13,18 @@
 //                     \n, \r and \\)
 //   stopped           the job was stopped (SIGINT, SIGTERM)   exit 3
 //
+// Unlike the application, which builds a folder or image beside its target
+// and replaces the target only once complete, it writes straight into the
+// path the job names (a folder's files of the user's own stay).
+//
 // A job file that cannot be used ends with a message on stderr and exit 2.
 // author-job --templates prints the menu templates' names, one a line.
 // A test and benchmark harness; see JobFile.h for the job's form.
 
 #include "DiscModel.h"
 #include "JobFile.h"
+
+#include "BrennowCode/BurnJob.h"
 
 #include "Trennic/MediaDVDController.h"
 
@@ -102,70 +108,34 @@ void printError(const QString& message)
     std::fflush(stderr);
 }
 
-// Prints the controller's reports and ends the event loop when the job is
-// over. Reports and questions come on the main thread.
-class JobReporter : public Trennic::MediaDVDControlDelegate, public std::enable_shared_from_this<JobReporter>
+// Prints the job's reports and ends the event loop when the job is over.
+// Main thread.
+class JobReporter : public BurnJobDelegate
 {
 public:
-    explicit JobReporter(qint64 initialStatus) : m_lastStatus(initialStatus) {}
-
-    bool hasStarted() const { return m_started; }
+    explicit JobReporter(BurnJob& job) : m_job(job), m_lastStatus(job.stage()) {}
 
     // Status changes that come without a report (a stage's end whose
-    // percentage was already passed) are seen by polling; main thread.
-    void pollStatus(const Trennic::MediaDVDController& control)
+    // percentage was already passed) are seen by polling.
+    void pollStatus()
     {
-        std::lock_guard lock(m_mutex);
-        reportStatus(control);
-    }
-
-    // Main thread: the stop operations report synchronously to the caller;
-    // those reports are not the end of the job.
-    void requestStop(Trennic::MediaDVDController& control)
-    {
-        if (m_stopRequested.exchange(true)) {
-            finish(kExitStopped, QStringLiteral("stopped"));
-            return;
+        const qint64 status = m_job.stage();
+        if (status != m_lastStatus) {
+            m_lastStatus = status;
+            printLine(QStringLiteral("stage %1").arg(status));
         }
-        m_inOwnStop = true;
-        control.stopEncoding();
-        control.stopDVDAuthoring();
-        m_inOwnStop = false;
-        armStopDeadline(QStringLiteral("no stop report came after the stop request"));
     }
 
-    void dvdControlDidStart(Trennic::MediaDVDController*) override { m_started = true; }
-
-    std::optional<bool> dvdControlNoMediaReady(Trennic::MediaDVDController*) override
+    void requestStop()
     {
-        printLine(QStringLiteral("question no-medium stop"));
-        return false;
-    }
-    std::optional<bool> dvdControlNoSpace(Trennic::MediaDVDController*) override
-    {
-        printLine(QStringLiteral("question no-space stop"));
-        return false;
-    }
-    std::optional<int> dvdControlEraseDisc(Trennic::MediaDVDController*) override
-    {
-        printLine(QStringLiteral("question erase erase"));
-        return 1;
-    }
-    std::optional<bool> dvdControlNoBlankDisc(Trennic::MediaDVDController*) override
-    {
-        printLine(QStringLiteral("question not-blank stop"));
-        return false;
-    }
-    std::optional<bool> dvdControlAllReadyToBurn(Trennic::MediaDVDController*) override
-    {
-        printLine(QStringLiteral("question ready burn"));
-        return true;
+        m_job.setDelegate(nullptr);
+        m_job.stop();
+        finish(kExitStopped, QStringLiteral("stopped"));
     }
 
-    void dvdControlDidRecieveProgress(Trennic::MediaDVDController* control, double percent) override
+    void burnJobProgress(BurnJob*, double percent) override
     {
-        std::lock_guard lock(m_mutex);
-        reportStatus(*control);
+        pollStatus();
         const QString text = QString::number(percent, 'f', 1);
         if (text != m_lastPercent) {
             m_lastPercent = text;
@@ -173,57 +143,57 @@ public:
         }
     }
 
-    void dvdControlDidFinish(Trennic::MediaDVDController* control,
-                             const std::optional<Trennic::MediaDVDControlError>& error) override
+    void burnJobAsk(BurnJob*, Question question, Reply reply) override
     {
-        {
-            std::lock_guard lock(m_mutex);
-            reportStatus(*control);
-        }
-        if (!error)
-            return; // a stage ended well
-        if (m_failed.exchange(true))
+        switch (question) {
+        case Question::NoMediaReady:
+            printLine(QStringLiteral("question no-medium stop"));
+            reply(0);
             return;
+        case Question::NoSpace:
+            printLine(QStringLiteral("question no-space stop"));
+            reply(0);
+            return;
+        case Question::EraseDisc:
+            printLine(QStringLiteral("question erase erase"));
+            reply(1);
+            return;
+        case Question::NoBlankDisc:
+            printLine(QStringLiteral("question not-blank stop"));
+            reply(0);
+            return;
+        case Question::AllReadyToBurn:
+            printLine(QStringLiteral("question ready burn"));
+            reply(1);
+            return;
+        }
+        reply(std::nullopt);
+    }
+
+    void burnJobDidFail(BurnJob*, const BurnJobFailure& failure) override
+    {
+        pollStatus();
+        const Trennic::MediaDVDControlError& error = failure.error;
         QString line = QStringLiteral("error: %1 %2: %3")
-                           .arg(oneLine(error->domain))
-                           .arg(error->code)
-                           .arg(oneLine(error->description()));
-        const QString detail = error->userInfo.value(QStringLiteral("detail")).toString();
-        if (!detail.isEmpty())
+                           .arg(oneLine(error.domain))
+                           .arg(error.code)
+                           .arg(oneLine(error.description()));
+        if (const QString detail = error.detail(); !detail.isEmpty())
             line += QStringLiteral(" (%1)").arg(oneLine(detail));
         printLine(line);
-        Host::dispatchAsyncMain([self = shared_from_this()] {
-            self->armStopDeadline(QStringLiteral("no stop report came after the failure"));
-        });
+        finish(kExitFailed, {});
     }
 
-    void dvdControlDidStop(Trennic::MediaDVDController*) override
+    void burnJobDidStop(BurnJob*) override { finish(kExitStopped, QStringLiteral("stopped")); }
+
+    void burnJobDidFinish(BurnJob*) override
     {
-        if (m_inOwnStop && Host::isMainThread())
-            return;
-        Host::dispatchAsyncMain([self = shared_from_this()] {
-            if (self->m_failed)
-                self->finish(kExitFailed, {});
-            else
-                self->finish(kExitStopped, QStringLiteral("stopped"));
-        });
+        pollStatus();
+        finish(kExitDone, QStringLiteral("done"));
     }
 
-    void dvdControlAllFinish(Trennic::MediaDVDController* control) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            reportStatus(*control);
-        }
-        if (m_failed) {
-            printError(QStringLiteral("the controller reported the whole job finished after a failure"));
-            finish(kExitFailed, {});
-        } else {
-            finish(kExitDone, QStringLiteral("done"));
-        }
-    }
-
-    // Main thread. The first end wins.
+private:
+    // The first end wins.
     void finish(int exitCode, const QString& line)
     {
         if (m_finished)
@@ -251,36 +221,31 @@ public:
         poll->start(20);
     }
 
-private:
-    // Caller holds m_mutex.
-    void reportStatus(const Trennic::MediaDVDController& control)
-    {
-        const qint64 status = control.curDVDStatus();
-        if (status != m_lastStatus) {
-            m_lastStatus = status;
-            printLine(QStringLiteral("stage %1").arg(status));
-        }
-    }
-
-    // Main thread.
-    void armStopDeadline(const QString& complaint)
-    {
-        QTimer::singleShot(kStopGraceMs, qApp, [self = shared_from_this(), complaint] {
-            printError(complaint);
-            self->finish(self->m_failed ? kExitFailed : kExitStopped,
-                         self->m_failed ? QString() : QStringLiteral("stopped"));
-        });
-    }
-
-    std::mutex m_mutex;
-    qint64 m_lastStatus;   // guarded by m_mutex
-    QString m_lastPercent; // guarded by m_mutex
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_failed{false};
-    std::atomic<bool> m_stopRequested{false};
-    bool m_inOwnStop = false; // main thread
-    bool m_finished = false;  // main thread
+    BurnJob& m_job;
+    qint64 m_lastStatus;
+    QString m_lastPercent;
+    bool m_finished = false;
 };
+
+BurnJobSettings jobSettings(const AuthorJob::JobSpec& spec, const Trennic::DVDMenuInfoRef& menu)
+{
+    BurnJobSettings settings;
+    settings.dvdMenuInfo = menu;
+    settings.target = spec.toDisc    ? BurnTarget::ToDisc
+                      : spec.toImage ? BurnTarget::ToISO
+                                     : BurnTarget::ToFolder;
+    // By position: the controller's own check names a drive that is not there.
+    settings.driverIdx = spec.drive;
+    settings.outputName = spec.discName;
+    settings.directTarget = spec.outputPath;
+    settings.dvdTVType = spec.tvType;
+    settings.vBitrate = int(spec.qualityType);
+    settings.dTotalSlideshowLength = AuthorJob::slideshowSeconds(spec);
+    // Only rendering's share of the percentage reads it; the other titles'
+    // lengths are not at hand, so rendering counts for half.
+    settings.dTotalLength = 2 * settings.dTotalSlideshowLength;
+    return settings;
+}
 
 int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder, AuthorJob::TemplateMenus* templates)
 {
@@ -290,46 +255,28 @@ int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder, AuthorJ
         return kExitBadJob;
     }
 
-    const std::shared_ptr<Trennic::MediaDVDController> control = Trennic::MediaDVDController::create();
-    if (!control->prepareDVDCreateParam(*menu, AuthorJob::authoringOptions(spec), 0, 0)) {
-        printError(QStringLiteral("the controller did not prepare the job (see the log %1)")
-                       .arg(Quillon::logPath()));
-        return kExitFailed;
-    }
-    const auto reporter = std::make_shared<JobReporter>(control->curDVDStatus());
-    control->setDeleate(reporter.get());
+    BurnJobContext context;
+    context.usageEvent = [](const QString&, const QString&) {};
+    BurnJob job(jobSettings(spec, *menu), context);
+    JobReporter reporter(job);
+    job.setDelegate(&reporter);
 
     QTimer statusPoll;
-    QObject::connect(&statusPoll, &QTimer::timeout, [&] { reporter->pollStatus(*control); });
+    QObject::connect(&statusPoll, &QTimer::timeout, [&] { reporter.pollStatus(); });
     statusPoll.start(kStatusPollMs);
 
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-        reporter->requestStop(*control);
+        reporter.requestStop();
     });
 
-    bool started = false;
-    if (spec.toDisc)
-        started = control->createDVDDisc(spec.drive, spec.discName);
-    else if (spec.toImage)
-        started = control->createDVDISO(spec.outputPath);
-    else
-        started = control->createDVDFolder(spec.outputPath);
-    int exitCode = kExitFailed;
-    // A start refused by the job's checks reports its reason through the
-    // main thread's queue: deliver it before ending.
-    if (!started)
-        QCoreApplication::sendPostedEvents();
-    if (!started || !reporter->hasStarted())
-        printError(
-            QStringLiteral("the controller did not start the job (see the log %1)").arg(Quillon::logPath()));
-    else
-        exitCode = QCoreApplication::exec();
+    job.start();
+    const int exitCode = QCoreApplication::exec();
     if (exitCode == kExitFailed)
         printError(QStringLiteral("the log is %1").arg(Quillon::logPath()));
-    control->setDeleate(nullptr);
+    job.setDelegate(nullptr);
     return exitCode;
 }
 
@@ -369,8 +316,11 @@ int main(int argc, char** argv)
         }
     }
     QStringList inputs;
-    for (const AuthorJob::TitleSpec& title : spec->titles)
+    for (const AuthorJob::TitleSpec& title : spec->titles) {
         inputs += title.paths;
+        if (!title.song.isEmpty())
+            inputs += title.song;
+    }
     if (QString input; Host::pathIsOrIsInside(spec->outputPath, inputs, &input)) {
         printError(
             QStringLiteral("the output %1 is or is inside the title file %2").arg(spec->outputPath, input));

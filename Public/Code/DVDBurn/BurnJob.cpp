@@ -364,6 +364,8 @@ void BurnJob::renderProbed(int index, const Pelliform::OY_MediaItemRef& item)
 
 int BurnJob::currentDriveIndex() const
 {
+    if (m_settings.driverAddress.isEmpty())
+        return m_settings.driverIdx;
     const auto drives = DiscRecording::drives();
     for (int i = 0; i < drives.size(); ++i)
         if (drives[i] && drives[i]->address() == m_settings.driverAddress)
@@ -373,6 +375,8 @@ int BurnJob::currentDriveIndex() const
 
 QString BurnJob::finalOutputPath(const BurnJobSettings& settings)
 {
+    if (!settings.directTarget.isEmpty())
+        return settings.directTarget;
     const QString path = QDir(settings.outputPath).filePath(settings.outputName);
     return settings.isImage() ? path + QStringLiteral(".iso") : path;
 }
@@ -429,8 +433,9 @@ void BurnJob::startAuthoring()
     }
     bool started = false;
     if (m_settings.isDisc()) {
+        // A position past the list is the controller's to refuse.
         const int index = currentDriveIndex();
-        if (index < 0) {
+        if (index < 0 && !m_settings.driverAddress.isEmpty()) {
             failWithMessage(13, QStringLiteral("the drive %1 is gone").arg(m_settings.driverAddress));
             return;
         }
@@ -443,8 +448,8 @@ void BurnJob::startAuthoring()
             failWithMessage(13, BurnPreflight::replaceRefusal(finalOutputPath(), *input));
             return;
         }
-        QString jobPath;
-        if (!makeStage(&jobPath)) {
+        QString jobPath = m_settings.directTarget;
+        if (jobPath.isEmpty() && !makeStage(&jobPath)) {
             failWithMessage(13, QStringLiteral("cannot write in %1: %2")
                                     .arg(m_settings.outputPath, QString::fromLocal8Bit(::strerror(errno))));
             return;

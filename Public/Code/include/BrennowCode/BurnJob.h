@@ -10,7 +10,7 @@
 // slideshows render into a private folder (0700, unique) inside the run's
 // temporary folder, and a folder or image target is written under a hidden
 // name beside it and put in place only when complete, so a stop or failure
-// leaves an earlier output as it was.
+// leaves an earlier output as it was (unless the settings name a direct target).
 //
 // Main thread only. Every report reaches the delegate on the main thread,
 // never from inside a call to the job; the renderers' reports and the probe

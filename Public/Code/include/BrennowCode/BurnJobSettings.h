@@ -17,10 +17,14 @@ struct BurnJobSettings
     // Disc target: the chosen drive's address ("/dev/sr0", "stdio:/path"),
     // so that a drive list that changed meanwhile cannot redirect the burn.
     QString driverAddress;
-    int driverIdx = -1; // the drive's position when the page listed it
+    int driverIdx = -1; // the drive's position when listed; names the drive when there is no address
     QString outputName; // the label, plus ".DVDMedia" for that target
     QString outputPath; // the output folder
-    int dvdTVType = 0;  // 0 NTSC, 1 PAL
+    // A folder or image written straight at this path, which its caller has
+    // checked, instead of built beside outputPath/outputName and put in its
+    // place when complete.
+    QString directTarget;
+    int dvdTVType = 0; // 0 NTSC, 1 PAL
     int dvdPlaybackMode = 0;
     int vBitrate = 0; // the capacity bar's quality value
     double dTotalSlideshowLength = 0;
