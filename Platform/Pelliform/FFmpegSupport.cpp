@@ -3,16 +3,19 @@
 
 #include "DvdTitles.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,7 +49,9 @@ struct InputFile
     int fd = -1;
     // A disc title is read through libdvdread instead of fd.
     std::unique_ptr<DvdTitles::TitleBytes> title;
-    int64_t position = 0; // in the title
+    // Text already in memory (a decoded subtitle file) instead of fd.
+    std::optional<QByteArray> memory;
+    int64_t position = 0; // in the title or the memory
     AVIOContext* io = nullptr;
     // Bounds of the opening; cleared once it has succeeded.
     std::function<bool()> isCancelled;
@@ -152,6 +157,10 @@ constexpr const char* kAcceptedFormats =
     "mp3,wav,aiff,aac,ac3,eac3,flac,ogg,ape,amr,wv,mpc,mpc8,tta,"
     "image2,png_pipe,jpeg_pipe,bmp_pipe,tiff_pipe,webp_pipe,gif";
 
+// Subtitle text held in memory: the formats that read their cues from the
+// text alone.
+constexpr const char* kSubtitleTextFormats = "srt,ass,webvtt,sami";
+
 constexpr int kReadBufferBytes = 32 * 1024;
 
 int readInput(void* opaque, uint8_t* buffer, int size)
@@ -159,6 +168,15 @@ int readInput(void* opaque, uint8_t* buffer, int size)
     auto* file = static_cast<InputFile*>(opaque);
     if (file->shouldStop())
         return AVERROR_EXIT;
+    if (file->memory) {
+        const int64_t left = file->memory->size() - file->position;
+        const int n = int(std::min<int64_t>(left, size));
+        if (n <= 0)
+            return AVERROR_EOF;
+        std::memcpy(buffer, file->memory->constData() + file->position, size_t(n));
+        file->position += n;
+        return n;
+    }
     if (file->title) {
         const int n = file->title->read(file->position, buffer, size);
         if (n < 0)
@@ -180,8 +198,8 @@ int readInput(void* opaque, uint8_t* buffer, int size)
 int64_t seekInput(void* opaque, int64_t offset, int whence)
 {
     auto* file = static_cast<InputFile*>(opaque);
-    if (file->title) {
-        const int64_t size = file->title->size();
+    if (file->title || file->memory) {
+        const int64_t size = file->memory ? int64_t(file->memory->size()) : file->title->size();
         if (whence & AVSEEK_SIZE)
             return size;
         const int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR ? file->position
@@ -263,8 +281,18 @@ void quietFFmpeg()
 }
 
 // Opens the input FFmpeg reads through `file`, in one of acceptedFormats.
+// url only guides the probe (by its extension) and names the input.
 Host::Result<FormatContextPtr> openInput(std::unique_ptr<InputFile> file, const QString& path,
-                                         const OpenLimits& limits, const char* acceptedFormats);
+                                         const QByteArray& url, const OpenLimits& limits,
+                                         const char* acceptedFormats);
+
+// The name only guides the probe (by its extension); reading goes through
+// the file opened before. "file:" keeps a colon in the name from reading as
+// a protocol.
+QByteArray probeUrl(const QString& path)
+{
+    return "file:" + QFileInfo(path).absoluteFilePath().toUtf8();
+}
 
 } // namespace
 
@@ -275,7 +303,7 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLim
     auto opened = openRegularFile(path);
     if (!opened)
         return opened.error();
-    return openInput(std::move(opened).value(), path, limits, kAcceptedFormats);
+    return openInput(std::move(opened).value(), path, probeUrl(path), limits, kAcceptedFormats);
 }
 
 Host::Result<FormatContextPtr> openDvdTitleInput(const QString& path, int titleNumber, const OpenLimits& limits)
@@ -287,13 +315,27 @@ Host::Result<FormatContextPtr> openDvdTitleInput(const QString& path, int titleN
     if (!file->title)
         return openError(kCannotOpen, error);
     // A title is a program stream and nothing else.
-    return openInput(std::move(file), path, limits, "mpeg");
+    return openInput(std::move(file), path, probeUrl(path), limits, "mpeg");
+}
+
+Host::Result<FormatContextPtr> openMemoryInput(const QByteArray& text, const QString& name,
+                                               const OpenLimits& limits)
+{
+    quietFFmpeg();
+    if (text.isEmpty())
+        return openError(kNotARegularFile, QStringLiteral("%1 is empty").arg(name));
+    auto file = std::make_unique<InputFile>();
+    file->memory = text;
+    // No "file:" and no path: nothing here may be taken for a place to read from.
+    const QByteArray url = "memory:" + QFileInfo(name).fileName().toUtf8();
+    return openInput(std::move(file), name, url, limits, kSubtitleTextFormats);
 }
 
 namespace {
 
 Host::Result<FormatContextPtr> openInput(std::unique_ptr<InputFile> file, const QString& path,
-                                         const OpenLimits& limits, const char* acceptedFormats)
+                                         const QByteArray& url, const OpenLimits& limits,
+                                         const char* acceptedFormats)
 {
     file->isCancelled = limits.isCancelled;
     file->deadline = std::chrono::steady_clock::now() + limits.timeLimit;
@@ -306,10 +348,6 @@ Host::Result<FormatContextPtr> openInput(std::unique_ptr<InputFile> file, const 
         return openError(kCannotOpen, QStringLiteral("out of memory"));
     }
 
-    // The name only guides the probe (by its extension); reading goes through
-    // the file opened above. "file:" keeps a colon in the name from reading
-    // as a protocol.
-    const QByteArray url = "file:" + QFileInfo(path).absoluteFilePath().toUtf8();
     const AVInputFormat* format = nullptr;
     int rc = av_probe_input_buffer2(file->io, &format, url.constData(), nullptr, 0, 0);
     if (rc < 0)

@@ -8,6 +8,7 @@
 
 #include "Host/Result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -90,6 +91,14 @@ Host::Result<FormatContextPtr> openLocalInput(const QString& path, const OpenLim
 // An encrypted source is refused, never decrypted.
 Host::Result<FormatContextPtr> openDvdTitleInput(const QString& path, int titleNumber,
                                                  const OpenLimits& limits = {});
+
+// Opens subtitle text held in memory (UTF-8, a whole file's worth) as an
+// input of the srt, ass, webvtt or sami demuxer, and nothing else: any other
+// format the text may look like is refused with its name, and the input
+// reads no file and no protocol. `name` (the file the text came from) is used
+// in messages and its extension guides the probe.
+Host::Result<FormatContextPtr> openMemoryInput(const QByteArray& text, const QString& name,
+                                               const OpenLimits& limits = {});
 
 // Opens a decoder for stream index `stream` of an opened input (threads
 // limited to `threads`, 0 = FFmpeg's choice).
