@@ -191,6 +191,7 @@ Host::Result<SubtitleTrack> eventsOfStream(AVFormatContext* input, int streamInd
             }
     };
 
+    int firstFailure = 0;
     Pelliform::PacketPtr packet = Pelliform::makePacket();
     if (!packet)
         return subtitleError(kSubtitleStreamError, name, QStringLiteral("out of memory"));
@@ -212,12 +213,11 @@ Host::Result<SubtitleTrack> eventsOfStream(AVFormatContext* input, int streamInd
         int got = 0;
         const int used = avcodec_decode_subtitle2(decoder.get(), sub.get(), &got, packet.get());
         if (used < 0) {
-            // One damaged picture is skipped; text that cannot be decoded is the file's fault.
-            if (pictures)
-                continue;
-            return subtitleError(
-                kSubtitleStreamError, name,
-                QStringLiteral("cannot decode the subtitles: %1").arg(Pelliform::errorText(used)));
+            // A damaged cue is skipped (the SAMI reader also fails its blank
+            // ones); only a stream of nothing but such cues is an error.
+            if (firstFailure == 0)
+                firstFailure = used;
+            continue;
         }
         if (!got)
             continue;
@@ -269,6 +269,11 @@ Host::Result<SubtitleTrack> eventsOfStream(AVFormatContext* input, int streamInd
             return subtitleError(kSubtitleLimitError, name,
                                  QStringLiteral("more than %1 subtitles").arg(kMaxSubtitleEvents));
     }
+
+    if (events.empty() && firstFailure < 0)
+        return subtitleError(
+            kSubtitleStreamError, name,
+            QStringLiteral("cannot decode the subtitles: %1").arg(Pelliform::errorText(firstFailure)));
 
     std::vector<size_t> order(events.size());
     for (size_t i = 0; i < order.size(); ++i)
