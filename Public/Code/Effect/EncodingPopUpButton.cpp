@@ -55,8 +55,7 @@ void EncodingPopUpButtonCell::drawWithFrame(QPainter& painter, const QRect& fram
 
 EncodingPopUpButton::EncodingPopUpButton(QWidget* parent)
     : EncodingPopUpButton(parent, std::make_unique<EncodingPopUpButtonCell>())
-{
-}
+{}
 
 EncodingPopUpButton::EncodingPopUpButton(QWidget* parent, std::unique_ptr<EncodingPopUpButtonCell> cell)
     : QPushButton(parent), m_cell(std::move(cell))

@@ -112,12 +112,14 @@ Host::Array LoadSubtitleManager::externalSubtitle()
     const QString baseName = media.completeBaseName();
     const QStringList extensions = Pelliform::OY_MediaItem::arrayOfSupportedExternalSubtitleExtensions();
     QStringList found;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (extensions.contains(entry.suffix().toLower()) && entry.completeBaseName() == baseName)
             found << QDir(folder).filePath(entry.fileName());
     }
-    std::sort(found.begin(), found.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     for (const QString& path : found)
         paths.append(path);
     return paths;
@@ -240,7 +242,7 @@ void LoadSubtitleManager::tellDelegate()
 QAction* LoadSubtitleManager::addSubtitlesItem() const
 {
     return m_subTitleMenuEx && !m_subTitleMenuEx->actions().isEmpty() ? m_subTitleMenuEx->actions().last()
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 void LoadSubtitleManager::clickInsetChangeSubtitleEx(QAction* item)
@@ -262,16 +264,16 @@ void LoadSubtitleManager::clickInsetChangeSubtitleEx(QAction* item)
     tellDelegate();
 }
 
-Host::Result<void> LoadSubtitleManager::loadExternalSubtitleFile(const QString& path, const QString& encodingName)
+Host::Result<void> LoadSubtitleManager::loadExternalSubtitleFile(const QString& path,
+                                                                 const QString& encodingName)
 {
     if (!m_mediaItem)
         return Host::makeError(QStringLiteral("LoadSubtitleManager"), 1, QStringLiteral("no media item"));
     // Cut to fit, the path would name another file, or none.
     if (path.toUcs4().size() > kSubtitlePathCapacity)
-        return Host::makeError(QStringLiteral("LoadSubtitleManager"), 2,
-                               QStringLiteral("%1: the path is longer than %2 characters")
-                                   .arg(path)
-                                   .arg(kSubtitlePathCapacity));
+        return Host::makeError(
+            QStringLiteral("LoadSubtitleManager"), 2,
+            QStringLiteral("%1: the path is longer than %2 characters").arg(path).arg(kSubtitlePathCapacity));
     m_mediaItem->setIndexOfSelectedSubtitle(-1);
     m_mediaItem->setValue(false, kIsNoSubtitleKey);
     // What the file holds is told by the pipeline, which reads it.

@@ -9,13 +9,13 @@
 // represented object the action's "representedObject" property.
 // Main thread.
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 
 #include <memory>
 
-class QAction;
-class QMenu;
 class QPainter;
 
 class EncodingPopUpButtonCell
@@ -29,8 +29,8 @@ public:
 
     // The face: raised control, the title, the pop-up arrow; half opacity
     // when disabled and the accent ring with keyboard focus.
-    void drawWithFrame(QPainter& painter, const QRect& frame, const QString& title, bool enabled, bool hovered,
-                       bool focused) const;
+    void drawWithFrame(QPainter& painter, const QRect& frame, const QString& title, bool enabled,
+                       bool hovered, bool focused) const;
 };
 
 // The cell of the subtitle pop-up; the same rule and face.

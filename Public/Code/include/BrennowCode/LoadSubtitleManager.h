@@ -14,22 +14,22 @@
 // Main thread. The item and the pop-up button are the caller's; the loader
 // keeps them until clearSubTitleMenu (run by the destructor too).
 
+#include "BrennowCode/EncodingPopUpButton.h"
+
 #include "Pelliform/OY_MediaItem.h"
 
 #include "Host/Result.h"
 #include "Host/Value.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
-
-class EncodingPopUpButton;
-class QAction;
-class QFileDialog;
-class QMenu;
 
 // Told after every change of the item's subtitle choice. Optional method;
 // not owned: clearSubTitleMenu (or setDelegate(nullptr)) drops it.
