@@ -9,6 +9,7 @@
 #include "NetSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
+#include "SubtitleSheets.h"
 #include "BackgroundSheets.h"
 #include "PopCellSheets.h"
 #include "PrefsSheets.h"
@@ -252,6 +253,7 @@ QList<Sheet> sheets()
     list.append(templateSheets());
     list.append(prefsSheets());
     list.append(burnJobSheets());
+    list.append(subtitleSheets());
     return list;
 }
 
