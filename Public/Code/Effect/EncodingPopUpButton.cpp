@@ -1,5 +1,7 @@
 #include "BrennowCode/EncodingPopUpButton.h"
 
+#include "Host/LocalizedString.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -62,6 +64,11 @@ EncodingPopUpButton::EncodingPopUpButton(QWidget* parent, std::unique_ptr<Encodi
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    // Named by its job until its owner names it otherwise.
+    const bool subtitles = dynamic_cast<LoadSubtitlePopUpButtonCell*>(m_cell.get()) != nullptr;
+    setAccessibleName(
+        Host::localizedString(subtitles ? QStringLiteral("Subtitle") : QStringLiteral("Encoding")));
+    setToolTip(accessibleName());
     connect(this, &QPushButton::clicked, this, &EncodingPopUpButton::showPopUp);
 }
 

@@ -43,6 +43,8 @@ class EncodingPopUpButton : public QPushButton
     Q_OBJECT
 
 public:
+    // Accessible name and tool tip: "Encoding" ("Subtitle" for the subtitle
+    // pop-up), localised; owners may name it otherwise.
     explicit EncodingPopUpButton(QWidget* parent = nullptr);
     // The subtitle pop-up: the same button drawn by LoadSubtitlePopUpButtonCell.
     static EncodingPopUpButton* subtitlePopUpButton(QWidget* parent = nullptr);
