@@ -1,4 +1,4 @@
-#include "BrennowCode/AppDelegate.h"
+#include "BrennowStart/AppDelegate.h"
 
 int main(int argc, char** argv)
 {

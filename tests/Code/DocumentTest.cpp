@@ -3,7 +3,7 @@
 
 #include "BrennowCode/PJDocument.h"
 
-#include "Document/PackageFileDialog.h"
+#include "BrennowStart/PackageFileDialog.h"
 #include "PackageTestSupport.h"
 
 #include "Host/LocalizedString.h"

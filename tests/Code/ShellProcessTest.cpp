@@ -219,6 +219,27 @@ TEST_F(ShellProcess, TheExecutableMapsNeitherTheMediaLibrariesNorTheApplicationL
         EXPECT_FALSE(closure.contains(QLatin1String(heavy))) << heavy;
 }
 
+// What the dynamic loader has mapped when the guide paints: the start library
+// and the toolkit, none of the application library, the media libraries or
+// the disc-recording ones (which arrive with the application library).
+TEST_F(ShellProcess, TheGuidePaintsBeforeTheApplicationMediaAndDiscLibrariesAreMapped)
+{
+    const QString maps = m_home + QStringLiteral("/maps-at-first-paint.txt");
+    qputenv("BRENNOW_MAPS_AT_FIRST_PAINT", QFile::encodeName(maps));
+    QProcess* app = start();
+    qunsetenv("BRENNOW_MAPS_AT_FIRST_PAINT");
+    ASSERT_TRUE(waitForGuide(app)) << app->readAllStandardError().toStdString();
+    const QString mapped = QString::fromUtf8(TestEnvironment::readFile(maps));
+    EXPECT_TRUE(mapped.contains(QStringLiteral("/libBrennowStart.so"))) << mapped.toStdString();
+    EXPECT_TRUE(mapped.contains(QStringLiteral("/libFoundation.so"))) << mapped.toStdString();
+    for (const char* heavy : {"libBrennowCode", "libburn", "libisofs", "libisoburn", "libDiscRecording", "libavcodec",
+                              "libavformat", "libavfilter", "libavutil", "libavdevice", "libswscale", "libswresample"})
+        EXPECT_FALSE(mapped.contains(QLatin1String(heavy))) << heavy;
+    // Loaded after that paint, as the guide's hand-over needs it.
+    EXPECT_TRUE(processEventsUntil([&] { return logText().contains(QStringLiteral("Loaded ")); }, kStartWaitMs))
+        << logText().toStdString();
+}
+
 TEST_F(ShellProcess, AProjectHandedToThePaintedGuideOpensInTheMainWindow)
 {
     const QString project = m_home + QStringLiteral("/Handed.vorelproj");

@@ -19,7 +19,7 @@
 // With $BRENNOW_DRIVER_READONLY set, that folder is read-only for the program
 // (a private mount namespace).
 
-#include "BrennowCode/AppDelegate.h"
+#include "BrennowStart/AppDelegate.h"
 #include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNode.h"

@@ -2,21 +2,23 @@
 // application delegate's start and end, on offscreen widgets.
 
 #include "BrennowCode/AboutWindowCtrl.h"
-#include "BrennowCode/AppDelegate.h"
+#include "BrennowCode/ApplicationShell.h"
 #include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/BurnViewCtrl.h"
-#include "BrennowCode/GuideWndController.h"
+#include "BrennowCode/MainMenu.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/PreferenceWndController.h"
 #include "BrennowCode/QVComponentManager.h"
 
+#include "BrennowStart/AppDelegate.h"
+#include "BrennowStart/GuideWndController.h"
+#include "BrennowStart/PackageFileDialog.h"
+
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
 #include "Foundation/MGPullDownButton.h"
-
-#include "Document/PackageFileDialog.h"
 
 #include "Host/NotificationCenter.h"
 #include "Host/TemporaryFolders.h"
@@ -99,7 +101,7 @@ public:
 TEST_F(ShellWindow, GuideDvdVideoDiscOpensMainWindowWithFiveTabsBeforeTheGuideCloses)
 {
     GuideWndController guide;
-    MainWindowCtrl* main = guide.mainWindowCtrl();
+    MainWindowCtrl* main = ApplicationShell::mainWindowCtrl(guide);
     ShowHideLog log;
     guide.installEventFilter(&log);
     main->installEventFilter(&log);
@@ -129,7 +131,7 @@ TEST_F(ShellWindow, GuideDvdVideoDiscOpensMainWindowWithFiveTabsBeforeTheGuideCl
 TEST_F(ShellWindow, IsoToDvdShowsToolBoxThenAsksForTool128)
 {
     GuideWndController guide;
-    MainWindowCtrl* main = guide.mainWindowCtrl();
+    MainWindowCtrl* main = ApplicationShell::mainWindowCtrl(guide);
     QList<Host::Notification> posted;
     auto observer = Host::NotificationCenter::defaultCenter().addObserverForName(
         QStringLiteral("ToolBoxSwitchViewNotification"), nullptr,
@@ -309,47 +311,49 @@ TEST_F(ShellWindow, MenuSaveFollowsEditsAndHiddenItemsFollowInfoPlist)
 {
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
-    delegate.customizeMainMenu();
-    QAction* save = delegate.menuAction(QStringLiteral("clickMenuItemSave"));
+    MainMenu menu(delegate);
+    menu.customizeMainMenu();
+    QAction* save = menu.menuAction(QStringLiteral("clickMenuItemSave"));
     ASSERT_NE(save, nullptr);
-    delegate.validateMenuItems();
+    menu.validateMenuItems();
     EXPECT_FALSE(save->isEnabled());
     PJDocument::defaultDocument().setIsEdited(true);
-    delegate.validateMenuItems();
+    menu.validateMenuItems();
     EXPECT_TRUE(save->isEnabled());
     PJDocument::defaultDocument().setIsEdited(false);
-    delegate.validateMenuItems();
+    menu.validateMenuItems();
     EXPECT_FALSE(save->isEnabled());
 
     // The shipped Info.plist switches updates off and has no web addresses.
-    EXPECT_FALSE(delegate.menuAction(QStringLiteral("upDate"))->isVisible());
+    EXPECT_FALSE(menu.menuAction(QStringLiteral("upDate"))->isVisible());
     for (const char* web : {"helpByPDF", "helpOnline", "onTwitter", "checkForHeleprMessage"})
-        EXPECT_FALSE(delegate.menuAction(QLatin1String(web))->isVisible()) << web;
-    EXPECT_TRUE(delegate.menuAction(QStringLiteral("openLogFolder"))->isVisible());
-    EXPECT_EQ(delegate.menuAction(QStringLiteral("terminate"))->text(), QStringLiteral("Quit Orvantic Brennow"));
-    EXPECT_EQ(delegate.menuAction(QStringLiteral("clickMenuItemOpenProj"))->text(), QStringLiteral("Open project..."));
+        EXPECT_FALSE(menu.menuAction(QLatin1String(web))->isVisible()) << web;
+    EXPECT_TRUE(menu.menuAction(QStringLiteral("openLogFolder"))->isVisible());
+    EXPECT_EQ(menu.menuAction(QStringLiteral("terminate"))->text(), QStringLiteral("Quit Orvantic Brennow"));
+    EXPECT_EQ(menu.menuAction(QStringLiteral("clickMenuItemOpenProj"))->text(), QStringLiteral("Open project..."));
 }
 
 TEST_F(ShellWindow, AboutAndPreferencesOpenTheirWindowsMadeOnce)
 {
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
-    delegate.customizeMainMenu();
-    delegate.menuAction(QStringLiteral("openPreferencesWnd"))->trigger();
-    PreferenceWndController* preferences = delegate.preferencesPanel();
+    MainMenu menu(delegate);
+    menu.customizeMainMenu();
+    menu.menuAction(QStringLiteral("openPreferencesWnd"))->trigger();
+    PreferenceWndController* preferences = menu.preferencesPanel();
     EXPECT_TRUE(preferences->isVisible());
     preferences->close();
-    delegate.menuAction(QStringLiteral("openPreferencesWnd"))->trigger();
-    EXPECT_EQ(delegate.preferencesPanel(), preferences);
+    menu.menuAction(QStringLiteral("openPreferencesWnd"))->trigger();
+    EXPECT_EQ(menu.preferencesPanel(), preferences);
     EXPECT_TRUE(preferences->isVisible());
     preferences->close();
 
-    EXPECT_EQ(delegate.aboutWindow(), nullptr);
-    delegate.menuAction(QStringLiteral("openAboutWnd"))->trigger();
-    ASSERT_NE(delegate.aboutWindow(), nullptr);
-    EXPECT_TRUE(delegate.aboutWindow()->isVisible());
-    EXPECT_EQ(delegate.menuAction(QStringLiteral("openAboutWnd"))->text(), QStringLiteral("About Orvantic Brennow"));
-    delegate.aboutWindow()->close();
+    EXPECT_EQ(menu.aboutWindow(), nullptr);
+    menu.menuAction(QStringLiteral("openAboutWnd"))->trigger();
+    ASSERT_NE(menu.aboutWindow(), nullptr);
+    EXPECT_TRUE(menu.aboutWindow()->isVisible());
+    EXPECT_EQ(menu.menuAction(QStringLiteral("openAboutWnd"))->text(), QStringLiteral("About Orvantic Brennow"));
+    menu.aboutWindow()->close();
 }
 
 TEST_F(ShellWindow, OnlyProjectPathsAreOpenedAndAHandedOverProjectGetsTheSaveQuestion)
@@ -364,7 +368,7 @@ TEST_F(ShellWindow, OnlyProjectPathsAreOpenedAndAHandedOverProjectGetsTheSaveQue
     EXPECT_FALSE(delegate.applicationOpenFile(folder + QStringLiteral("/upper.VORELPROJ")));
     EXPECT_FALSE(delegate.isOpenProject());
 
-    MainWindowCtrl* main = delegate.mainWindowCtrl();
+    MainWindowCtrl* main = ApplicationShell::mainWindowCtrl(delegate);
     main->show();
     PJDocument::defaultDocument().setIsEdited(true);
     EXPECT_TRUE(delegate.applicationOpenFile(project));
@@ -400,9 +404,9 @@ TEST_F(ShellWindow, RunFolderIsEmptyWhileRunningAndGoneAfterQuit)
     EXPECT_TRUE(QFileInfo(run).isDir());
     EXPECT_TRUE(QDir(run).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_TRUE(delegate.guideWndController()->isVisible());
-    ASSERT_NE(delegate.mainWindowCtrl(), nullptr); // made after the guide shows, menu and all
+    ASSERT_NE(ApplicationShell::mainWindowCtrl(delegate), nullptr); // made after the guide shows, menu and all
 
-    QTimer::singleShot(0, delegate.menuAction(QStringLiteral("terminate")), &QAction::trigger);
+    QTimer::singleShot(0, MainMenu::of(delegate)->menuAction(QStringLiteral("terminate")), &QAction::trigger);
     QApplication::exec();
     EXPECT_FALSE(QFileInfo::exists(run));
     EXPECT_TRUE(runsOfThisProcess().isEmpty());
@@ -440,12 +444,12 @@ TEST_F(ShellWindow, GuideOpenPanelPicksProjectPackagesOnly)
         typed->setText(QLatin1String(name));
         panel->accept();
         EXPECT_TRUE(processEventsUntil([&] {
-            return guide.hasMainWindowCtrl() && guide.mainWindowCtrl()->isVisible() && !guide.isVisible();
+            return guide.hasMainWindowCtrl() && ApplicationShell::mainWindowCtrl(guide)->isVisible() && !guide.isVisible();
         }));
         EXPECT_EQ(guide.mode(), GuideWndController::Mode::OpenProject);
         EXPECT_EQ(QFileInfo(PJDocument::defaultDocument().docPath()).fileName(), QLatin1String(name));
         EXPECT_EQ(defaults.stringForKey(QStringLiteral("PathForOldFile")), QFileInfo(project).absolutePath());
-        guide.mainWindowCtrl()->hide();
+        ApplicationShell::mainWindowCtrl(guide)->hide();
     }
 
     resetProject();
@@ -462,7 +466,7 @@ TEST_F(ShellWindow, GuideOpenPanelPicksProjectPackagesOnly)
         return std::none_of(panels.begin(), panels.end(), [](QWidget* open) { return open->isVisible(); });
     }));
     EXPECT_TRUE(guide.isVisible());
-    EXPECT_FALSE(guide.hasMainWindowCtrl() && guide.mainWindowCtrl()->isVisible());
+    EXPECT_FALSE(guide.hasMainWindowCtrl() && ApplicationShell::mainWindowCtrl(guide)->isVisible());
     EXPECT_EQ(guide.mode(), GuideWndController::Mode::None);
     EXPECT_TRUE(PJDocument::defaultDocument().docPath().isEmpty());
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("PathForOldFile")), folder + QStringLiteral("/plain"));

@@ -6,7 +6,7 @@
 
 #include "AppEntry/SingleInstance.h"
 
-#include "BrennowCode/AppDelegate.h"
+#include "BrennowStart/AppDelegate.h"
 
 #include "Quillon/OY_Logger.h"
 

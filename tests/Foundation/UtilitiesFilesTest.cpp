@@ -1,7 +1,6 @@
 // Files of the utility functions: folders, free names, digests, mount paths,
 // the custom values file and remembered folders.
 
-#include "Common/GlobalFunctionDetail.h"
 #include "Foundation/AppPathConfiger.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/CommonFunctions.h"
@@ -183,37 +182,6 @@ TEST(UtilityFiles, DigestMatchesMd5sum)
 }
 
 // ---- disc paths ---------------------------------------------------------------------------
-
-const char kMountInfo[] = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                          "40 22 11:0 / /media/user/MY\\040DISC ro,nosuid shared:2 - udf /dev/sr0 ro\n"
-                          "41 22 11:1 /VIDEO_TS /mnt/bound ro shared:3 - udf /dev/sr1 ro\n"
-                          "42 22 11:1 / /media/user/OTHER ro shared:4 - iso9660 /dev/sr1 ro\n"
-                          "not a mount line\n";
-
-TEST(UtilityDiscPaths, MountPointsOfDevicesFromMountInfo)
-{
-    const auto mounts = Volumes::parseMountInfo(kMountInfo);
-    EXPECT_EQ(GlobalFunctionDetail::mountPathOfDevice(QStringLiteral("/dev/sr0"), mounts),
-              QStringLiteral("/media/user/MY DISC"));
-    // The file system's root wins over a bind mount of one of its folders.
-    EXPECT_EQ(GlobalFunctionDetail::mountPathOfDevice(QStringLiteral("/dev/sr1"), mounts),
-              QStringLiteral("/media/user/OTHER"));
-    EXPECT_TRUE(GlobalFunctionDetail::mountPathOfDevice(QStringLiteral("/dev/sr7"), mounts).isEmpty());
-    EXPECT_TRUE(GlobalFunctionDetail::mountPathOfDevice(QString(), mounts).isEmpty());
-
-    const QStringList burners = {QStringLiteral("/dev/sr7"), QStringLiteral("/dev/sr0")};
-    EXPECT_TRUE(GlobalFunctionDetail::isOnMountedMedium(
-        QStringLiteral("/media/user/MY DISC/VIDEO_TS/VTS_01_1.VOB"), burners, mounts));
-    EXPECT_TRUE(
-        GlobalFunctionDetail::isOnMountedMedium(QStringLiteral("/media/user/MY DISC"), burners, mounts));
-    EXPECT_FALSE(
-        GlobalFunctionDetail::isOnMountedMedium(QStringLiteral("/media/user/MY DISCS/a"), burners, mounts));
-    EXPECT_FALSE(
-        GlobalFunctionDetail::isOnMountedMedium(QStringLiteral("/media/user/OTHER/a"), burners, mounts));
-    EXPECT_FALSE(GlobalFunctionDetail::isOnMountedMedium(QString(), burners, mounts));
-
-    EXPECT_TRUE(getDVDDevicePath(nullptr).isNull());
-}
 
 TEST(UtilityDiscPaths, SubPaths)
 {

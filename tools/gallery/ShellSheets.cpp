@@ -3,7 +3,7 @@
 #include "WidgetPictures.h"
 
 #include "BrennowCode/ButtomBarViewCtrl.h"
-#include "BrennowCode/GuideWndController.h"
+#include "BrennowStart/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"
 

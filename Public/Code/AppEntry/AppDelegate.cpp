@@ -1,12 +1,13 @@
-#include "BrennowCode/AppDelegate.h"
+#include "BrennowStart/AppDelegate.h"
 
-#include "BrennowCode/GuideWndController.h"
-#include "BrennowCode/ShellBackend.h"
-#include "BrennowCode/ToolFunction.h"
+#include "BrennowStart/GuideWndController.h"
+#include "BrennowStart/ProjectRecovery.h"
+#include "BrennowStart/ShellBackend.h"
 
 #include "ProcessSignals.h"
-#include "ProjectRecovery.h"
 #include "SingleInstance.h"
+
+#include "Foundation/NSWindow+Common.h"
 
 #include "Host/Bundle.h"
 #include "Host/Housekeeping.h"
@@ -191,7 +192,7 @@ void AppDelegate::applicationDidFinishLaunching()
     runCrashReportClient();
     m_quitSignals = std::make_unique<QuitSignals>([this] { terminateOnSignal(); });
     if (!_isOpenProject) {
-        ToolFunction::openWnd(guideWndController_.get());
+        NSWindowCommon::openWnd(guideWndController_.get());
         // A project handed over at launch goes first; the copy waits for a
         // start with the guide.
         if (ProjectRecovery::pending())
@@ -227,7 +228,9 @@ void AppDelegate::offerRecovery()
 
 void AppDelegate::mainWindowCreated()
 {
-    ShellBackend::registered()->mainWindowCreated(*this);
+    ShellBackend* backend = ShellBackend::registered();
+    m_mainMenu = backend->makeMainMenu(*this);
+    backend->mainWindowCreated(*this);
 }
 
 void AppDelegate::runCrashReportClient()
@@ -298,6 +301,6 @@ void AppDelegate::applicationWillTerminate()
     m_quitSignals.reset();
     ProjectRecovery::endRun();
     logIfFailed(Host::TemporaryFolders::removeRunFolder(), "Removing the run folder");
+    m_mainMenu.reset();
     guideWndController_.reset();
-    m_menus.clear();
 }

@@ -1,6 +1,6 @@
 #include "BrennowCode/ButtomBarViewCtrl.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/MGPullDownButton.h"
 #include "Foundation/StyledMenu.h"

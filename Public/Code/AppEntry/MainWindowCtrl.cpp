@@ -4,8 +4,8 @@
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PJDocument.h"
 
-#include "ProjectRecovery.h"
-#include "ShellLook.h"
+#include "BrennowStart/ProjectRecovery.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/CommonFunUI.h"

@@ -1,4 +1,4 @@
-#include "ProjectRecovery.h"
+#include "BrennowStart/ProjectRecovery.h"
 
 #include "Host/Paths.h"
 

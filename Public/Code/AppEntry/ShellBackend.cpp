@@ -1,4 +1,4 @@
-#include "BrennowCode/ShellBackend.h"
+#include "BrennowStart/ShellBackend.h"
 
 #include "Foundation/CommonFunUI.h"
 

@@ -4,7 +4,7 @@
 #include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/SourceFileViewCtrl.h"
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Host/DispatchQueue.h"
 #include "Host/LocalizedString.h"

@@ -1,6 +1,6 @@
 #include "BrennowCode/BurnErrorWndCtrl.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
 #include "Foundation/MGHoverButton.h"

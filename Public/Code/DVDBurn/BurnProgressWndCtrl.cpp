@@ -1,7 +1,7 @@
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
 #include "BrennowCode/BurnErrorWndCtrl.h"
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/DMGFileManager.h"

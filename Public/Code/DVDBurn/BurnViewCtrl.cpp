@@ -7,7 +7,7 @@
 #include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/ToolFunction.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/HXCommon.h"

@@ -2,7 +2,7 @@
 
 #include "BrennowCode/FileTableView.h"
 #include "BrennowCode/ToolFunction.h"
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/UIManager.h"
 

@@ -3,7 +3,7 @@
 #include "BrennowCode/FileItemView.h"
 
 #include "FileTableAccessible.h"
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/ImageFunctions.h"
 

@@ -7,7 +7,7 @@
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/PJSlideShowView.h"
 #include "BrennowCode/SourceEditors.h"
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/MGHoverButton.h"

@@ -1,6 +1,6 @@
 #include "BrennowCode/AutoLoadDVDCtr.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"

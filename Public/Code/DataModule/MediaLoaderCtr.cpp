@@ -2,7 +2,7 @@
 
 #include "LoaderDelegateRelay.h"
 #include "MediaLoaderSupport.h"
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/MGHoverButton.h"

@@ -1,6 +1,6 @@
 #include "BrennowCode/PJDocument.h"
 
-#include "PackageFileDialog.h"
+#include "BrennowStart/PackageFileDialog.h"
 
 #include "Host/Bundle.h"
 #include "Host/LocalizedString.h"

@@ -5,7 +5,7 @@
 #include "BrennowCode/PagesInfo.h"
 
 #include "PackageCoding.h"
-#include "PackageFileDialog.h"
+#include "BrennowStart/PackageFileDialog.h"
 #include "ProjectPackageWriter.h"
 
 #include "Trennic/MenuPageKeys.h"

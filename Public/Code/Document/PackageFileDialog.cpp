@@ -1,4 +1,4 @@
-#include "PackageFileDialog.h"
+#include "BrennowStart/PackageFileDialog.h"
 
 #include "Host/LocalizedString.h"
 

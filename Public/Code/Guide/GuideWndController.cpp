@@ -1,17 +1,16 @@
-#include "BrennowCode/GuideWndController.h"
+#include "BrennowStart/GuideWndController.h"
 
-#include "BrennowCode/FashionAnimation.h"
-#include "BrennowCode/ShellBackend.h"
-#include "BrennowCode/ToolFunction.h"
+#include "BrennowStart/PackageFileDialog.h"
+#include "BrennowStart/ShellBackend.h"
+#include "BrennowStart/WindowFade.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGHoverButton.h"
+#include "Foundation/NSWindow+Common.h"
 #include "Foundation/UIManager.h"
-
-#include "PackageFileDialog.h"
 
 #include "Host/Bundle.h"
 #include "Host/LocalizedString.h"
@@ -31,6 +30,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 namespace {
 
@@ -88,6 +88,26 @@ QPushButton* makeLink(const QString& text, QWidget* parent, bool underline)
     return link;
 }
 
+// The start-up benchmark and tests ask for the moment of the first paint
+// and for the libraries mapped by then (the application library and the
+// media libraries must not be).
+void reportGuideFirstPaint()
+{
+    // The copy is complete before the stamp, which a test waits for.
+    const QByteArray mapsCopy = qgetenv("BRENNOW_MAPS_AT_FIRST_PAINT");
+    if (!mapsCopy.isEmpty()) {
+        std::ifstream maps("/proc/self/maps");
+        std::ofstream copy(mapsCopy.constData(), std::ios::trunc);
+        copy << maps.rdbuf();
+    }
+    if (qEnvironmentVariableIsSet("BRENNOW_FIRST_PAINT_STAMP")) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 GuideWndController::GuideWndController(QWidget* parent)
@@ -97,7 +117,7 @@ GuideWndController::GuideWndController(QWidget* parent)
     Host::NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("FinishWorkAndOpenGuide"), nullptr,
         [this](const Host::Notification&) { finishWorkAndOpenGuide(); });
-    m_fade = FashionAnimation::createAnimationForWindow(this, kFadeMs / 1000.0, "alphaValue");
+    m_fade = WindowFade::createAnimationForWindow(this, kFadeMs / 1000.0, "alphaValue");
     connect(m_fade, &QPropertyAnimation::finished, this, [this] { animationDidStop(); });
     setupTheme();
     localize();
@@ -365,8 +385,8 @@ void GuideWndController::openProject()
 
 void GuideWndController::videoTutorials()
 {
-    ToolFunction::openWebLink(
-        Host::Bundle::mainBundle().objectForLocalizedInfoDictionaryKey(QStringLiteral("DemoURL")).toString());
+    CommonFunUI::openURL(
+        Host::Bundle::mainBundle().objectForLocalizedInfoDictionaryKey(QStringLiteral("DemoURL")).toString().trimmed());
 }
 
 void GuideWndController::quit()
@@ -377,7 +397,7 @@ void GuideWndController::quit()
 void GuideWndController::finishWorkAndOpenGuide()
 {
     m_mode = Mode::None;
-    ToolFunction::openWnd(this);
+    NSWindowCommon::openWnd(this);
 }
 
 void GuideWndController::paintEvent(QPaintEvent* event)
@@ -385,12 +405,8 @@ void GuideWndController::paintEvent(QPaintEvent* event)
     QWidget::paintEvent(event);
     if (!mainWndController_)
         QTimer::singleShot(0, this, [this] { mainWindow(); });
-    // The start-up benchmark and tests ask for the moment of the first paint.
-    if (!m_firstPaintStamped && qEnvironmentVariableIsSet("BRENNOW_FIRST_PAINT_STAMP")) {
+    if (!m_firstPaintStamped) {
         m_firstPaintStamped = true;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fflush(stdout);
+        reportGuideFirstPaint();
     }
 }

@@ -2,7 +2,7 @@
 
 #include "BrennowCode/QVComponentManager.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/MGCheckButton.h"
 

@@ -1,6 +1,6 @@
 #include "BrennowCode/FileCopyManager.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Host/LocalizedString.h"
 

@@ -1,5 +1,7 @@
 #include "BrennowCode/FashionAnimation.h"
 
+#include "BrennowStart/WindowFade.h"
+
 #include "Trennic/ShellServices.h"
 
 #include <QApplication>
@@ -16,6 +18,18 @@ namespace {
 constexpr int kDockTileSide = 128;
 
 } // namespace
+
+QPropertyAnimation* FashionAnimation::createAnimationForWindow(QWidget* window, double seconds,
+                                                              const QByteArray& key)
+{
+    return WindowFade::createAnimationForWindow(window, seconds, key);
+}
+
+QPropertyAnimation* FashionAnimation::createAnimationForView(QObject* view, double seconds, const QByteArray& key,
+                                                            QObject* delegate)
+{
+    return WindowFade::createAnimationForView(view, seconds, key, delegate);
+}
 
 QVariantAnimation* FashionAnimation::sizeAnimation(double seconds, int multiple, QObject* delegate)
 {

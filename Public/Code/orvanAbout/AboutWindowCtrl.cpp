@@ -1,6 +1,6 @@
 #include "BrennowCode/AboutWindowCtrl.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/HXUrlLabel.h"

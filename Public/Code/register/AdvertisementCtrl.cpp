@@ -2,7 +2,7 @@
 
 #include "BrennowCode/HttpsClient.h"
 
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include "Foundation/ClickImageView.h"
 #include "Foundation/CommonFunUI.h"

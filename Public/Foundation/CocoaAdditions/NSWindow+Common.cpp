@@ -1,5 +1,6 @@
 #include "Foundation/NSWindow+Common.h"
 
+#include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QWidget>
@@ -117,6 +118,21 @@ void shakeWindow(QWidget* window)
     QObject::connect(shake, &QPropertyAnimation::finished, window,
                      [window, origin] { window->move(origin); });
     shake->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void openWnd(QWidget* window)
+{
+    if (!window)
+        return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace NSWindowCommon

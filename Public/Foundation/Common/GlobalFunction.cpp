@@ -1,10 +1,6 @@
 #include "Foundation/GlobalFunction.h"
 
 #include "Foundation/GolobFun.h"
-#include "GlobalFunctionDetail.h"
-
-#include "DiscRecording/DiscRecording.h"
-#include "Quillon/OY_Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,12 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-QString resolvedPath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
 
 // The path without its last component: "/a/b/" -> "/a", "/a" -> "/",
 // "a" -> "".
@@ -33,47 +23,6 @@ QString parentOf(const QString& path)
 }
 
 } // namespace
-
-namespace GlobalFunctionDetail {
-
-QString mountPathOfDevice(const QString& devicePath, const std::vector<Volumes::MountEntry>& mounts)
-{
-    if (devicePath.isEmpty())
-        return {};
-    return DiscRecording::mountPathForDevice(resolvedPath(devicePath), mounts);
-}
-
-bool isOnMountedMedium(const QString& path, const QStringList& devicePaths,
-                       const std::vector<Volumes::MountEntry>& mounts)
-{
-    if (path.isEmpty())
-        return false;
-    const QString resolved = resolvedPath(path);
-    for (const QString& device : devicePaths) {
-        const QString mountPath = mountPathOfDevice(device, mounts);
-        if (!mountPath.isEmpty() && isSubPath(mountPath, resolved))
-            return true;
-    }
-    return false;
-}
-
-} // namespace GlobalFunctionDetail
-
-QString getDVDDevicePath(const DiscRecording::DriveRef& drive)
-{
-    if (!drive) {
-        OY_Logger::share().logError(QStringLiteral("getDVDDevicePath: no drive"));
-        return {};
-    }
-    const QString mountPath =
-        GlobalFunctionDetail::mountPathOfDevice(drive->address(), Volumes::mountTable());
-    if (mountPath.isEmpty()) {
-        OY_Logger::share().logInfo(QStringLiteral("getDVDDevicePath: nothing of %@ is mounted"),
-                                   drive->address());
-        return {};
-    }
-    return mountPath;
-}
 
 bool isSubPath(const QString& parent, const QString& path)
 {
@@ -91,18 +40,6 @@ bool isSubPath(const QString& parent, const QString& path)
         ancestor = next;
     }
     return false;
-}
-
-bool IsDVDDiscPath(const QString& path)
-{
-    QStringList devices;
-    for (const DiscRecording::DriveRef& drive : DiscRecording::drives()) {
-        if (drive)
-            devices << drive->address();
-    }
-    if (devices.isEmpty())
-        return false;
-    return GlobalFunctionDetail::isOnMountedMedium(path, devices, Volumes::mountTable());
 }
 
 quint64 getFileSize(const QString& path)

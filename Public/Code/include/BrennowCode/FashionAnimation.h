@@ -85,7 +85,8 @@ public:
 
     // A stopped animation of the window's property key over seconds, owned by
     // the window; "alphaValue" names the window opacity. Start it to change
-    // the property; its finished() signal is the end.
+    // the property; its finished() signal is the end. (WindowFade's, which
+    // the start library uses.)
     static QPropertyAnimation* createAnimationForWindow(QWidget* window, double seconds, const QByteArray& key);
     // The same for any object; finished() is also connected to the delegate's
     // animationDidStop() slot when it has one.

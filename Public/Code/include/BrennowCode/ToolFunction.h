@@ -23,7 +23,6 @@
 
 class QFont;
 class QPainter;
-class QWidget;
 
 class ToolFunction
 {
@@ -139,9 +138,7 @@ public:
     // flag; the project folder's suffix is what marks it as a package.
     static void changeFileKind(const QString& path) { Q_UNUSED(path); }
 
-    // ---- windows and links (ToolFunction+Windows.cpp; GUI thread) ----------
-    // Centres the window on its screen, then shows it, raised and active.
-    static void openWnd(QWidget* window);
+    // ---- links (ToolFunction+Links.cpp; GUI thread) ---------------------------
     // Opens a web or mail address (CommonFunUI::openURL: http, https and
     // mailto only) in the desktop's default application; false for anything
     // else, an invalid address or when the desktop refused.

@@ -37,4 +37,8 @@ void moveWindowToCenter(QWidget* window, const QRect& rect);
 // blocking; it ends where it started.
 void shakeWindow(QWidget* window);
 
+// Centres the window on its screen (the primary one before it has one),
+// shows it, raises it and makes it active. Null is ignored.
+void openWnd(QWidget* window);
+
 } // namespace NSWindowCommon

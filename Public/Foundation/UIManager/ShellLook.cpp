@@ -1,4 +1,4 @@
-#include "ShellLook.h"
+#include "Foundation/ShellLook.h"
 
 #include <QMessageBox>
 

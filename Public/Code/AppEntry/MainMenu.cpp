@@ -1,17 +1,19 @@
-#include "BrennowCode/AppDelegate.h"
+#include "BrennowCode/MainMenu.h"
 
 #include "BrennowCode/AboutWindowCtrl.h"
-#include "BrennowCode/PreferenceWndController.h"
-
-#include "BrennowCode/GuideWndController.h"
+#include "BrennowCode/ApplicationShell.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/PreferenceWndController.h"
 #include "BrennowCode/QVComponentManager.h"
 #include "BrennowCode/ToolFunction.h"
 
-#include "ShellLook.h"
+#include "BrennowStart/AppDelegate.h"
+#include "BrennowStart/GuideWndController.h"
 
 #include "Foundation/CommonFunUI.h"
+#include "Foundation/NSWindow+Common.h"
+#include "Foundation/ShellLook.h"
 
 #include "Host/Bundle.h"
 #include "Host/LocalizedString.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-struct WebItem
+struct MenuWebItem
 {
     const char* objectName;
     const char* title;
@@ -33,7 +35,7 @@ struct WebItem
 
 // The help menu's web pages; each address is a setting of the localized
 // information property list, and an item without one is hidden.
-const WebItem kWebItems[] = {
+const MenuWebItem kMenuWebItems[] = {
     {"helpByPDF", "Online Help", "HelpOnlineURL"},
     {"helpOnline", "Video Tutorials", "DemoURL"},
     {"openBackupDVDMovieLink", "Back up DVD Movies", "Link1URL"},
@@ -44,12 +46,12 @@ const WebItem kWebItems[] = {
     {"checkForHeleprMessage", "Support", "SupportURL"},
 };
 
-QString localizedAddress(const char* key)
+QString localizedMenuAddress(const char* key)
 {
     return Host::Bundle::mainBundle().objectForLocalizedInfoDictionaryKey(QLatin1String(key)).toString().trimmed();
 }
 
-bool hasSheet(QWidget* window)
+bool hasWindowModalChild(QWidget* window)
 {
     if (!window)
         return false;
@@ -61,9 +63,22 @@ bool hasSheet(QWidget* window)
 
 } // namespace
 
-void AppDelegate::customizeMainMenu()
+MainMenu::MainMenu(AppDelegate& delegate, QObject* parent)
+    : QObject(parent)
+    , m_delegate(delegate)
 {
-    MainWindowCtrl* main = mainWindowCtrl();
+}
+
+MainMenu::~MainMenu() = default;
+
+MainMenu* MainMenu::of(const AppDelegate& delegate)
+{
+    return qobject_cast<MainMenu*>(delegate.mainMenu());
+}
+
+void MainMenu::customizeMainMenu()
+{
+    MainWindowCtrl* main = ApplicationShell::mainWindowCtrl(m_delegate);
     if (!main || !m_menus.isEmpty())
         return;
     const QString displayName = CommonFunUI::bundleDisplayName();
@@ -84,35 +99,35 @@ void AppDelegate::customizeMainMenu()
     file->setObjectName(QStringLiteral("menuFile"));
     ShellLook::paintMenu(file);
     add(file, "clickMenuItemOpenProj", Host::localizedString(QStringLiteral("Open project...")),
-        &AppDelegate::clickMenuItemOpenProj, QKeySequence::Open);
-    add(file, "clickMenuItemClose", Host::localizedString(QStringLiteral("Close")), &AppDelegate::clickMenuItemClose,
+        &MainMenu::clickMenuItemOpenProj, QKeySequence::Open);
+    add(file, "clickMenuItemClose", Host::localizedString(QStringLiteral("Close")), &MainMenu::clickMenuItemClose,
         QKeySequence::Close);
-    add(file, "clickMenuItemSave", Host::localizedString(QStringLiteral("Save")), &AppDelegate::clickMenuItemSave,
+    add(file, "clickMenuItemSave", Host::localizedString(QStringLiteral("Save")), &MainMenu::clickMenuItemSave,
         QKeySequence::Save);
     add(file, "clickMenuItemSaveAs", Host::localizedString(QStringLiteral("Save As...")),
-        &AppDelegate::clickMenuItemSaveAs, QKeySequence::SaveAs);
+        &MainMenu::clickMenuItemSaveAs, QKeySequence::SaveAs);
     file->addSeparator();
     add(file, "openPreferencesWnd", Host::localizedString(QStringLiteral("Preferences...")),
-        &AppDelegate::openPreferencesWnd, QKeySequence::Preferences);
+        &MainMenu::openPreferencesWnd, QKeySequence::Preferences);
     file->addSeparator();
     add(file, "terminate", Host::localizedFormat(QStringLiteral("Quit %2$@"), QString(), displayName),
-        &AppDelegate::terminate, QKeySequence::Quit);
+        [this] { m_delegate.terminate(); }, QKeySequence::Quit);
 
     QMenu* help = bar->addMenu(Host::localizedString(QStringLiteral("Help")));
     help->setObjectName(QStringLiteral("menuHelp"));
     ShellLook::paintMenu(help);
-    for (const WebItem& item : kWebItems) {
+    for (const MenuWebItem& item : kMenuWebItems) {
         const char* key = item.key;
         QAction* action = add(help, item.objectName, Host::localizedString(QLatin1String(item.title)),
-                              [key] { ToolFunction::openWebLink(localizedAddress(key)); });
-        action->setVisible(!localizedAddress(key).isEmpty());
+                              [key] { ToolFunction::openWebLink(localizedMenuAddress(key)); });
+        action->setVisible(!localizedMenuAddress(key).isEmpty());
     }
     help->addSeparator();
-    add(help, "openLogFolder", Host::localizedString(QStringLiteral("Show Log Folder")), &AppDelegate::openLogFolder);
-    add(help, "upDate", Host::localizedString(QStringLiteral("Check for Updates")), &AppDelegate::upDate);
+    add(help, "openLogFolder", Host::localizedString(QStringLiteral("Show Log Folder")), &MainMenu::openLogFolder);
+    add(help, "upDate", Host::localizedString(QStringLiteral("Check for Updates")), &MainMenu::upDate);
     help->addSeparator();
     add(help, "openAboutWnd", Host::localizedFormat(QStringLiteral("About %@"), displayName),
-        &AppDelegate::openAboutWnd);
+        &MainMenu::openAboutWnd);
 
     m_menus = {file, help};
     for (QMenu* menu : m_menus)
@@ -120,7 +135,7 @@ void AppDelegate::customizeMainMenu()
     validateMenuItems();
 }
 
-QAction* AppDelegate::menuAction(const QString& objectName) const
+QAction* MainMenu::menuAction(const QString& objectName) const
 {
     for (QMenu* menu : m_menus)
         for (QAction* action : menu->actions())
@@ -129,60 +144,60 @@ QAction* AppDelegate::menuAction(const QString& objectName) const
     return nullptr;
 }
 
-void AppDelegate::validateMenuItems()
+void MainMenu::validateMenuItems()
 {
     const bool updatesDisabled =
         QVComponentManager::disableCheckUpdateModule(QVComponentManager::Switches::fromInfoPlist());
     if (QAction* update = menuAction(QStringLiteral("upDate"))) {
         update->setVisible(!updatesDisabled);
-        update->setEnabled(!updatesDisabled && !hasSheet(mainWindowCtrl()));
+        update->setEnabled(!updatesDisabled && !hasWindowModalChild(ApplicationShell::mainWindowCtrl(m_delegate)));
     }
     if (QAction* save = menuAction(QStringLiteral("clickMenuItemSave")))
         save->setEnabled(PJDocument::defaultDocument().isEdited());
 }
 
-void AppDelegate::clickMenuItemOpenProj()
+void MainMenu::clickMenuItemOpenProj()
 {
-    QWidget* parent = mainWindow();
+    QWidget* parent = m_delegate.mainWindow();
     if (!parent)
         return;
-    GuideWndController::runOpenPanel(parent, [this](const QString& path) { applicationOpenFile(path); });
+    GuideWndController::runOpenPanel(parent, [this](const QString& path) { m_delegate.applicationOpenFile(path); });
 }
 
-void AppDelegate::clickMenuItemClose()
+void MainMenu::clickMenuItemClose()
 {
-    if (QWidget* window = mainWindow())
+    if (QWidget* window = m_delegate.mainWindow())
         window->close();
 }
 
-void AppDelegate::clickMenuItemSave()
+void MainMenu::clickMenuItemSave()
 {
-    MainWindowCtrl* main = mainWindowCtrl();
+    MainWindowCtrl* main = ApplicationShell::mainWindowCtrl(m_delegate);
     if (!PJDocument::defaultDocument().isEdited() || !main || !main->isVisible())
         return;
     PJDocument::defaultDocument().saveForWindow(main);
 }
 
-void AppDelegate::clickMenuItemSaveAs()
+void MainMenu::clickMenuItemSaveAs()
 {
-    MainWindowCtrl* main = mainWindowCtrl();
+    MainWindowCtrl* main = ApplicationShell::mainWindowCtrl(m_delegate);
     if (main && main->isVisible())
         PJDocument::defaultDocument().saveAsForWindow(main);
 }
 
-void AppDelegate::openLogFolder()
+void MainMenu::openLogFolder()
 {
     const QString folder = Host::Paths::logsFolder();
     QDir().mkpath(folder);
     CommonFunUI::showDirectoryInFinder(folder);
 }
 
-void AppDelegate::upDate()
+void MainMenu::upDate()
 {
     QVComponentManager::share().openCheckUpdates(this);
 }
 
-void AppDelegate::openAboutWnd()
+void MainMenu::openAboutWnd()
 {
     if (!_aboutWinCtrl)
         _aboutWinCtrl = std::make_unique<AboutWindowCtrl>();
@@ -191,19 +206,19 @@ void AppDelegate::openAboutWnd()
     _aboutWinCtrl->activateWindow();
 }
 
-AboutWindowCtrl* AppDelegate::aboutWindow() const
+AboutWindowCtrl* MainMenu::aboutWindow() const
 {
-    return static_cast<AboutWindowCtrl*>(_aboutWinCtrl.get());
+    return _aboutWinCtrl.get();
 }
 
-PreferenceWndController* AppDelegate::preferencesPanel()
+PreferenceWndController* MainMenu::preferencesPanel()
 {
     if (!_preferenceWndController)
         _preferenceWndController = std::make_unique<PreferenceWndController>();
-    return static_cast<PreferenceWndController*>(_preferenceWndController.get());
+    return _preferenceWndController.get();
 }
 
-void AppDelegate::openPreferencesWnd()
+void MainMenu::openPreferencesWnd()
 {
-    ToolFunction::openWnd(preferencesPanel());
+    NSWindowCommon::openWnd(preferencesPanel());
 }

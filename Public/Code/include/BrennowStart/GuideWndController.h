@@ -7,9 +7,9 @@
 // fades the guide out in 0.5 s and opens the main window in that mode. The
 // guide owns the main window for the rest of the run. GUI thread only.
 //
-// The guide lives in the start library; the members that know the main
-// window's class (mainWindowCtrl, intoMainWnd, setCoreWindowTitle) are
-// defined in the application library and reached through ShellBackend.
+// The guide lives in the start library; what knows the main window's class
+// (opening it in the chosen mode) is the application library's, reached
+// through ShellBackend.
 
 #include <QString>
 #include <QWidget>
@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-class MainWindowCtrl;
 class MGHoverButton;
 class QPushButton;
 class QPropertyAnimation;
@@ -37,7 +36,6 @@ public:
     // so that the guide shows without waiting for it); owned. Loads the
     // application library first when it is not yet; nullptr when that fails.
     QWidget* mainWindow() const;
-    MainWindowCtrl* mainWindowCtrl() const;
     bool hasMainWindowCtrl() const { return mainWndController_ != nullptr; }
     Mode mode() const { return m_mode; }
     QString openFilePath() const { return strOpenFilePath_; }
@@ -57,12 +55,10 @@ public:
 
     // Mode open project with that path (start-up and the open panel).
     void openOldFile(const QString& path);
-    // Starts the fade-out; at its end the main window opens in the mode.
+    // Starts the fade-out; at its end the main window opens in the mode
+    // (ShellBackend::intoMainWnd).
     void openWindow();
-    // Opens the main window in the mode (the fade's end).
-    void intoMainWnd();
     void finishWorkAndOpenGuide();
-    void setCoreWindowTitle(const QString& title);
 
     // The open panel for a project package, window-modal on parent; chosen
     // gets the package's path (its folder is kept as "PathForOldFile").

@@ -5,27 +5,20 @@
 // guide (or the project handed over at launch), the main menu, and the
 // clean-up when the application ends. Main thread only.
 //
-// The delegate lives in the start library with the guide; the members that
-// need the document or the main window's class (the main menu, the windows
-// it opens, mainWindowCtrl, initQVComponentManager) are defined in the
-// application library, which the start library reaches through ShellBackend.
+// The delegate lives in the start library with the guide; what needs the
+// document or the main window's class (the main menu and the windows it
+// opens, the start-up steps after the main window) is the application
+// library's, reached through ShellBackend.
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <memory>
 
-class AboutWindowCtrl;
 class GuideWndController;
-class MainWindowCtrl;
-class PreferenceWndController;
-class QAction;
-class QMenu;
 class QuitSignals;
 class QWidget;
 class SingleInstance;
@@ -65,30 +58,14 @@ public:
 
     void setMediaInterfaceLogPath();
     void runCrashReportClient();
-    void initQVComponentManager();
 
     GuideWndController* guideWndController() const { return guideWndController_.get(); }
-    MainWindowCtrl* mainWindowCtrl() const;
     // The guide while it is visible, else the main window: the parent of sheets.
     QWidget* mainWindow() const;
+    // The main window's menu (the application library's MainMenu), made with
+    // the main window; null before that and after the end.
+    QObject* mainMenu() const { return m_mainMenu.get(); }
     bool isOpenProject() const { return _isOpenProject; }
-
-    // ---- main menu (AppDelegate+MainMenu.cpp) -------------------------------
-    void customizeMainMenu();
-    void clickMenuItemOpenProj();
-    void clickMenuItemClose();
-    void clickMenuItemSave();
-    void clickMenuItemSaveAs();
-    void openLogFolder();
-    void upDate();
-    // The about box and the preferences window: made on first use and kept.
-    void openAboutWnd();
-    void openPreferencesWnd();
-    PreferenceWndController* preferencesPanel();
-    AboutWindowCtrl* aboutWindow() const;
-    // Enables and shows the items as the project and settings say.
-    void validateMenuItems();
-    QAction* menuAction(const QString& objectName) const;
 
     static bool isProjectPath(const QString& path);
     // The arguments as file names; a project name that Qt cannot hold byte for
@@ -105,13 +82,9 @@ private:
     void offerRecovery();
 
     std::unique_ptr<GuideWndController> guideWndController_;
-    // The about box and the preferences window, held as widgets: their
-    // classes belong to the application library.
-    std::unique_ptr<QWidget> _aboutWinCtrl;
-    std::unique_ptr<QWidget> _preferenceWndController;
+    std::unique_ptr<QObject> m_mainMenu;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<QuitSignals> m_quitSignals;
     bool _isOpenProject = false;
     bool m_terminated = false;
-    QList<QMenu*> m_menus;
 };

@@ -1,7 +1,4 @@
-// The window and view fades: Qt-only, so that the start guide has them
-// without the picture code beside them.
-
-#include "BrennowCode/FashionAnimation.h"
+#include "BrennowStart/WindowFade.h"
 
 #include <QMetaMethod>
 #include <QPropertyAnimation>
@@ -11,25 +8,24 @@
 
 namespace {
 
-QByteArray qtProperty(const QByteArray& key)
+QByteArray windowFadeProperty(const QByteArray& key)
 {
     return key == "alphaValue" ? QByteArray("windowOpacity") : key;
 }
 
 } // namespace
 
-QPropertyAnimation* FashionAnimation::createAnimationForWindow(QWidget* window, double seconds,
-                                                              const QByteArray& key)
+QPropertyAnimation* WindowFade::createAnimationForWindow(QWidget* window, double seconds, const QByteArray& key)
 {
     return createAnimationForView(window, seconds, key, nullptr);
 }
 
-QPropertyAnimation* FashionAnimation::createAnimationForView(QObject* view, double seconds, const QByteArray& key,
-                                                            QObject* delegate)
+QPropertyAnimation* WindowFade::createAnimationForView(QObject* view, double seconds, const QByteArray& key,
+                                                      QObject* delegate)
 {
     if (!view)
         return nullptr;
-    auto* animation = new QPropertyAnimation(view, qtProperty(key), view);
+    auto* animation = new QPropertyAnimation(view, windowFadeProperty(key), view);
     animation->setDuration(std::max(0, int(seconds * 1000)));
     if (delegate && delegate->metaObject()->indexOfMethod("animationDidStop()") >= 0)
         QObject::connect(animation, &QAbstractAnimation::finished, delegate,

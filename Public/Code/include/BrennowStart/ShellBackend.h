@@ -13,6 +13,7 @@
 
 class AppDelegate;
 class GuideWndController;
+class QObject;
 class QWidget;
 
 class ShellBackend
@@ -27,8 +28,10 @@ public:
     // A project handed over while the main window shows: the save question
     // for an edited project first.
     virtual void openProject(AppDelegate& delegate, const QString& path) = 0;
-    // Once the main window exists: its menu, then the start-up steps that
-    // show nothing (component manager, start analytics).
+    // Once the main window exists: its menu (a MainMenu), owned by the
+    // delegate; then the start-up steps that show nothing (component
+    // manager, start analytics).
+    virtual std::unique_ptr<QObject> makeMainMenu(AppDelegate& delegate) = 0;
     virtual void mainWindowCreated(AppDelegate& delegate) = 0;
     virtual void applicationWillTerminate(AppDelegate& delegate) = 0;
     // A quit on a signal, before the event loop ends: an edited project is

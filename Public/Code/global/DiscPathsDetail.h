@@ -1,7 +1,7 @@
 #pragma once
 
-// Private: the disc-path questions of GlobalFunction over a given mount table,
-// the seam the tests use with fixture mountinfo text.
+// Private: the disc-path questions over a given mount table, the seam the
+// tests use with fixture mountinfo text.
 
 #include "Volumes/Volumes.h"
 
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace GlobalFunctionDetail {
+namespace DiscPathsDetail {
 
 // The mount point of the file system on the device (its links resolved);
 // none when it is not mounted.
@@ -21,4 +21,4 @@ QString mountPathOfDevice(const QString& devicePath, const std::vector<Volumes::
 bool isOnMountedMedium(const QString& path, const QStringList& devicePaths,
                        const std::vector<Volumes::MountEntry>& mounts);
 
-} // namespace GlobalFunctionDetail
+} // namespace DiscPathsDetail
