@@ -4,6 +4,7 @@
 #include "BrennowCode/PJDocument.h"
 
 #include "BrennowStart/PackageFileDialog.h"
+
 #include "PackageTestSupport.h"
 
 #include "Host/LocalizedString.h"

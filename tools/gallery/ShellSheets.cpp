@@ -3,9 +3,10 @@
 #include "WidgetPictures.h"
 
 #include "BrennowCode/ButtomBarViewCtrl.h"
-#include "BrennowStart/GuideWndController.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNodeManager.h"
+
+#include "BrennowStart/GuideWndController.h"
 
 #include "Foundation/MGPullDownButton.h"
 

@@ -1,8 +1,7 @@
 #include "BrennowCode/ButtomBarViewCtrl.h"
 
-#include "Foundation/ShellLook.h"
-
 #include "Foundation/MGPullDownButton.h"
+#include "Foundation/ShellLook.h"
 #include "Foundation/StyledMenu.h"
 
 #include "Brindle/Brindle.h"

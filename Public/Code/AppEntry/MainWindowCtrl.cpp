@@ -5,11 +5,11 @@
 #include "BrennowCode/PJDocument.h"
 
 #include "BrennowStart/ProjectRecovery.h"
-#include "Foundation/ShellLook.h"
 
 #include "Foundation/BackgroundView.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGHoverButton.h"
+#include "Foundation/ShellLook.h"
 #include "Foundation/UIManager.h"
 
 #include "Host/LocalizedString.h"

@@ -1,10 +1,10 @@
 #include "BrennowCode/BurnErrorWndCtrl.h"
 
-#include "Foundation/ShellLook.h"
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/NSWindow+Common.h"
+#include "Foundation/ShellLook.h"
 #include "Foundation/UIManager.h"
 
 #include "Host/LocalizedString.h"

@@ -1,7 +1,6 @@
 #include "BrennowCode/BurnProgressWndCtrl.h"
 
 #include "BrennowCode/BurnErrorWndCtrl.h"
-#include "Foundation/ShellLook.h"
 
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/DMGFileManager.h"
@@ -10,6 +9,7 @@
 #include "Foundation/MGMessageBox.h"
 #include "Foundation/MGProgressIndicator.h"
 #include "Foundation/NSWindow+Common.h"
+#include "Foundation/ShellLook.h"
 #include "Foundation/SystemEvents.h"
 #include "Foundation/UIManager.h"
 

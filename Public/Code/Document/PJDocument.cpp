@@ -4,8 +4,9 @@
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/PagesInfo.h"
 
-#include "PackageCoding.h"
 #include "BrennowStart/PackageFileDialog.h"
+
+#include "PackageCoding.h"
 #include "ProjectPackageWriter.h"
 
 #include "Trennic/MenuPageKeys.h"

@@ -4,12 +4,11 @@
 #include "BrennowStart/ShellBackend.h"
 #include "BrennowStart/WindowFade.h"
 
-#include "Foundation/ShellLook.h"
-
 #include "Foundation/BackgroundView.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/NSWindow+Common.h"
+#include "Foundation/ShellLook.h"
 #include "Foundation/UIManager.h"
 
 #include "Host/Bundle.h"

@@ -2,9 +2,8 @@
 
 #include "BrennowCode/QVComponentManager.h"
 
-#include "Foundation/ShellLook.h"
-
 #include "Foundation/MGCheckButton.h"
+#include "Foundation/ShellLook.h"
 
 #include "Host/Bundle.h"
 #include "Host/LocalizedString.h"

@@ -1,9 +1,8 @@
 #include "BrennowCode/AboutWindowCtrl.h"
 
-#include "Foundation/ShellLook.h"
-
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/HXUrlLabel.h"
+#include "Foundation/ShellLook.h"
 
 #include "Host/LocalizedString.h"
 

@@ -2,11 +2,10 @@
 
 #include "BrennowCode/HttpsClient.h"
 
-#include "Foundation/ShellLook.h"
-
 #include "Foundation/ClickImageView.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGCheckButton.h"
+#include "Foundation/ShellLook.h"
 
 #include "Host/LocalizedString.h"
 #include "Host/UserDefaults.h"
