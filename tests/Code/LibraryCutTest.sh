@@ -3,9 +3,11 @@
 # with members defined in both is split across the cut, and the half in the
 # application library is missing until that library is loaded after the
 # guide's first paint. Lists every class (or namespace) that defines code in
-# both.
+# both, and every include of an application header in the start library's
+# sources (a header-only use links, and breaks the cut all the same).
 set -eu
 lib=$1
+src=$2
 classes() {
     # Exported code only (T); inline and template code is weak (W) and may
     # be in both. The qualifier before the name's last "::" is the class.
@@ -25,5 +27,17 @@ both=$(comm -12 "$start" "$code")
 if [ -n "$both" ]; then
     echo "classes with members in both libBrennowStart.so and libBrennowCode.so:" >&2
     echo "$both" >&2
+    exit 1
+fi
+
+# The start library's sources as Public/Code/CMakeLists.txt lists them.
+cd "$src/Public/Code"
+sources=$(sed -n '/^set(BRENNOW_START_SOURCES/,/)/p' CMakeLists.txt | sed -e '1s/^set(BRENNOW_START_SOURCES//' -e 's/)//')
+[ -n "$sources" ] || { echo "no start sources read from CMakeLists.txt" >&2; exit 1; }
+# shellcheck disable=SC2086
+reached=$(grep -n '#include "BrennowCode/' $sources || true)
+if [ -n "$reached" ]; then
+    echo "the start library includes application headers:" >&2
+    echo "$reached" >&2
     exit 1
 fi

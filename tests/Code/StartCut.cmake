@@ -4,7 +4,7 @@
 # before the guide's first paint is checked with the whole program
 # (ShellProcessTest).
 add_test(NAME StartCut.NoClassHasMembersInBothLibraries
-  COMMAND /bin/sh ${CMAKE_CURRENT_LIST_DIR}/LibraryCutTest.sh ${CMAKE_BINARY_DIR}/lib)
+  COMMAND /bin/sh ${CMAKE_CURRENT_LIST_DIR}/LibraryCutTest.sh ${CMAKE_BINARY_DIR}/lib ${CMAKE_SOURCE_DIR})
 set_tests_properties(StartCut.NoClassHasMembersInBothLibraries PROPERTIES TIMEOUT 60)
 
 brennow_add_gtest(CodeDiscPathsTests
