@@ -1,4 +1,5 @@
 #include "EditPipeline.h"
+#include "OverlayComposer.h"
 #include "TessarineErrors.h"
 
 #include "Tessarine/MediaConverter.h"
@@ -18,6 +19,7 @@ extern "C" {
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,16 @@ struct EditPipeline::Segment
     double length = 0;                                    // kept seconds
     AVFilterContext* videoInput = nullptr;                // null: no decoded picture feeds it
     AVFilterContext* audioInput = nullptr;
+
+    // The overlay over the piece's pictures; null: none. Its canvases go in
+    // ahead of the pictures, one per change, on the pictures' time line.
+    std::shared_ptr<OverlayComposer> overlay;
+    AVFilterContext* overlayInput = nullptr;
+    int64_t keptFromPts = INT64_MIN;       // the first picture time the trim keeps (stream base)
+    int64_t overlayOrigin = AV_NOPTS_VALUE; // the first kept picture's time: the graph's 0 there
+    int64_t overlayLastPts = AV_NOPTS_VALUE;
+    double overlayNext = 0; // media seconds of the next canvas to give
+    bool overlayClosed = false;
 };
 
 struct EditPipeline::Graph
@@ -99,7 +111,6 @@ struct EditPipeline::Graph
     std::unique_ptr<AVFilterGraph, FilterGraphFree> graph;
     AVFilterContext* videoSink = nullptr;
     AVFilterContext* audioSink = nullptr;
-    AVFilterContext* overlayInput = nullptr;
     bool videoFinished = false;
     bool audioFinished = false;
     Pelliform::FramePtr frame;
@@ -469,6 +480,60 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
     };
 
     std::vector<AVFilterContext*> concatInputs; // per segment: video then audio
+    // One composer per source item: its picture is read once.
+    std::vector<std::pair<const Pelliform::OY_MediaItem*, std::shared_ptr<OverlayComposer>>> composers;
+    m_overlayWarnings.clear();
+    const auto overlayFor = [&](const Pelliform::OY_MediaItem& item,
+                                const OverlayPlacement& place) -> Host::Result<std::shared_ptr<OverlayComposer>> {
+        for (const auto& [known, composer] : composers)
+            if (known == &item)
+                return composer && !composer->isEmpty() ? composer : nullptr;
+        std::shared_ptr<const SubtitleTrack> track = format.subtitles ? format.subtitles(item) : nullptr;
+        auto made = OverlayComposer::make(item, place, std::move(track), !format.overlayFailuresAreErrors);
+        if (!made)
+            return made.error();
+        std::shared_ptr<OverlayComposer> composer = std::move(made).value();
+        composers.emplace_back(&item, composer);
+        return composer->isEmpty() ? nullptr : composer;
+    };
+    // The canvas laid over the fitted picture; fed by runSegment().
+    const auto addOverlay = [&](AVFilterContext* last, Segment& segment, AVRational timeBase) -> AVFilterContext* {
+        if (!last)
+            return nullptr;
+        AVFilterContext* in = g.alloc("buffer");
+        AVBufferSrcParameters* par = av_buffersrc_parameters_alloc();
+        if (!in || !par) {
+            av_free(par);
+            g.rcError = AVERROR(ENOMEM);
+            g.failedFilter = QStringLiteral("buffer");
+            return nullptr;
+        }
+        par->format = AV_PIX_FMT_RGBA;
+        par->width = format.width;
+        par->height = format.height;
+        par->time_base = timeBase;
+        par->sample_aspect_ratio = outSar;
+        const int rc = av_buffersrc_parameters_set(in, par);
+        av_free(par);
+        if (rc < 0) {
+            g.rcError = rc;
+            g.failedFilter = QStringLiteral("buffer");
+            return nullptr;
+        }
+        segment.overlayInput = g.init(in, "buffer");
+        // Blended in 4:2:0 whatever the sink wants, so every output blends alike.
+        AVFilterContext* overlay = g.make("overlay", {{"format", QByteArray("yuv420")},
+                                                      {"eof_action", QByteArray("repeat")},
+                                                      {"repeatlast", int64_t(1)}});
+        if (!overlay || !segment.overlayInput)
+            return nullptr;
+        if (avfilter_link(last, 0, overlay, 0) < 0 || avfilter_link(segment.overlayInput, 0, overlay, 1) < 0) {
+            g.rcError = AVERROR(EINVAL);
+            g.failedFilter = QStringLiteral("overlay link");
+            return nullptr;
+        }
+        return overlay;
+    };
     for (Segment& segment : m_segments) {
         Source& source = *segment.source;
         const Pelliform::OY_MediaItem& item = *source.item;
@@ -586,6 +651,28 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                                    {"x", num(((format.width - scaleW) / 2) & ~1)},
                                    {"y", num(((format.height - scaleH) / 2) & ~1)},
                                    {"color", QByteArray("black")}});
+
+                if (format.edited) {
+                    // Where the shown picture landed: the overlay's place rule.
+                    OverlayPlacement place;
+                    place.shownPicture = QSize(pic.width, pic.height);
+                    place.frame = QSize(format.width, format.height);
+                    place.sampleAspect = sar;
+                    const bool cut = scaleW > format.width || scaleH > format.height;
+                    const int dx = cut ? -(((scaleW - format.width) / 2) & ~1) : ((format.width - scaleW) / 2) & ~1;
+                    const int dy = cut ? -(((scaleH - format.height) / 2) & ~1) : ((format.height - scaleH) / 2) & ~1;
+                    place.pictureInFrame = QRectF(dx, dy, scaleW, scaleH);
+                    auto made = overlayFor(item, place);
+                    if (!made)
+                        return made.error();
+                    if (made.value()) {
+                        segment.overlay = made.value();
+                        segment.keptFromPts = hasTrim ? av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q,
+                                                                     st->time_base)
+                                                      : INT64_MIN;
+                        last = addOverlay(last, segment, st->time_base);
+                    }
+                }
             } else {
                 // No picture in this source: black for its length.
                 last = g.make("color", {{"color", QByteArray("black")},
@@ -642,6 +729,9 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
             concatInputs.push_back(last);
         }
     }
+    for (const auto& [item, composer] : composers)
+        if (composer)
+            m_overlayWarnings << composer->warnings();
     if (g.rcError < 0)
         return pipelineError(QStringLiteral("cannot build the filter %1").arg(g.failedFilter), g.rcError);
 
@@ -663,27 +753,6 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
         if (last && avfilter_link(concat, outPad, last, 0) < 0)
             last = nullptr;
         last = g.then(last, "trim", {{"duration", totalMicroseconds}});
-        if (format.hasOverlayInput && last) {
-            AVFilterContext* in = g.alloc("buffer");
-            AVBufferSrcParameters* par = av_buffersrc_parameters_alloc();
-            if (in && par) {
-                par->format = AV_PIX_FMT_RGBA;
-                par->width = format.width;
-                par->height = format.height;
-                par->time_base = av_inv_q(AVRational{format.frameRateNum, format.frameRateDen});
-                par->sample_aspect_ratio = outSar;
-                av_buffersrc_parameters_set(in, par);
-                g.overlayInput = g.init(in, "buffer");
-            }
-            av_free(par);
-            AVFilterContext* overlay = g.make(
-                "overlay", {{"x", QByteArray("0")}, {"y", QByteArray("0")}, {"eof_action", int64_t(1)}});
-            if (overlay && g.overlayInput && avfilter_link(last, 0, overlay, 0) >= 0 &&
-                avfilter_link(g.overlayInput, 0, overlay, 1) >= 0)
-                last = overlay;
-            else
-                last = nullptr;
-        }
         last = g.then(last, "format",
                       {{"pix_fmts", QByteArray(av_get_pix_fmt_name(AVPixelFormat(format.pixelFormat)))}});
         g.videoSink = g.then(last, "buffersink");
@@ -733,16 +802,6 @@ void EditPipeline::setAudioFrameSize(int samples)
         av_buffersink_set_frame_size(m_graph->audioSink, unsigned(samples));
 }
 
-Host::Result<void> EditPipeline::addOverlayFrame(AVFrame* frame)
-{
-    if (!m_graph || !m_graph->overlayInput)
-        return Host::makeError(kDomain, kPipelineError, QStringLiteral("the pipeline has no overlay input"));
-    const int rc = av_buffersrc_add_frame_flags(m_graph->overlayInput, frame, 0);
-    if (rc < 0)
-        return pipelineError(QStringLiteral("cannot add an overlay picture"), rc);
-    return {};
-}
-
 // Takes whatever the sinks hold now.
 Host::Result<void> EditPipeline::drain(const FrameReceiver& receive, bool& finished)
 {
@@ -773,6 +832,36 @@ Host::Result<void> EditPipeline::drain(const FrameReceiver& receive, bool& finis
 
 namespace {
 
+void releaseOverlayCanvas(void* opaque, uint8_t*)
+{
+    delete static_cast<QImage*>(opaque);
+}
+
+// The frame shares the canvas's pixels; the graph only reads them.
+int pushOverlayCanvas(AVFilterContext* input, const QImage& canvas, int64_t pts)
+{
+    auto* held = new QImage(canvas);
+    AVBufferRef* buffer = av_buffer_create(const_cast<uint8_t*>(held->constBits()), size_t(held->sizeInBytes()),
+                                           releaseOverlayCanvas, held, AV_BUFFER_FLAG_READONLY);
+    if (!buffer) {
+        delete held;
+        return AVERROR(ENOMEM);
+    }
+    Pelliform::FramePtr frame = Pelliform::makeFrame();
+    if (!frame) {
+        av_buffer_unref(&buffer);
+        return AVERROR(ENOMEM);
+    }
+    frame->buf[0] = buffer;
+    frame->data[0] = buffer->data;
+    frame->linesize[0] = int(held->bytesPerLine());
+    frame->width = held->width();
+    frame->height = held->height();
+    frame->format = AV_PIX_FMT_RGBA;
+    frame->pts = pts;
+    return av_buffersrc_add_frame_flags(input, frame.get(), 0);
+}
+
 // Sends a frame with the file's start removed from its time stamp; the
 // frame's references move into the graph.
 int pushFrame(AVFilterContext* input, AVFrame* frame, int64_t startInStreamBase)
@@ -786,6 +875,55 @@ int pushFrame(AVFilterContext* input, AVFrame* frame, int64_t startInStreamBase)
 }
 
 } // namespace
+
+// Before a picture of the piece goes in: every canvas up to its time and the
+// next one after it, so the overlay never waits for a canvas.
+// `relativePts`: the picture's time without the file's start.
+Host::Result<void> EditPipeline::feedOverlay(Segment& segment, int64_t relativePts, AVRational timeBase)
+{
+    if (!segment.overlay || !segment.overlayInput || segment.overlayClosed || relativePts < segment.keptFromPts)
+        return {};
+    if (segment.overlayOrigin == AV_NOPTS_VALUE) {
+        segment.overlayOrigin = relativePts;
+        segment.overlayNext = relativePts * av_q2d(timeBase);
+    }
+    const int64_t picturePts = relativePts - segment.overlayOrigin;
+    while (!segment.overlayClosed &&
+           (segment.overlayLastPts == AV_NOPTS_VALUE || segment.overlayLastPts <= picturePts)) {
+        const double at = segment.overlayNext;
+        const int64_t pts = segment.overlayLastPts == AV_NOPTS_VALUE
+                                ? 0
+                                : av_rescale_q(microseconds(at), AV_TIME_BASE_Q, timeBase) - segment.overlayOrigin;
+        if (segment.overlayLastPts == AV_NOPTS_VALUE || pts > segment.overlayLastPts) {
+            const int rc = pushOverlayCanvas(segment.overlayInput, segment.overlay->canvasAt(at), pts);
+            if (rc < 0)
+                return pipelineError(QStringLiteral("cannot add an overlay picture"), rc);
+            segment.overlayLastPts = pts;
+        }
+        const double next = segment.overlay->nextChangeAfter(at);
+        if (std::isfinite(next) && next < segment.end) {
+            segment.overlayNext = next;
+            continue;
+        }
+        // Unchanged to the end: the overlay repeats the last canvas.
+        auto ended = endOverlay(segment);
+        if (!ended)
+            return ended;
+    }
+    return {};
+}
+
+Host::Result<void> EditPipeline::endOverlay(Segment& segment)
+{
+    if (!segment.overlayInput || segment.overlayClosed)
+        return {};
+    segment.overlayClosed = true;
+    const int rc = av_buffersrc_close(segment.overlayInput,
+                                      segment.overlayLastPts == AV_NOPTS_VALUE ? 0 : segment.overlayLastPts, 0);
+    if (rc < 0)
+        return pipelineError(QStringLiteral("cannot end the overlay"), rc);
+    return {};
+}
 
 Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& control,
                                             const FrameReceiver& receive)
@@ -867,6 +1005,13 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
             if (pts != AV_NOPTS_VALUE)
                 lane.endPts = std::max(lane.endPts == AV_NOPTS_VALUE ? INT64_MIN : lane.endPts,
                                        pts - startPts + frameDuration(frame.get(), lane, tb));
+            if (lane.filterInput == segment.videoInput && pts != AV_NOPTS_VALUE) {
+                auto fed = feedOverlay(segment, pts - startPts, tb);
+                if (!fed) {
+                    av_frame_unref(frame.get());
+                    return fed;
+                }
+            }
             const int pushed = pushFrame(lane.filterInput, frame.get(), startPts);
             av_frame_unref(frame.get());
             if (pushed < 0)
@@ -914,6 +1059,9 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
         av_packet_unref(packet.get());
     }
 
+    auto overlayEnded = endOverlay(segment);
+    if (!overlayEnded)
+        return overlayEnded;
     // The piece ends where its last frame ends, not where it starts: the
     // frame rate conversion keeps only frames that begin before the end.
     for (const Lane& lane : lanes) {
@@ -946,7 +1094,7 @@ Host::Result<void> EditPipeline::run(ConvertControl& control, const FrameReceive
         auto result = drain(receive, finished);
         if (!result)
             return result;
-        if (!finished && m_graph->overlayInput == nullptr) {
+        if (!finished) {
             // Every input has ended, so the sinks must reach their end.
             const int rc = avfilter_graph_request_oldest(m_graph->graph.get());
             if (rc == AVERROR_EOF) {

@@ -9,23 +9,29 @@
 // encodes what comes out, a player could show it.
 //
 // Filter options are set through av_opt_set* from numbers (and a few fixed
-// names); no path or user text ever reaches the graph. Sources are local
-// files only.
+// names); no path or user text ever reaches the graph: a piece's watermark
+// and subtitles are painted into an RGBA canvas (OverlayComposer) that the
+// pipeline feeds to an overlay after the fit into the frame, one canvas per
+// change, ahead of the pictures. Sources are local files only.
 //
 // Internal to Tessarine. Used by one thread at a time (the converting one).
 
 #include "Tessarine/ConvertControl.h"
+#include "Tessarine/OverlaySubtitles.h"
 #include "OutputProfile.h"
 
 #include "Pelliform/OpenLimits.h"
 
 #include "Host/Result.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <vector>
 
 extern "C" {
+#include <libavutil/rational.h>
 struct AVFilterContext;
 struct AVFilterGraph;
 struct AVFrame;
@@ -56,11 +62,14 @@ struct PipelineFormat
     int channels = 2;
     int sampleFormat = 0;
 
-    // Adds an RGBA input of the output size laid over the picture after the
-    // frame rate conversion (watermark, subtitles). Its frames come through
-    // addOverlayFrame(); the picture waits for them, so a caller that sets
-    // this must feed it.
-    bool hasOverlayInput = false;
+    // The subtitle events drawn over a source item's pictures (with the
+    // watermark, by the overlay composer); unset or null: none. Asked once
+    // per item while the graph is built.
+    SubtitleTrackFor subtitles;
+    // A watermark picture that cannot be read fails the build (a
+    // conversion); false: it is left out and the reason kept in
+    // overlayWarnings() (a player shows the picture without it).
+    bool overlayFailuresAreErrors = true;
 
     // False: the pictures and sound as the files hold them, fitted into the
     // frame (no crop, turns, flips, adjustments, deinterlacing or volume);
@@ -126,9 +135,8 @@ public:
     // MediaConverter::kCancelled.
     Host::Result<void> run(ConvertControl& control, const FrameReceiver& receive);
 
-    // Hands one RGBA overlay frame (output size) to the overlay input; null
-    // ends the overlay.
-    Host::Result<void> addOverlayFrame(AVFrame* frame);
+    // Why an overlay was left out of a lenient build (see PipelineFormat).
+    const QStringList& overlayWarnings() const { return m_overlayWarnings; }
 
     struct Source;
     struct Segment;
@@ -137,10 +145,13 @@ private:
     EditPipeline();
     Host::Result<void> drain(const FrameReceiver& receive, bool& finished);
     Host::Result<void> runSegment(Segment& segment, ConvertControl& control, const FrameReceiver& receive);
+    Host::Result<void> feedOverlay(Segment& segment, int64_t framePts, AVRational timeBase);
+    Host::Result<void> endOverlay(Segment& segment);
 
     std::vector<std::unique_ptr<Source>> m_sources;
     std::vector<Segment> m_segments;
     double m_totalSeconds = 0;
+    QStringList m_overlayWarnings;
     struct Graph;
     std::unique_ptr<Graph> m_graph;
 };

@@ -79,7 +79,8 @@ public:
     }
 
     Host::Result<void> run(const Pelliform::OY_MediaItem& item, OutputProfile profile,
-                           ConvertControl& control, const ProgressCallback& progress);
+                           ConvertControl& control, const ProgressCallback& progress,
+                           const SubtitleTrackFor& subtitles);
 
 private:
     Host::Result<void> openVideo(const OutputProfile& profile, PipelineFormat& format);
@@ -241,7 +242,8 @@ Host::Result<void> Conversion::encodeQueued(FrameQueue& queue, const ConvertCont
 }
 
 Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputProfile profile,
-                                   ConvertControl& control, const ProgressCallback& progress)
+                                   ConvertControl& control, const ProgressCallback& progress,
+                                   const SubtitleTrackFor& subtitles)
 {
     Pelliform::OpenLimits limits;
     limits.isCancelled = [&control] { return control.isCancelled(); };
@@ -268,6 +270,7 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
     PipelineFormat format;
     format.hasVideo = profile.hasVideo;
     format.hasAudio = profile.hasAudio;
+    format.subtitles = subtitles; // burned in on every output, a disc's too
     if (profile.hasVideo) {
         const AVRational rate = outputFrameRate(profile, pipeline);
         format.frameRateNum = rate.num;
@@ -428,7 +431,8 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
 }
 
 Host::Result<void> convertWith(const Pelliform::OY_MediaItem& item, const QString& outputFile, bool forMp3,
-                               ConvertControl& control, const ProgressCallback& progress)
+                               ConvertControl& control, const ProgressCallback& progress,
+                               const SubtitleTrackFor& subtitles = {})
 {
     if (outputFile.isEmpty())
         return Host::makeError(kDomain, 1, QStringLiteral("no output file"));
@@ -438,7 +442,7 @@ Host::Result<void> convertWith(const Pelliform::OY_MediaItem& item, const QStrin
     if (!control.checkpoint())
         return cancelledError();
     Conversion conversion(outputFile);
-    return conversion.run(item, profile.value(), control, progress);
+    return conversion.run(item, profile.value(), control, progress, subtitles);
 }
 
 } // namespace
@@ -447,6 +451,13 @@ Host::Result<void> MediaConverter::convert(const Pelliform::OY_MediaItem& item, 
                                            ConvertControl& control, const ProgressCallback& progress)
 {
     return convertWith(item, outputFile, false, control, progress);
+}
+
+Host::Result<void> MediaConverter::convert(const Pelliform::OY_MediaItem& item, const QString& outputFile,
+                                           ConvertControl& control, const ProgressCallback& progress,
+                                           const SubtitleTrackFor& subtitles)
+{
+    return convertWith(item, outputFile, false, control, progress, subtitles);
 }
 
 QList<double> MediaConverter::memberStartSeconds(const Pelliform::OY_MediaItem& item)

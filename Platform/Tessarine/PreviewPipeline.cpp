@@ -108,7 +108,8 @@ Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelli
         format.frameRateNum = num;
         format.frameRateDen = den;
         format.pixelFormat = AV_PIX_FMT_BGRA;
-        format.hasOverlayInput = options.overlay;
+        format.subtitles = options.subtitles;
+        format.overlayFailuresAreErrors = false;
         if (options.width > 0 && options.height > 0) {
             format.width = even(options.width);
             format.height = even(options.height);
@@ -137,6 +138,8 @@ Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelli
         format.sampleFormat = AV_SAMPLE_FMT_FLT;
     }
 
+    const EditPipeline::ShownPicture shown = pipeline.firstShownPicture();
+    preview->m_shown = QSize(shown.width, shown.height);
     // Every resize model fits the way a conversion fits it.
     OutputProfile profile;
     auto built = pipeline.build(format, profile);
@@ -213,9 +216,18 @@ Host::Result<void> PreviewPipeline::run(ConvertControl& control, const Receiver&
     return result;
 }
 
-Host::Result<void> PreviewPipeline::addOverlayFrame(AVFrame* frame)
+QStringList PreviewPipeline::overlayWarnings() const
 {
-    return m_pipeline->addOverlayFrame(frame);
+    return m_pipeline->overlayWarnings();
+}
+
+QSize PreviewPipeline::shownPictureSize(const Pelliform::OY_MediaItem& item)
+{
+    auto opened = EditPipeline::open(item);
+    if (!opened)
+        return {};
+    const EditPipeline::ShownPicture shown = opened.value()->firstShownPicture();
+    return QSize(shown.width, shown.height);
 }
 
 double PreviewPipeline::mediaSecondsAt(const Pelliform::OY_MediaItem& item, double virtualSeconds)

@@ -9,6 +9,7 @@
 // to its next frame, or the two would wait on each other.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -47,6 +48,14 @@ public:
     // Seconds one picture lasts; 0 until known.
     void setFrameDuration(double seconds) { m_frameDuration = seconds; }
     double frameDuration() const { return m_frameDuration; }
+    // The picture as the edits show it (the overlay's place rule), set
+    // before setStreams(); empty without video.
+    void setShownPicture(QSize size)
+    {
+        m_shownWidth = size.width();
+        m_shownHeight = size.height();
+    }
+    QSize shownPicture() const { return QSize(m_shownWidth, m_shownHeight); }
 
     // False once cancelled (the decoder stops).
     bool pushPicture(Picture picture);
@@ -76,6 +85,8 @@ private:
     std::atomic<bool> m_hasVideo{false};
     std::atomic<bool> m_hasAudio{false};
     std::atomic<double> m_frameDuration{0};
+    std::atomic<int> m_shownWidth{0};
+    std::atomic<int> m_shownHeight{0};
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Picture> m_pictures;

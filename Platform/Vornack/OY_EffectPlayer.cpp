@@ -493,6 +493,23 @@ void OY_EffectPlayer::updateCover()
     m_cover->setVisible(show);
 }
 
+void OY_EffectPlayer::setSubtitleTracks(Tessarine::SubtitleTrackFor tracks)
+{
+    m_engine->setSubtitleTracks(std::move(tracks));
+    m_engine->refresh();
+}
+
+QSize OY_EffectPlayer::shownPictureSize() const
+{
+    const auto item = m_engine->item();
+    if (!item || !item->hasVideo())
+        return {};
+    const QSize running = m_engine->shownPictureSize();
+    // Before a run has opened (or after an edit restarted it) the pipeline
+    // measures it from the media.
+    return running.isEmpty() ? PreviewPipeline::shownPictureSize(*item) : running;
+}
+
 bool OY_EffectPlayer::snapToFile(const QString& path, int format)
 {
     const auto item = m_engine->item();
@@ -503,6 +520,7 @@ bool OY_EffectPlayer::snapToFile(const QString& path, int format)
     options.trimmed = m_engine->trimmed();
     options.startSeconds = m_engine->position();
     options.audio = false;
+    options.subtitles = m_engine->subtitleTracks();
     auto opened = PreviewPipeline::open(*item, options);
     if (!opened)
         return false;

@@ -178,6 +178,7 @@ void PlaybackEngine::startRun(double seconds)
     options.trimmed = m_trimmed;
     options.startSeconds = seconds;
     options.edited = m_edited;
+    options.subtitles = m_subtitles;
     options.video = m_video;
     options.audio = m_audio;
     options.boxWidth = m_box.width();
@@ -200,7 +201,11 @@ void PlaybackEngine::startRun(double seconds)
         }
         Tessarine::PreviewPipeline& pipeline = *opened.value();
         exchange->setFrameDuration(pipeline.frameRate() > 0 ? 1.0 / pipeline.frameRate() : 0);
+        exchange->setShownPicture(pipeline.shownPictureSize());
         exchange->setStreams(pipeline.hasVideo(), pipeline.hasAudio());
+        // The picture plays on without what could not be drawn.
+        for (const QString& warning : pipeline.overlayWarnings())
+            qCWarning(lcPlayer) << "overlay left out:" << warning;
         bool reachedEnd = false;
         auto result = pipeline.run(*control, [&](AVFrame* frame, bool isVideo, double seconds) -> Host::Result<void> {
             if (seconds >= end - 1e-6) {
@@ -234,6 +239,11 @@ void PlaybackEngine::startRun(double seconds)
     m_soundStarted = false;
     m_clockRunning.invalidate();
     m_timer.start(kTickMs);
+}
+
+QSize PlaybackEngine::shownPictureSize() const
+{
+    return m_run && m_run->exchange->isOpened() ? m_run->exchange->shownPicture() : QSize();
 }
 
 void PlaybackEngine::endRun()

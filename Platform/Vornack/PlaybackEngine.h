@@ -13,6 +13,7 @@
 #include "SoundOutput.h"
 
 #include "Pelliform/OY_MediaItem.h"
+#include "Tessarine/OverlaySubtitles.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -44,6 +45,10 @@ public:
     void setDecode(bool video, bool audio);
     // The source as it is instead of the edited picture.
     void setEdited(bool edited) { m_edited = edited; }
+    // Subtitles burned into the edited picture from the next run on; the
+    // function is called on the decoding thread.
+    void setSubtitleTracks(Tessarine::SubtitleTrackFor tracks) { m_subtitles = std::move(tracks); }
+    const Tessarine::SubtitleTrackFor& subtitleTracks() const { return m_subtitles; }
     // Pixels the picture fits in; empty: its own size.
     void setBox(QSize box);
     QSize box() const { return m_box; }
@@ -77,6 +82,9 @@ public:
     double length() const;
     double frameDuration() const;
     QImage picture() const { return m_picture; }
+    // The shown picture's size (after crop and turns) of the current run
+    // once its media opened; empty before.
+    QSize shownPictureSize() const;
     int droppedPictures() const { return m_dropped; }
 
 signals:
@@ -101,6 +109,7 @@ private:
     bool m_video = true;
     bool m_audio = true;
     bool m_edited = true;
+    Tessarine::SubtitleTrackFor m_subtitles;
     bool m_repeat = false;
     QSize m_box;
     double m_rangeStart = -1;

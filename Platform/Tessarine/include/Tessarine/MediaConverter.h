@@ -8,6 +8,7 @@
 // run in parallel.
 
 #include "Tessarine/ConvertControl.h"
+#include "Tessarine/OverlaySubtitles.h"
 
 #include "Host/Result.h"
 
@@ -35,8 +36,14 @@ public:
     // H.264/AAC in MOV ("H264"/"AAC "/"MOV ") or MP4 ("MP4 "), ... The item is
     // read, not changed. A cancelled conversion removes its output and answers
     // an error with code kCancelled. Error domain "Tessarine".
+    // The item's watermark (and the subtitle events `subtitles` gives) are
+    // burned into the pictures; a watermark picture that cannot be read
+    // fails the conversion, naming the file and why.
     static Host::Result<void> convert(const Pelliform::OY_MediaItem& item, const QString& outputFile,
                                       ConvertControl& control, const ProgressCallback& progress);
+    static Host::Result<void> convert(const Pelliform::OY_MediaItem& item, const QString& outputFile,
+                                      ConvertControl& control, const ProgressCallback& progress,
+                                      const SubtitleTrackFor& subtitles);
 
     // Converts an audio file to MP3 (48 kHz, 320 kbit/s unless the item's
     // block says otherwise), with the volume of the item's effect block.

@@ -10,8 +10,12 @@
 // an edit by opening a new one at the position. Used by one thread at a time.
 
 #include "Tessarine/ConvertControl.h"
+#include "Tessarine/OverlaySubtitles.h"
 
 #include "Host/Result.h"
+
+#include <QSize>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -53,9 +57,10 @@ public:
         int boxHeight = 0;
         int sampleRate = 48'000;
         int channels = 2;
-        // An RGBA input laid over the picture (watermark, subtitles), fed
-        // through addOverlayFrame().
-        bool overlay = false;
+        // Subtitles burned into the edited picture with the watermark (as a
+        // conversion burns them); unset: none. A watermark picture that
+        // cannot be read is left out, not an error: see overlayWarnings().
+        SubtitleTrackFor subtitles;
     };
 
     ~PreviewPipeline();
@@ -84,7 +89,14 @@ public:
     using Receiver = std::function<Host::Result<void>(AVFrame* frame, bool isVideo, double seconds)>;
     Host::Result<void> run(ConvertControl& control, const Receiver& receive);
 
-    Host::Result<void> addOverlayFrame(AVFrame* frame);
+    // Why an overlay (a watermark picture, subtitle text) was left out.
+    QStringList overlayWarnings() const;
+
+    // The picture as the edits show it (after crop and turns), pixels; the
+    // place rule's picture. Empty without video.
+    QSize shownPictureSize() const { return m_shown; }
+    // The same without a run: opens the item's first source. Any thread.
+    static QSize shownPictureSize(const Pelliform::OY_MediaItem& item);
 
     // Where a time of the trimmed time line lies in the media and back, over
     // the item's trim sections (cut to the media); outside every section the
@@ -102,6 +114,7 @@ private:
     bool m_hasAudio = false;
     int m_width = 0;
     int m_height = 0;
+    QSize m_shown;
     double m_frameRate = 0;
     double m_videoTimeBase = 0;
     double m_audioTimeBase = 0;

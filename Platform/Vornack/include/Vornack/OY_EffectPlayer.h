@@ -12,6 +12,7 @@
 // waits for the main thread.
 
 #include "Pelliform/OY_MediaItem.h"
+#include "Tessarine/OverlaySubtitles.h"
 
 #include "Host/Geometry.h"
 
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -121,6 +123,14 @@ public:
     // The shown picture's rectangle in its view, top-down: 0 output, 1 source.
     Host::tagRECT getImageDisplayRegion(int which) const;
     void setEffectPlayerCoverView(OY_PlayerCoverView* cover);
+    // The picture as the edits show it (after crop and turns), in pixels:
+    // what the watermark rectangle and the crop overlay refer to. Empty
+    // without an item or video. Main thread.
+    QSize shownPictureSize() const;
+    // Where the subtitle events burned into the output picture come from
+    // (the subtitle loader's reader); unset: none. Shown from the next
+    // picture on. Main thread.
+    void setSubtitleTracks(Tessarine::SubtitleTrackFor tracks);
     // Writes the output picture at the position (format 0: PNG).
     bool snapToFile(const QString& path, int format);
 
