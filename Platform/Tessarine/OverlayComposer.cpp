@@ -37,6 +37,7 @@ QFont overlayFont(const QString& family, double pixels, int style)
 {
     QFont font(family.isEmpty() ? QStringLiteral("DejaVu Sans") : family);
     font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    font.setKerning(true);
     font.setBold(style & 1);
     font.setItalic(style & 2);
     font.setUnderline(style & 4);
@@ -44,10 +45,14 @@ QFont overlayFont(const QString& family, double pixels, int style)
     return font;
 }
 
-// Lines of text as one outline, each centred on x = 0, the last line's
-// descent ending at y = 0.
-QPainterPath centredLines(const QFont& font, const QString& text)
+// Lines of text `pixels` high as one outline, each centred on x = 0, the
+// last line's descent ending at y = 0. Laid out at one size and scaled, so
+// that every output size gets the same shapes and spacing (glyph advances
+// are rounded per size).
+QPainterPath centredLines(const QString& family, double pixels, int style, const QString& text)
 {
+    constexpr double kLayoutPixels = 256;
+    const QFont font = overlayFont(family, kLayoutPixels, style);
     const QFontMetricsF metrics(font);
     const QStringList lines = text.split(QLatin1Char('\n'));
     QPainterPath path;
@@ -59,7 +64,8 @@ QPainterPath centredLines(const QFont& font, const QString& text)
         path.addPath(one.translated(-width / 2, baseline));
         baseline += metrics.lineSpacing();
     }
-    return path;
+    const double scale = pixels / kLayoutPixels;
+    return QTransform::fromScale(scale, scale).map(path);
 }
 
 } // namespace
@@ -258,10 +264,8 @@ void OverlayComposer::paintWatermark(QPainter& painter) const
     } else {
         const Pelliform::TEXTITEM& t = m_watermark.textItem;
         const double scale = m_placement.pictureInFrame.height() / kPointsLines;
-        const QFont font = overlayFont(Pelliform::readText(t.szFontName), std::max(1u, t.nFontSize) * scale,
-                                       t.nFontStyle);
-        const QString text = Pelliform::readText(t.szText);
-        QPainterPath path = centredLines(font, text);
+        const QPainterPath path = centredLines(Pelliform::readText(t.szFontName), std::max(1u, t.nFontSize) * scale,
+                                               t.nFontStyle, Pelliform::readText(t.szText));
         // Frame pixels may be not square: glyphs are laid out as seen.
         const QRectF bounds = path.boundingRect();
         const double shrink = std::min({1.0, box.width() * sar / std::max(1.0, bounds.width()),
@@ -290,9 +294,8 @@ void OverlayComposer::paintSubtitleText(QPainter& painter, const QString& text) 
     const QRectF picture = m_placement.pictureInFrame;
     const double sar = m_placement.sampleAspect > 0 ? m_placement.sampleAspect : 1;
     const double scale = picture.height() / kPointsLines;
-    const QFont font =
-        overlayFont(Pelliform::readText(look.szFontName), std::max(1, look.nFontSize) * scale, look.nFontStyle);
-    const QPainterPath path = centredLines(font, text);
+    const QPainterPath path =
+        centredLines(Pelliform::readText(look.szFontName), std::max(1, look.nFontSize) * scale, look.nFontStyle, text);
     const double outline = std::max(0, look.nOutlineWidth) * scale;
 
     // Centred on the picture, the text's bottom at the vertical fraction,

@@ -1,0 +1,343 @@
+#include "OverlayComposer.h"
+
+#include "Tessarine/MediaConverter.h"
+#include "Tessarine/PreviewPipeline.h"
+
+#include "Pelliform/OY_MediaItem.h"
+#include "Pelliform/TrimSection.h"
+#include "Quillon/QuillonUtilities.h"
+
+#include "fixtures/MediaFixtures.h"
+#include "fixtures/MediaItems.h"
+#include "support/FfmpegPictures.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using Pelliform::OY_MediaItem;
+using Pelliform::OY_MediaItemRef;
+using Tessarine::OverlayComposer;
+using Tessarine::OverlayPlacement;
+using Tessarine::SubtitleTrack;
+
+namespace {
+
+constexpr double kFrame = 1001.0 / 30000.0;
+const QSize kCompared(640, 360);
+
+QString clip720()
+{
+    MediaFixtures::VideoSpec spec;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.frameRate = QStringLiteral("30000/1001");
+    spec.durationSeconds = 2.5;
+    return MediaFixtures::video(spec);
+}
+
+// A picture with its own alpha: an opaque disc on a half-transparent band.
+QString alphaPicture(const QString& dir)
+{
+    QImage image(240, 120, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QLinearGradient band(0, 0, 240, 0);
+    band.setColorAt(0, QColor(255, 0, 255, 90));
+    band.setColorAt(1, QColor(0, 255, 255, 200));
+    p.fillRect(0, 30, 240, 60, band);
+    p.setBrush(QColor(255, 128, 0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(70, 5, 110, 110));
+    p.end();
+    const QString path = dir + QStringLiteral("/mark.png");
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+void setPictureWatermark(OY_MediaItem& item, const QString& path, Pelliform::tagFRECT rect)
+{
+    item.setEnableWatermark(true);
+    item.setUseImageWatermark(true);
+    item.setWatermarkImagePath(path);
+    item.setWatermarkOpacity(60);
+    *item.watermarkRect() = rect;
+}
+
+void setMp4Block(OY_MediaItem& item)
+{
+    Pelliform::tagEncodeParamEx& p = *item.encodeParam();
+    const Pelliform::tagMediaInfo& info = *item.mediaInfo();
+    p.video.dwFourCC = Quillon::fourCC("H264");
+    p.video.nWidth = info.video.width;
+    p.video.nHeight = info.video.height;
+    p.video.dFrameRate = info.video.dFrameRate;
+    p.video.nBitrate = 6'000'000;
+    p.audio.dwFourCC = Quillon::fourCC("AAC ");
+    p.audio.nSampleRate = 48'000;
+    p.audio.nChannels = 2;
+    p.audio.nBitrate = 128'000;
+    p.dwFourCC = Quillon::fourCC("MP4 ");
+}
+
+void setNtscDvdBlock(OY_MediaItem& item)
+{
+    Pelliform::tagEncodeParamEx& p = *item.encodeParam();
+    p.clear();
+    p.video.dwFourCC = Quillon::fourCC("mp2v");
+    p.video.nWidth = 720;
+    p.video.nHeight = 480;
+    p.video.dFrameRate = 30000.0 / 1001.0;
+    p.video.nBitrate = 8'000'000;
+    p.video.nMaxBitrate = 9'800'000;
+    p.video.nResizeStyle = 2; // 16:9
+    p.video.dwCompression = Quillon::fourCC("YV12");
+    p.video.nBitsDepth = 12;
+    p.video.dwNorm = 2;
+    p.audio.dwFourCC = Quillon::fourCC("MP2A");
+    p.audio.nSampleRate = 48'000;
+    p.audio.nChannels = 2;
+    p.audio.nBitrate = 192'000;
+    p.dwFourCC = Quillon::fourCC("mpg2");
+}
+
+// What snapToFile: writes: the first picture of a preview from `seconds`.
+QImage previewPicture(const OY_MediaItem& item, double seconds, const Tessarine::SubtitleTrackFor& subtitles)
+{
+    Tessarine::PreviewPipeline::Options options;
+    options.startSeconds = seconds;
+    options.audio = false;
+    options.subtitles = subtitles;
+    auto opened = Tessarine::PreviewPipeline::open(item, options);
+    EXPECT_TRUE(opened) << opened.error().message.toStdString();
+    if (!opened)
+        return {};
+    QImage picture;
+    Tessarine::ConvertControl control;
+    (void)opened.value()->run(control, [&](AVFrame* frame, bool isVideo, double) -> Host::Result<void> {
+        if (isVideo && picture.isNull()) {
+            picture = QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_RGB32)
+                          .copy();
+            control.cancel();
+        }
+        return {};
+    });
+    return picture;
+}
+
+QImage compared(const QImage& picture)
+{
+    return picture.scaled(kCompared, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// PSNR of the pictures' luma (BT.601 weights), in dB: a DVD keeps less
+// colour detail (4:2:0 of 720 x 480) than the compared size shows, so the
+// colour channels would measure the disc's format, not the overlay.
+double lumaPsnr(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
+            const double d = luma(p[col]) - luma(q[col]);
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (double(x.width()) * x.height());
+    return mse <= 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+double psnrIn(const QImage& a, const QImage& b, const QRect& rect)
+{
+    return lumaPsnr(a.copy(rect), b.copy(rect));
+}
+
+QRect paintedBox(const QImage& canvas)
+{
+    QRect box;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const uchar* line = canvas.constScanLine(y);
+        for (int x = 0; x < canvas.width(); ++x)
+            if (line[4 * x + 3] > 8)
+                box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+struct OverlayRect
+{
+    QRect rect;
+    bool isText = false;
+};
+
+// Each overlay's own rectangle in the compared pictures: the watermark, then
+// every event of the track shown then, each painted alone.
+std::vector<OverlayRect> overlayRects(const OY_MediaItem& item, QSize shown, double mediaSeconds,
+                                const std::shared_ptr<SubtitleTrack>& track)
+{
+    OverlayPlacement place;
+    place.shownPicture = shown;
+    place.frame = kCompared;
+    place.pictureInFrame = QRectF(QPointF(0, 0), QSizeF(kCompared));
+    std::vector<OverlayRect> rects;
+    auto watermark = OverlayComposer::make(item, place, nullptr);
+    if (watermark && !watermark.value()->isEmpty())
+        rects.push_back({paintedBox(watermark.value()->canvasAt(mediaSeconds)), !item.useImageWatermark()});
+    if (track) {
+        OY_MediaItemRef bare = item.clone();
+        bare->setEnableWatermark(false);
+        for (const auto& event : track->events) {
+            if (!(event.start <= mediaSeconds && mediaSeconds < event.end))
+                continue;
+            auto one = std::make_shared<SubtitleTrack>();
+            one->canvasSize = track->canvasSize;
+            one->events.push_back(event);
+            auto made = OverlayComposer::make(*bare, place, one);
+            if (made)
+                rects.push_back({paintedBox(made.value()->canvasAt(mediaSeconds)), event.bitmap.isNull()});
+        }
+    }
+    return rects;
+}
+
+struct OverlayCase
+{
+    const char* name;
+    std::function<void(OY_MediaItem&, const QString& dir)> edit;
+    std::shared_ptr<SubtitleTrack> track;
+    double trimStart = 0; // media seconds; 0: no trim
+};
+
+std::shared_ptr<SubtitleTrack> handMadeTrack()
+{
+    auto track = std::make_shared<SubtitleTrack>();
+    track->canvasSize = QSize(1280, 720);
+    track->events.push_back({0.4, 2.2, QStringLiteral("Hello\nsubtitles"), {}, {}});
+    QImage bitmap(200, 80, QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(QColor(0, 160, 0, 220));
+    QPainter p(&bitmap);
+    p.fillRect(20, 20, 160, 40, QColor(255, 255, 255));
+    p.end();
+    track->events.push_back({0.8, 1.5, {}, bitmap, QRect(120, 90, 200, 80)});
+    return track;
+}
+
+} // namespace
+
+// The player's picture, the MP4 save's and the NTSC DVD's frame of one time
+// agree over the frame and inside each overlay; without the overlay the
+// rectangle's pixels differ plainly, so the overlay is there and in place.
+TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
+{
+    const QString path = clip720();
+    ASSERT_FALSE(path.isEmpty());
+    const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("overlay-outputs"));
+    const OverlayCase cases[] = {
+        {"alpha picture at opacity 60",
+         [](OY_MediaItem& i, const QString& d) { setPictureWatermark(i, alphaPicture(d), {820, 60, 1220, 260}); },
+         nullptr},
+        {"text",
+         [](OY_MediaItem& i, const QString&) {
+             i.setEnableWatermark(true);
+             i.setUseImageWatermark(false);
+             i.setWatermarkText(QStringLiteral("Brennow 41"));
+             i.setWatermarkTextFontSize(96); // strokes wide enough for a disc's 480 lines
+             i.setWatermarkTextColor(QColor(255, 230, 0));
+             i.watermarkEffect()->textItem.nFontStyle = 1;
+             i.watermarkEffect()->textItem.bShadow = 1;
+             i.watermarkEffect()->textItem.shadow = {{0, 0, 0, 255}, 3, 3, 0};
+             i.setWatermarkOpacity(100);
+             *i.watermarkRect() = {60, 480, 900, 690};
+         },
+         nullptr},
+        {"crop, quarter turn and trim",
+         [](OY_MediaItem& i, const QString& d) {
+             *i.cropRect() = {460, 40, 820, 680}; // 360 x 640, turned: 640 x 360
+             i.rotation()->nFlipAngle = 90;
+             setPictureWatermark(i, alphaPicture(d), {100, 50, 400, 200});
+         },
+         nullptr, 15 * kFrame},
+        {"subtitle text and picture",
+         [](OY_MediaItem& i, const QString&) {
+             i.setExternalSubtitleFontSize(60);
+             i.externalSubtitle()->nOutlineWidth = 3;
+         },
+         handMadeTrack()},
+    };
+    const double mediaSeconds = 30 * kFrame; // on a frame: every output has it
+    for (const OverlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OY_MediaItemRef item = MediaItems::itemFor(path);
+        ASSERT_TRUE(item);
+        c.edit(*item, dir);
+        if (c.trimStart > 0) {
+            item->removeAllTrimSections();
+            item->addTrimSectionStart(c.trimStart, 2.0);
+        }
+        const double outputSeconds = mediaSeconds - c.trimStart;
+        const std::shared_ptr<SubtitleTrack> track = c.track;
+        const Tessarine::SubtitleTrackFor tracks = [track](const OY_MediaItem&) {
+            return std::shared_ptr<const SubtitleTrack>(track);
+        };
+
+        const QImage preview = compared(previewPicture(*item, outputSeconds + 0.005, tracks));
+        ASSERT_FALSE(preview.isNull());
+        OY_MediaItemRef bare = item->clone();
+        bare->setEnableWatermark(false);
+        const QImage without = compared(previewPicture(*bare, outputSeconds + 0.005, {}));
+
+        const QSize shown = Tessarine::PreviewPipeline::shownPictureSize(*item);
+        const std::vector<OverlayRect> rects = overlayRects(*item, shown, mediaSeconds, track);
+        ASSERT_EQ(rects.size(), track ? 2u : 1u);
+
+        for (const bool dvd : {false, true}) {
+            SCOPED_TRACE(dvd ? "dvd" : "mp4");
+            OY_MediaItemRef converted = item->clone();
+            dvd ? setNtscDvdBlock(*converted) : setMp4Block(*converted);
+            const QString out = dir + QStringLiteral("/%1.%2").arg(c.name, dvd ? "mpg" : "mp4");
+            Tessarine::ConvertControl control;
+            auto result = Tessarine::MediaConverter::convert(*converted, out, control, {}, tracks);
+            ASSERT_TRUE(result) << result.error().message.toStdString();
+            // By number: seeking in a program stream lands a few frames off.
+            const int number = int(std::lround(outputSeconds / kFrame));
+            const QImage frame =
+                compared(FfmpegPictures::frame(out, -1, QStringLiteral("select=eq(n\\,%1)").arg(number)));
+            ASSERT_FALSE(frame.isNull());
+            EXPECT_GE(lumaPsnr(preview, frame), 30);
+            for (const auto& [rect, isText] : rects) {
+                SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                                 .arg(rect.x())
+                                 .arg(rect.y())
+                                 .arg(rect.width())
+                                 .arg(rect.height())
+                                 .toStdString());
+                ASSERT_FALSE(rect.isEmpty());
+                const double inside = psnrIn(preview, frame, rect);
+                const double control = psnrIn(without, frame, rect);
+                // Text on a disc is drawn anew at 480 lines and its outlined
+                // edges ring in MPEG-2: about 28 dB, near what the preview's
+                // own picture scores once encoded to the disc's format.
+                EXPECT_GE(inside, dvd && isText ? 27 : 30);
+                EXPECT_LT(control, inside - 8) << "inside " << inside;
+            }
+        }
+    }
+}
