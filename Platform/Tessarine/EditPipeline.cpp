@@ -99,7 +99,7 @@ struct EditPipeline::Segment
     // ahead of the pictures, one per change, on the pictures' time line.
     std::shared_ptr<OverlayComposer> overlay;
     AVFilterContext* overlayInput = nullptr;
-    int64_t keptFromPts = INT64_MIN;       // the first picture time the trim keeps (stream base)
+    int64_t keptFromPts = INT64_MIN;        // the first picture time the trim keeps (stream base)
     int64_t overlayOrigin = AV_NOPTS_VALUE; // the first kept picture's time: the graph's 0 there
     int64_t overlayLastPts = AV_NOPTS_VALUE;
     double overlayNext = 0; // media seconds of the next canvas to give
@@ -483,8 +483,9 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
     // One composer per source item: its picture is read once.
     std::vector<std::pair<const Pelliform::OY_MediaItem*, std::shared_ptr<OverlayComposer>>> composers;
     m_overlayWarnings.clear();
-    const auto overlayFor = [&](const Pelliform::OY_MediaItem& item,
-                                const OverlayPlacement& place) -> Host::Result<std::shared_ptr<OverlayComposer>> {
+    const auto overlayFor =
+        [&](const Pelliform::OY_MediaItem& item,
+            const OverlayPlacement& place) -> Host::Result<std::shared_ptr<OverlayComposer>> {
         for (const auto& [known, composer] : composers)
             if (known == &item)
                 return composer && !composer->isEmpty() ? composer : nullptr;
@@ -497,7 +498,8 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
         return composer->isEmpty() ? nullptr : composer;
     };
     // The canvas laid over the fitted picture; fed by runSegment().
-    const auto addOverlay = [&](AVFilterContext* last, Segment& segment, AVRational timeBase) -> AVFilterContext* {
+    const auto addOverlay = [&](AVFilterContext* last, Segment& segment,
+                                AVRational timeBase) -> AVFilterContext* {
         if (!last)
             return nullptr;
         AVFilterContext* in = g.alloc("buffer");
@@ -527,7 +529,8 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                                                       {"repeatlast", int64_t(1)}});
         if (!overlay || !segment.overlayInput)
             return nullptr;
-        if (avfilter_link(last, 0, overlay, 0) < 0 || avfilter_link(segment.overlayInput, 0, overlay, 1) < 0) {
+        if (avfilter_link(last, 0, overlay, 0) < 0 ||
+            avfilter_link(segment.overlayInput, 0, overlay, 1) < 0) {
             g.rcError = AVERROR(EINVAL);
             g.failedFilter = QStringLiteral("overlay link");
             return nullptr;
@@ -659,17 +662,19 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                     place.frame = QSize(format.width, format.height);
                     place.sampleAspect = sar;
                     const bool cut = scaleW > format.width || scaleH > format.height;
-                    const int dx = cut ? -(((scaleW - format.width) / 2) & ~1) : ((format.width - scaleW) / 2) & ~1;
-                    const int dy = cut ? -(((scaleH - format.height) / 2) & ~1) : ((format.height - scaleH) / 2) & ~1;
+                    const int dx =
+                        cut ? -(((scaleW - format.width) / 2) & ~1) : ((format.width - scaleW) / 2) & ~1;
+                    const int dy =
+                        cut ? -(((scaleH - format.height) / 2) & ~1) : ((format.height - scaleH) / 2) & ~1;
                     place.pictureInFrame = QRectF(dx, dy, scaleW, scaleH);
                     auto made = overlayFor(item, place);
                     if (!made)
                         return made.error();
                     if (made.value()) {
                         segment.overlay = made.value();
-                        segment.keptFromPts = hasTrim ? av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q,
-                                                                     st->time_base)
-                                                      : INT64_MIN;
+                        segment.keptFromPts =
+                            hasTrim ? av_rescale_q(microseconds(segment.start), AV_TIME_BASE_Q, st->time_base)
+                                    : INT64_MIN;
                         last = addOverlay(last, segment, st->time_base);
                     }
                 }
@@ -841,8 +846,9 @@ void releaseOverlayCanvas(void* opaque, uint8_t*)
 int pushOverlayCanvas(AVFilterContext* input, const QImage& canvas, int64_t pts)
 {
     auto* held = new QImage(canvas);
-    AVBufferRef* buffer = av_buffer_create(const_cast<uint8_t*>(held->constBits()), size_t(held->sizeInBytes()),
-                                           releaseOverlayCanvas, held, AV_BUFFER_FLAG_READONLY);
+    AVBufferRef* buffer =
+        av_buffer_create(const_cast<uint8_t*>(held->constBits()), size_t(held->sizeInBytes()),
+                         releaseOverlayCanvas, held, AV_BUFFER_FLAG_READONLY);
     if (!buffer) {
         delete held;
         return AVERROR(ENOMEM);
@@ -881,7 +887,8 @@ int pushFrame(AVFilterContext* input, AVFrame* frame, int64_t startInStreamBase)
 // `relativePts`: the picture's time without the file's start.
 Host::Result<void> EditPipeline::feedOverlay(Segment& segment, int64_t relativePts, AVRational timeBase)
 {
-    if (!segment.overlay || !segment.overlayInput || segment.overlayClosed || relativePts < segment.keptFromPts)
+    if (!segment.overlay || !segment.overlayInput || segment.overlayClosed ||
+        relativePts < segment.keptFromPts)
         return {};
     if (segment.overlayOrigin == AV_NOPTS_VALUE) {
         segment.overlayOrigin = relativePts;
@@ -891,9 +898,10 @@ Host::Result<void> EditPipeline::feedOverlay(Segment& segment, int64_t relativeP
     while (!segment.overlayClosed &&
            (segment.overlayLastPts == AV_NOPTS_VALUE || segment.overlayLastPts <= picturePts)) {
         const double at = segment.overlayNext;
-        const int64_t pts = segment.overlayLastPts == AV_NOPTS_VALUE
-                                ? 0
-                                : av_rescale_q(microseconds(at), AV_TIME_BASE_Q, timeBase) - segment.overlayOrigin;
+        const int64_t pts =
+            segment.overlayLastPts == AV_NOPTS_VALUE
+                ? 0
+                : av_rescale_q(microseconds(at), AV_TIME_BASE_Q, timeBase) - segment.overlayOrigin;
         if (segment.overlayLastPts == AV_NOPTS_VALUE || pts > segment.overlayLastPts) {
             const int rc = pushOverlayCanvas(segment.overlayInput, segment.overlay->canvasAt(at), pts);
             if (rc < 0)
@@ -918,8 +926,8 @@ Host::Result<void> EditPipeline::endOverlay(Segment& segment)
     if (!segment.overlayInput || segment.overlayClosed)
         return {};
     segment.overlayClosed = true;
-    const int rc = av_buffersrc_close(segment.overlayInput,
-                                      segment.overlayLastPts == AV_NOPTS_VALUE ? 0 : segment.overlayLastPts, 0);
+    const int rc = av_buffersrc_close(
+        segment.overlayInput, segment.overlayLastPts == AV_NOPTS_VALUE ? 0 : segment.overlayLastPts, 0);
     if (rc < 0)
         return pipelineError(QStringLiteral("cannot end the overlay"), rc);
     return {};

@@ -3,7 +3,7 @@
 // The one edit pipeline: a libavfilter graph built from a media item. Every
 // kept piece (a trim section of the item, or of each merged child in turn)
 // is one graph input with its own chain (trim, deinterlace, rotation, crop,
-// picture adjustments, fit into the output frame; resampling to the output
+// picture adjustments, fit into the output frame, overlay; resampling to the output
 // rate and layout, volume); a concat joins them, and the output's frame rate
 // and pixel format follow. The sinks are the caller's: the converter
 // encodes what comes out, a player could show it.
@@ -16,9 +16,9 @@
 //
 // Internal to Tessarine. Used by one thread at a time (the converting one).
 
+#include "OutputProfile.h"
 #include "Tessarine/ConvertControl.h"
 #include "Tessarine/OverlaySubtitles.h"
-#include "OutputProfile.h"
 
 #include "Pelliform/OpenLimits.h"
 
@@ -72,8 +72,8 @@ struct PipelineFormat
     bool overlayFailuresAreErrors = true;
 
     // False: the pictures and sound as the files hold them, fitted into the
-    // frame (no crop, turns, flips, adjustments, deinterlacing or volume);
-    // what a player shows beside the edited picture.
+    // frame (no crop, turns, flips, adjustments, deinterlacing, overlay or
+    // volume); what a player shows beside the edited picture.
     bool edited = true;
 };
 

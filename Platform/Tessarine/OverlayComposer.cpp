@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Tessarine {
 
@@ -79,10 +80,9 @@ QTransform OverlayPlacement::shownToFrame() const
     return QTransform(sx, 0, 0, sy, pictureInFrame.x(), pictureInFrame.y());
 }
 
-Host::Result<std::unique_ptr<OverlayComposer>> OverlayComposer::make(const Pelliform::OY_MediaItem& item,
-                                                                      const OverlayPlacement& placement,
-                                                                      std::shared_ptr<const SubtitleTrack> subtitles,
-                                                                      bool lenient)
+Host::Result<std::unique_ptr<OverlayComposer>>
+OverlayComposer::make(const Pelliform::OY_MediaItem& item, const OverlayPlacement& placement,
+                      std::shared_ptr<const SubtitleTrack> subtitles, bool lenient)
 {
     std::unique_ptr<OverlayComposer> composer(new OverlayComposer);
     OverlayComposer& c = *composer;
@@ -102,15 +102,16 @@ Host::Result<std::unique_ptr<OverlayComposer>> OverlayComposer::make(const Pelli
     // The rectangle clamped to the shown picture; nothing when it is empty.
     const Pelliform::tagFRECT& r = c.m_watermark.rcWatermark;
     const QSizeF shown = placement.shownPicture;
-    const QRectF inPicture =
-        QRectF(QPointF(std::clamp<double>(r.left, 0, shown.width()), std::clamp<double>(r.top, 0, shown.height())),
-               QPointF(std::clamp<double>(r.right, 0, shown.width()), std::clamp<double>(r.bottom, 0, shown.height())))
-            .normalized();
+    const QRectF inPicture = QRectF(QPointF(std::clamp<double>(r.left, 0, shown.width()),
+                                            std::clamp<double>(r.top, 0, shown.height())),
+                                    QPointF(std::clamp<double>(r.right, 0, shown.width()),
+                                            std::clamp<double>(r.bottom, 0, shown.height())))
+                                 .normalized();
     const bool picture = c.m_watermark.bImageWatermark;
     const QString path = picture ? item.watermarkImagePath() : QString();
     const QString text = picture ? QString() : item.watermarkText();
-    if (c.m_watermark.bEnable && c.m_watermark.nOpacity > 0 && inPicture.width() >= 1 && inPicture.height() >= 1 &&
-        (picture ? !path.isEmpty() : !text.trimmed().isEmpty())) {
+    if (c.m_watermark.bEnable && c.m_watermark.nOpacity > 0 && inPicture.width() >= 1 &&
+        inPicture.height() >= 1 && (picture ? !path.isEmpty() : !text.trimmed().isEmpty())) {
         c.m_watermarkInFrame = placement.shownToFrame().mapRect(inPicture);
         c.m_hasWatermark = true;
         if (picture) {
@@ -119,7 +120,10 @@ Host::Result<std::unique_ptr<OverlayComposer>> OverlayComposer::make(const Pelli
             reader.setAutoTransform(true);
             const QSize size = reader.size();
             QString why;
-            if (!reader.canRead())
+            // A full field may hold a path cut short, naming another file.
+            if (path.toUcs4().size() >= qsizetype(std::size(c.m_watermark.szImagePath)) - 1)
+                why = QStringLiteral("the path is too long");
+            else if (!reader.canRead())
                 why = reader.errorString();
             else if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
                 why = QStringLiteral("%1 x %2 pixels is larger than %3 on a side")
@@ -130,7 +134,8 @@ Host::Result<std::unique_ptr<OverlayComposer>> OverlayComposer::make(const Pelli
             if (why.isEmpty()) {
                 // No more pixels than the frame shows of it.
                 const QSize target = c.m_watermarkInFrame.size().toSize().expandedTo({1, 1});
-                if (size.isValid() && (size.width() > 2 * target.width() && size.height() > 2 * target.height()) &&
+                if (size.isValid() &&
+                    (size.width() > 2 * target.width() && size.height() > 2 * target.height()) &&
                     reader.supportsOption(QImageIOHandler::ScaledSize))
                     reader.setScaledSize(size.scaled(target * 2, Qt::KeepAspectRatio));
                 image = reader.read();
@@ -139,7 +144,8 @@ Host::Result<std::unique_ptr<OverlayComposer>> OverlayComposer::make(const Pelli
             }
             if (!why.isEmpty()) {
                 c.m_hasWatermark = false;
-                auto refused = refuse(QStringLiteral("cannot read the watermark picture %1: %2").arg(path, why));
+                auto refused =
+                    refuse(QStringLiteral("cannot read the watermark picture %1: %2").arg(path, why));
                 if (!refused)
                     return refused.error();
             } else {
@@ -264,8 +270,9 @@ void OverlayComposer::paintWatermark(QPainter& painter) const
     } else {
         const Pelliform::TEXTITEM& t = m_watermark.textItem;
         const double scale = m_placement.pictureInFrame.height() / kPointsLines;
-        const QPainterPath path = centredLines(Pelliform::readText(t.szFontName), std::max(1u, t.nFontSize) * scale,
-                                               t.nFontStyle, Pelliform::readText(t.szText));
+        const QPainterPath path =
+            centredLines(Pelliform::readText(t.szFontName), std::max(1u, t.nFontSize) * scale, t.nFontStyle,
+                         Pelliform::readText(t.szText));
         // Frame pixels may be not square: glyphs are laid out as seen.
         const QRectF bounds = path.boundingRect();
         const double shrink = std::min({1.0, box.width() * sar / std::max(1.0, bounds.width()),
@@ -294,8 +301,8 @@ void OverlayComposer::paintSubtitleText(QPainter& painter, const QString& text) 
     const QRectF picture = m_placement.pictureInFrame;
     const double sar = m_placement.sampleAspect > 0 ? m_placement.sampleAspect : 1;
     const double scale = picture.height() / kPointsLines;
-    const QPainterPath path =
-        centredLines(Pelliform::readText(look.szFontName), std::max(1, look.nFontSize) * scale, look.nFontStyle, text);
+    const QPainterPath path = centredLines(Pelliform::readText(look.szFontName),
+                                           std::max(1, look.nFontSize) * scale, look.nFontStyle, text);
     const double outline = std::max(0, look.nOutlineWidth) * scale;
 
     // Centred on the picture, the text's bottom at the vertical fraction,

@@ -42,9 +42,9 @@ namespace Tessarine {
 // Where the shown picture lies in the output frame.
 struct OverlayPlacement
 {
-    QSize shownPicture;    // pixels of the picture after crop and turns
-    QSize frame;           // the output frame, pixels
-    QRectF pictureInFrame; // the picture's place in frame pixels; past the frame when cut (pan & scan)
+    QSize shownPicture;      // pixels of the picture after crop and turns
+    QSize frame;             // the output frame, pixels
+    QRectF pictureInFrame;   // the picture's place in frame pixels; past the frame when cut (pan & scan)
     double sampleAspect = 1; // a frame pixel's width over its height
 
     // Shown-picture pixels onto frame pixels.
@@ -64,9 +64,9 @@ public:
     // with its path and the reason, unless `lenient`: then it is left out
     // and the reason kept in warnings().
     static Host::Result<std::unique_ptr<OverlayComposer>> make(const Pelliform::OY_MediaItem& item,
-                                                                const OverlayPlacement& placement,
-                                                                std::shared_ptr<const SubtitleTrack> subtitles,
-                                                                bool lenient = false);
+                                                               const OverlayPlacement& placement,
+                                                               std::shared_ptr<const SubtitleTrack> subtitles,
+                                                               bool lenient = false);
 
     // Nothing to draw at any time: no overlay needed.
     bool isEmpty() const;

@@ -31,7 +31,8 @@ Pelliform::OY_MediaItemRef blankItem()
 // A 4 x 2 picture: opaque red left half, half-transparent blue right half.
 QString halfAlphaPicture()
 {
-    const QString path = TestEnvironment::makeScratchDir(QStringLiteral("overlay")) + QStringLiteral("/mark.png");
+    const QString path =
+        TestEnvironment::makeScratchDir(QStringLiteral("overlay")) + QStringLiteral("/mark.png");
     QImage image(40, 20, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -42,7 +43,8 @@ QString halfAlphaPicture()
     return path;
 }
 
-void setPictureWatermark(Pelliform::OY_MediaItem& item, const QString& path, Pelliform::tagFRECT rect, int opacity)
+void setPictureWatermark(Pelliform::OY_MediaItem& item, const QString& path, Pelliform::tagFRECT rect,
+                         int opacity)
 {
     item.setEnableWatermark(true);
     item.setUseImageWatermark(true);
@@ -95,7 +97,10 @@ TEST(OverlayComposer, WatermarkFollowsThePlaceRule)
     const Case cases[] = {
         {"same size", fullFrame({1280, 720}, {1280, 720}), {100, 50, 300, 150}, {100, 50, 200, 100}},
         {"half size", fullFrame({1280, 720}, {640, 360}), {100, 50, 300, 150}, {50, 25, 100, 50}},
-        {"dvd 16:9", fullFrame({1280, 720}, {720, 480}, 32.0 / 27.0), {128, 72, 640, 360}, {72, 48, 288, 192}},
+        {"dvd 16:9",
+         fullFrame({1280, 720}, {720, 480}, 32.0 / 27.0),
+         {128, 72, 640, 360},
+         {72, 48, 288, 192}},
         {"pillarbox", pillar, {0, 0, 480, 360}, {160, 0, 480, 360}},
         {"pan and scan", cut, {0, 0, 640, 360}, {-66, 0, 426, 240}},
         {"clamped", fullFrame({1280, 720}, {1280, 720}), {1200, 700, 1500, 900}, {1200, 700, 80, 20}},
@@ -150,8 +155,8 @@ TEST(OverlayComposer, TextWatermarkStaysInItsRectangle)
     ASSERT_TRUE(made);
     const QRect box = paintedBox(made.value()->canvasAt(0));
     ASSERT_FALSE(box.isEmpty());
-    EXPECT_TRUE(QRect(400, 300, 200, 40).contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x"
-                                                         << box.height();
+    EXPECT_TRUE(QRect(400, 300, 200, 40).contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
     EXPECT_GT(box.width(), 150); // shrunk to the width, not to nothing
 
     for (const auto& [text, rect] : {std::pair{QString(), Pelliform::tagFRECT{0, 0, 100, 100}},
@@ -185,9 +190,9 @@ TEST(OverlayComposer, SubtitleEventsRepaintOnlyWhenTheyChange)
         double next;
     };
     const double inf = std::numeric_limits<double>::infinity();
-    const Step steps[] = {{0.0, false, 1.0}, {0.5, false, 1.0}, {1.0, true, 2.0},  {1.9, true, 2.0},
-                          {2.0, true, 2.5},  {2.5, true, 3.0},  {3.0, false, 5.0}, {5.5, true, 6.0},
-                          {6.0, false, inf}};
+    const Step steps[] = {{0.0, false, 1.0}, {0.5, false, 1.0}, {1.0, true, 2.0},
+                          {1.9, true, 2.0},  {2.0, true, 2.5},  {2.5, true, 3.0},
+                          {3.0, false, 5.0}, {5.5, true, 6.0},  {6.0, false, inf}};
     int paints = 0;
     QImage previous;
     for (const Step& s : steps) {
@@ -256,18 +261,25 @@ TEST(OverlayComposer, UnreadablePicturesAreClearErrors)
         const char* name;
         QString path;
     };
-    const Case cases[] = {{"missing", dir + QStringLiteral("/none.png")}, {"garbage", garbage}, {"huge", huge}};
+    // A path the field cannot hold whole is cut when stored: refused, not
+    // opened as the shorter name.
+    const QString cut = dir + QLatin1Char('/') + QString(1100, QLatin1Char('a'));
+    const Case cases[] = {{"missing", dir + QStringLiteral("/none.png")},
+                          {"garbage", garbage},
+                          {"huge", huge},
+                          {"too long", cut}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = blankItem();
         setPictureWatermark(*item, c.path, {0, 0, 100, 100}, 100);
         auto strict = OverlayComposer::make(*item, fullFrame({640, 480}, {640, 480}), nullptr);
         ASSERT_FALSE(strict);
-        EXPECT_TRUE(strict.error().message.contains(c.path)) << strict.error().message.toStdString();
+        const QString stored = item->watermarkImagePath();
+        EXPECT_TRUE(strict.error().message.contains(stored)) << strict.error().message.toStdString();
         auto lenient = OverlayComposer::make(*item, fullFrame({640, 480}, {640, 480}), nullptr, true);
         ASSERT_TRUE(lenient);
         EXPECT_TRUE(lenient.value()->isEmpty());
         ASSERT_EQ(lenient.value()->warnings().size(), 1);
-        EXPECT_TRUE(lenient.value()->warnings()[0].contains(c.path));
+        EXPECT_TRUE(lenient.value()->warnings()[0].contains(stored));
     }
 }

@@ -128,8 +128,9 @@ QImage previewPicture(const OY_MediaItem& item, double seconds, const Tessarine:
     Tessarine::ConvertControl control;
     (void)opened.value()->run(control, [&](AVFrame* frame, bool isVideo, double) -> Host::Result<void> {
         if (isVideo && picture.isNull()) {
-            picture = QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_RGB32)
-                          .copy();
+            picture =
+                QImage(frame->data[0], frame->width, frame->height, frame->linesize[0], QImage::Format_RGB32)
+                    .copy();
             control.cancel();
         }
         return {};
@@ -191,7 +192,7 @@ struct OverlayRect
 // Each overlay's own rectangle in the compared pictures: the watermark, then
 // every event of the track shown then, each painted alone.
 std::vector<OverlayRect> overlayRects(const OY_MediaItem& item, QSize shown, double mediaSeconds,
-                                const std::shared_ptr<SubtitleTrack>& track)
+                                      const std::shared_ptr<SubtitleTrack>& track)
 {
     OverlayPlacement place;
     place.shownPicture = shown;
@@ -252,7 +253,9 @@ TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
     const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("overlay-outputs"));
     const OverlayCase cases[] = {
         {"alpha picture at opacity 60",
-         [](OY_MediaItem& i, const QString& d) { setPictureWatermark(i, alphaPicture(d), {820, 60, 1220, 260}); },
+         [](OY_MediaItem& i, const QString& d) {
+             setPictureWatermark(i, alphaPicture(d), {820, 60, 1220, 260});
+         },
          nullptr},
         {"text",
          [](OY_MediaItem& i, const QString&) {

@@ -1,10 +1,15 @@
 #include "Tessarine/PreviewPipeline.h"
 
+#include "Tessarine/MediaConverter.h"
+#include "Tessarine/SubtitleEvents.h"
+
 #include "Pelliform/OY_MediaItem.h"
+#include "Quillon/QuillonUtilities.h"
 
 #include "fixtures/MediaFixtures.h"
 #include "fixtures/MediaItems.h"
 #include "support/FfmpegPictures.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <QFileInfo>
 #include <QImage>
 
 #include <cmath>
@@ -238,4 +244,112 @@ TEST(PreviewPipeline, TimeLinesMapOverTheTrimSections)
     EXPECT_NEAR(PreviewPipeline::virtualSecondsAt(*item, 1.0), 0.4, 1e-9) << "between sections: the next one";
     EXPECT_NEAR(PreviewPipeline::virtualSecondsAt(*item, 0.1), 0, 1e-9);
     EXPECT_NEAR(PreviewPipeline::mediaSecondsAt(*item, 5), 1.6, 1e-9);
+}
+
+namespace {
+
+// An opaque magenta picture: its pixels in the output are exact.
+QString solidPicture()
+{
+    const QString path =
+        TestEnvironment::makeScratchDir(QStringLiteral("preview-overlay")) + QStringLiteral("/solid.png");
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+void setSolidWatermark(OY_MediaItem& item, const QString& path)
+{
+    item.setEnableWatermark(true);
+    item.setUseImageWatermark(true);
+    item.setWatermarkImagePath(path);
+    item.setWatermarkOpacity(100);
+    *item.watermarkRect() = {200, 20, 280, 100}; // square: the picture fills it
+}
+
+bool near(QRgb pixel, QColor color)
+{
+    return std::abs(qRed(pixel) - color.red()) < 24 && std::abs(qGreen(pixel) - color.green()) < 24 &&
+           std::abs(qBlue(pixel) - color.blue()) < 24;
+}
+
+} // namespace
+
+// The overlay reaches every piece of a trimmed item from any start and to
+// the end: the watermark on every picture, a subtitle event exactly over its
+// media time (across the gap between two sections and past the end).
+TEST(PreviewPipeline, OverlayOverEveryPieceAtItsMediaTime)
+{
+    OY_MediaItemRef item = itemFor(clip());
+    ASSERT_TRUE(item);
+    setSolidWatermark(*item, solidPicture());
+    item->removeAllTrimSections();
+    item->addTrimSectionStart(0.2, 0.6);
+    item->addTrimSectionStart(1.0, 0.6);
+    auto track = std::make_shared<Tessarine::SubtitleTrack>();
+    QImage block(40, 40, QImage::Format_ARGB32_Premultiplied);
+    block.fill(QColor(255, 255, 0));
+    track->events.push_back({0.5, 1.2, {}, block, QRect(20, 180, 40, 40)});
+    track->events.push_back({1.4, 9.0, {}, block, QRect(80, 180, 40, 40)});
+
+    for (const double start : {0.0, 0.48, 0.9}) {
+        SCOPED_TRACE(start);
+        PreviewPipeline::Options options;
+        options.startSeconds = start;
+        options.audio = false;
+        options.subtitles = [track](const OY_MediaItem&) { return track; };
+        auto opened = PreviewPipeline::open(*item, options);
+        ASSERT_TRUE(opened) << opened.error().message.toStdString();
+        EXPECT_EQ(opened.value()->shownPictureSize(), QSize(320, 240));
+        const Played run = runAll(*opened.value());
+        EXPECT_NEAR(double(run.pictures.size()), (1.2 - start) * 25, 1.01);
+        for (size_t i = 0; i < run.pictures.size(); ++i) {
+            const QImage& picture = run.pictures[i];
+            const double media = PreviewPipeline::mediaSecondsAt(*item, run.pictureTimes[i]);
+            SCOPED_TRACE(media);
+            EXPECT_TRUE(near(picture.pixel(240, 60), QColor(255, 0, 255)));
+            EXPECT_EQ(near(picture.pixel(40, 200), QColor(255, 255, 0)),
+                      media >= 0.5 - 1e-3 && media < 1.2 - 1e-3);
+            EXPECT_EQ(near(picture.pixel(100, 200), QColor(255, 255, 0)), media >= 1.4 - 1e-3);
+        }
+    }
+}
+
+// A watermark picture that cannot be read: the player shows the picture
+// without it and says why; a conversion fails naming the file and leaves
+// no output.
+TEST(PreviewPipeline, UnreadableWatermarkPicture)
+{
+    OY_MediaItemRef item = itemFor(clip());
+    ASSERT_TRUE(item);
+    const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("preview-overlay-bad"));
+    const QString missing = dir + QStringLiteral("/gone.png");
+    setSolidWatermark(*item, missing);
+
+    PreviewPipeline::Options options;
+    options.audio = false;
+    auto opened = PreviewPipeline::open(*item, options);
+    ASSERT_TRUE(opened) << opened.error().message.toStdString();
+    ASSERT_EQ(opened.value()->overlayWarnings().size(), 1);
+    EXPECT_TRUE(opened.value()->overlayWarnings()[0].contains(missing));
+    EXPECT_EQ(runAll(*opened.value()).pictures.size(), 50u);
+
+    Pelliform::tagEncodeParamEx& p = *item->encodeParam();
+    p.video.dwFourCC = Quillon::fourCC("H264");
+    p.video.nWidth = 320;
+    p.video.nHeight = 240;
+    p.video.dFrameRate = 25;
+    p.video.nBitrate = 1'000'000;
+    p.audio.dwFourCC = Quillon::fourCC("AAC ");
+    p.audio.nSampleRate = 48'000;
+    p.audio.nChannels = 2;
+    p.audio.nBitrate = 128'000;
+    p.dwFourCC = Quillon::fourCC("MP4 ");
+    const QString out = dir + QStringLiteral("/out.mp4");
+    Tessarine::ConvertControl control;
+    auto converted = Tessarine::MediaConverter::convert(*item, out, control, {});
+    ASSERT_FALSE(converted);
+    EXPECT_TRUE(converted.error().message.contains(missing)) << converted.error().message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
 }

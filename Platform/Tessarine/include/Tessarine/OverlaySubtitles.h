@@ -18,6 +18,7 @@ struct SubtitleTrack;
 // Called on the thread that builds the graph (a converter's or player's
 // worker), once per source item; null: no subtitles for that item. The
 // track is shared read-only while the graph runs.
-using SubtitleTrackFor = std::function<std::shared_ptr<const SubtitleTrack>(const Pelliform::OY_MediaItem& item)>;
+using SubtitleTrackFor =
+    std::function<std::shared_ptr<const SubtitleTrack>(const Pelliform::OY_MediaItem& item)>;
 
 } // namespace Tessarine
