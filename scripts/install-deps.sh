@@ -22,6 +22,7 @@ PACKAGES=(
   libburn-dev libisoburn-dev libisofs-dev
   # data formats
   libplist-dev libzip-dev libuchardet-dev libtag1-dev
+  libxml2-dev  # the video effect list, with its tidying second parse
   # desktop services (power-save inhibit, shutdown, file manager) over D-Bus;
   # the tests start private buses
   dbus-daemon

@@ -1,10 +1,11 @@
-# A tree configured with BRENNOW_GENERATED_FROM copies the artwork, templates
-# and chime that the generators wrote into the other tree's staged resources,
-# whenever the other tree made them anew.
+# A tree configured with BRENNOW_GENERATED_FROM copies the artwork, templates,
+# chime and effect list that the generators wrote into the other tree's
+# staged resources, whenever the other tree made them anew.
 set(from ${BRENNOW_GENERATED_FROM})
 set(from_outputs
   ${from}/tools/artwork/artwork.stamp
   ${from}/tools/make-templates/templates.stamp
+  ${from}/tools/make-effects/effects.stamp
   ${from}/share/brennow/Finished.wav)
 get_property(staged GLOBAL PROPERTY BRENNOW_STAGED_RESOURCES)
 set(staged_list ${CMAKE_CURRENT_BINARY_DIR}/staged-resources.txt)

@@ -2,6 +2,7 @@
 #include "OverlayComposer.h"
 #include "TessarineErrors.h"
 
+#include "Tessarine/EffectTable.h"
 #include "Tessarine/MediaConverter.h"
 
 #include "Pelliform/FFmpegSupport.h"
@@ -84,6 +85,15 @@ struct EditPipeline::Source
     int64_t startMicroseconds = 0; // the file's first time stamp
     int displayRotation = 0;       // clockwise degrees the player turns the coded picture
     bool wasRead = false;
+
+    // The sound that replaces the file's own (bKeepOriginalAudio 0), read on
+    // the media's time line: its second 0 is the media's.
+    QString soundPath;
+    Pelliform::FormatContextPtr soundInput;
+    int soundStream = -1;
+    Pelliform::CodecContextPtr soundDecoder;
+    int64_t soundStartMicroseconds = 0;
+    bool soundWasRead = false;
 };
 
 struct EditPipeline::Segment
@@ -104,6 +114,7 @@ struct EditPipeline::Segment
     int64_t overlayLastPts = AV_NOPTS_VALUE;
     double overlayNext = 0; // media seconds of the next canvas to give
     bool overlayClosed = false;
+    bool soundReplaced = false; // the audio input takes the source's replacement sound
 };
 
 struct EditPipeline::Graph
@@ -191,6 +202,44 @@ EditPipeline::~EditPipeline() = default;
 
 namespace {
 
+// Appends the item's enhancement and effect to a picture chain. A template
+// so that it reaches the graph's helpers without naming the private type.
+template <class GraphT>
+AVFilterContext* appendPictureEffects(GraphT& g, AVFilterContext* last, const Pelliform::tagEffectData& effect)
+{
+    const auto append = [&g](AVFilterContext* chainEnd, const std::vector<EffectFilter>& filters) {
+        for (const EffectFilter& f : filters) {
+            if (!chainEnd || g.rcError < 0)
+                return static_cast<AVFilterContext*>(nullptr);
+            AVFilterContext* ctx = g.alloc(f.name);
+            if (!ctx) {
+                g.rcError = AVERROR_FILTER_NOT_FOUND;
+                g.failedFilter = QString::fromLatin1(f.name);
+                return static_cast<AVFilterContext*>(nullptr);
+            }
+            for (const EffectOption& o : f.options) {
+                const int rc = o.text ? av_opt_set(ctx, o.key, o.text, AV_OPT_SEARCH_CHILDREN)
+                                      : av_opt_set_double(ctx, o.key, o.number, AV_OPT_SEARCH_CHILDREN);
+                if (rc < 0) {
+                    g.rcError = rc;
+                    g.failedFilter = QStringLiteral("%1 %2").arg(QString::fromLatin1(f.name), QString::fromLatin1(o.key));
+                    return static_cast<AVFilterContext*>(nullptr);
+                }
+            }
+            chainEnd = g.chain(chainEnd, g.init(ctx, f.name));
+        }
+        return chainEnd;
+    };
+    if (effect.bAutoEnhance)
+        last = append(last, EffectTable::enhanceFilters());
+    return append(last, EffectTable::filtersFor(Pelliform::readText(effect.szEffectGuid)));
+}
+
+} // namespace
+
+
+namespace {
+
 int quarterTurns(int degrees)
 {
     return (((degrees / 90) % 4) + 4) % 4;
@@ -230,9 +279,54 @@ int bestStream(AVFormatContext* input, AVMediaType type, int wantedID)
 
 } // namespace
 
+namespace {
+
+// The file whose sound replaces the piece's own, empty when the piece keeps
+// its sound. A path that fills its whole field was cut: it names some other
+// file, so it is refused rather than read.
+Host::Result<QString> replacementSoundPath(const Pelliform::OY_MediaItem& piece)
+{
+    const Pelliform::tagMediaInfo* info = piece.mediaInfo();
+    if (!info || info->bKeepOriginalAudio != 0)
+        return QString();
+    if (info->szReplaceAudioPath[std::size(info->szReplaceAudioPath) - 1] != 0)
+        return Host::makeError(kDomain, kSourceError,
+                               QStringLiteral("the path of the replacement sound is too long"));
+    return Pelliform::readText(info->szReplaceAudioPath);
+}
+
+Host::Result<void> openReplacementSound(EditPipeline::Source& source, const QString& path,
+                                        const Pelliform::OpenLimits& limits)
+{
+    auto opened = Pelliform::openLocalInput(path, limits);
+    if (!opened)
+        return Host::makeError(kDomain, kSourceError,
+                               QStringLiteral("cannot read the replacement sound %1: %2")
+                                   .arg(path, opened.error().message));
+    Pelliform::FormatContextPtr input = std::move(opened).value();
+    const int stream = bestStream(input.get(), AVMEDIA_TYPE_AUDIO, -1);
+    if (stream < 0)
+        return Host::makeError(kDomain, kSourceError,
+                               QStringLiteral("the replacement sound %1 holds no sound").arg(path));
+    auto decoder = Pelliform::openDecoder(input.get(), stream, 0);
+    if (!decoder)
+        return Host::makeError(kDomain, kSourceError,
+                               QStringLiteral("cannot decode the replacement sound %1: %2")
+                                   .arg(path, decoder.error().message));
+    source.soundPath = path;
+    source.soundStream = stream;
+    source.soundDecoder = std::move(decoder).value();
+    source.soundStartMicroseconds =
+        input->start_time != AV_NOPTS_VALUE && input->start_time > 0 ? input->start_time : 0;
+    source.soundInput = std::move(input);
+    return {};
+}
+
+} // namespace
+
 Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::OY_MediaItem& item,
                                                                const Pelliform::OpenLimits& limits,
-                                                               bool wholeMedia)
+                                                               bool wholeMedia, bool soundFileOptional)
 {
     std::unique_ptr<EditPipeline> pipeline(new EditPipeline);
     std::vector<const Pelliform::OY_MediaItem*> pieces;
@@ -292,6 +386,18 @@ Host::Result<std::unique_ptr<EditPipeline>> EditPipeline::open(const Pelliform::
         if (source->videoStream < 0 && source->audioStream < 0)
             return Host::makeError(kDomain, kSourceError,
                                    QStringLiteral("%1 holds neither pictures nor sound").arg(path));
+        auto soundPath = replacementSoundPath(*piece);
+        Host::Result<void> sound = soundPath ? Host::Result<void>() : Host::Result<void>(soundPath.error());
+        if (soundPath && !soundPath.value().isEmpty())
+            sound = openReplacementSound(*source, soundPath.value(), limits);
+        if (!sound) {
+            // A player plays on with the media's own sound and says why.
+            if (!soundFileOptional)
+                return sound.error();
+            if (!pipeline->m_soundNotice.isEmpty())
+                pipeline->m_soundNotice += QLatin1Char('\n');
+            pipeline->m_soundNotice += sound.error().message;
+        }
 
         // Kept pieces: the trim sections cut to the media, or all of it.
         const double mediaLength = piece->length() > 0   ? piece->length()
@@ -352,7 +458,8 @@ bool EditPipeline::anySourceHasVideo() const
 
 bool EditPipeline::anySourceHasAudio() const
 {
-    return std::any_of(m_sources.begin(), m_sources.end(), [](const auto& s) { return s->audioStream >= 0; });
+    return std::any_of(m_sources.begin(), m_sources.end(),
+                       [](const auto& s) { return s->audioStream >= 0 || s->soundDecoder; });
 }
 
 namespace {
@@ -616,6 +723,8 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                                    {"contrast", ratio(100 + c, 100)},
                                    {"saturation", ratio(100 + s, 100)}});
                 }
+                if (format.edited)
+                    last = appendPictureEffects(g, last, *effect);
 
                 // Fit into the output frame.
                 double aspect = pic.displayAspect();
@@ -693,9 +802,13 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
 
         if (format.hasAudio) {
             AVFilterContext* last = nullptr;
-            if (source.audioDecoder) {
-                AVCodecContext* dec = source.audioDecoder.get();
-                AVStream* st = source.input->streams[source.audioStream];
+            // The source view hears the file as it is.
+            const bool replaced = source.soundDecoder && format.edited;
+            segment.soundReplaced = replaced;
+            if (replaced || source.audioDecoder) {
+                AVCodecContext* dec = replaced ? source.soundDecoder.get() : source.audioDecoder.get();
+                AVStream* st = replaced ? source.soundInput->streams[source.soundStream]
+                                        : source.input->streams[source.audioStream];
                 AVFilterContext* in = g.alloc("abuffer");
                 AVBufferSrcParameters* par = av_buffersrc_parameters_alloc();
                 if (!in || !par) {
@@ -724,6 +837,11 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                 const int volume = format.edited ? std::clamp(item.effect()->nVolume, 0, 200) : 100;
                 if (volume != 100)
                     last = g.then(last, "volume", {{"volume", ratio(volume, 100)}});
+                if (replaced) {
+                    // A shorter replacement goes silent for the rest of the piece.
+                    last = g.then(last, "apad", {{"whole_dur", microseconds(segment.length)}});
+                    last = g.then(last, "atrim", {{"duration", microseconds(segment.length)}});
+                }
             } else {
                 // Silence for a source without sound, as long as the piece.
                 last = g.make("anullsrc", {{"channel_layout", QByteArray(layoutName)},
@@ -938,25 +1056,38 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
 {
     Source& source = *segment.source;
     AVFormatContext* input = source.input.get();
+    const bool replaced = segment.soundReplaced;
+    AVFormatContext* soundInput = replaced ? source.soundInput.get() : input;
+    AVCodecContext* soundDecoder = replaced ? source.soundDecoder.get() : source.audioDecoder.get();
+    const int soundStream = replaced ? source.soundStream : source.audioStream;
+    const int64_t soundStart = replaced ? source.soundStartMicroseconds : source.startMicroseconds;
     const bool feedVideo = segment.videoInput && source.videoDecoder;
-    const bool feedAudio = segment.audioInput && source.audioDecoder;
+    const bool feedAudio = segment.audioInput && soundDecoder;
     bool videoDone = !feedVideo;
     bool audioDone = !feedAudio;
     bool finished = false;
 
-    if (!videoDone || !audioDone) {
-        if (segment.start > 0.05 || source.wasRead) {
-            // Back to the key frame before the piece; the trims cut exactly.
-            const int64_t target =
-                source.startMicroseconds + microseconds(std::max(0.0, segment.start - 0.5));
-            if (av_seek_frame(input, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
-                av_seek_frame(input, -1, source.startMicroseconds, AVSEEK_FLAG_BACKWARD);
-            if (source.videoDecoder)
-                avcodec_flush_buffers(source.videoDecoder.get());
-            if (source.audioDecoder)
-                avcodec_flush_buffers(source.audioDecoder.get());
+    // Back to the key frame before the piece; the trims cut exactly.
+    const auto seekToPiece = [&segment](AVFormatContext* in, int64_t startMicroseconds, bool& wasRead,
+                                        std::initializer_list<AVCodecContext*> decoders) {
+        if (segment.start > 0.05 || wasRead) {
+            const int64_t target = startMicroseconds + microseconds(std::max(0.0, segment.start - 0.5));
+            if (av_seek_frame(in, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
+                av_seek_frame(in, -1, startMicroseconds, AVSEEK_FLAG_BACKWARD);
+            for (AVCodecContext* decoder : decoders)
+                if (decoder)
+                    avcodec_flush_buffers(decoder);
         }
-        source.wasRead = true;
+        wasRead = true;
+    };
+    if (replaced) {
+        if (feedVideo)
+            seekToPiece(input, source.startMicroseconds, source.wasRead, {source.videoDecoder.get()});
+        if (feedAudio)
+            seekToPiece(soundInput, soundStart, source.soundWasRead, {soundDecoder});
+    } else if (feedVideo || feedAudio) {
+        seekToPiece(input, source.startMicroseconds, source.wasRead,
+                    {source.videoDecoder.get(), source.audioDecoder.get()});
     }
 
     Pelliform::PacketPtr packet = Pelliform::makePacket();
@@ -968,28 +1099,32 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
     {
         AVCodecContext* decoder;
         AVFilterContext* filterInput;
+        AVFormatContext* input;
         int stream;
+        int64_t startMicroseconds; // the file's first time stamp
         bool* done;
         int64_t endPts = AV_NOPTS_VALUE; // where the last frame given ends, in the graph's time
     };
-    Lane lanes[2] = {{source.videoDecoder.get(), segment.videoInput, source.videoStream, &videoDone},
-                     {source.audioDecoder.get(), segment.audioInput, source.audioStream, &audioDone}};
+    Lane lanes[2] = {
+        {source.videoDecoder.get(), segment.videoInput, input, source.videoStream, source.startMicroseconds,
+         &videoDone},
+        {soundDecoder, segment.audioInput, soundInput, soundStream, soundStart, &audioDone}};
 
     // How long a decoded frame lasts, in the stream's time base: what its
     // packet says, else its samples, else one frame of the stream's rate.
-    const auto frameDuration = [&](const AVFrame* f, const Lane& lane, AVRational tb) -> int64_t {
+    const auto frameDuration = [](const AVFrame* f, const Lane& lane, AVRational tb) -> int64_t {
         if (f->pkt_duration > 0)
             return f->pkt_duration;
         if (f->nb_samples > 0 && f->sample_rate > 0)
             return av_rescale_q(f->nb_samples, AVRational{1, f->sample_rate}, tb);
-        const AVRational rate = input->streams[lane.stream]->avg_frame_rate;
+        const AVRational rate = lane.input->streams[lane.stream]->avg_frame_rate;
         return rate.num > 0 && rate.den > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb)) : 0;
     };
 
     // Receives decoded frames of one lane into the graph until the piece's end.
     auto takeFrames = [&](Lane& lane) -> Host::Result<void> {
-        const AVRational tb = input->streams[lane.stream]->time_base;
-        const int64_t startPts = av_rescale_q(source.startMicroseconds, AV_TIME_BASE_Q, tb);
+        const AVRational tb = lane.input->streams[lane.stream]->time_base;
+        const int64_t startPts = av_rescale_q(lane.startMicroseconds, AV_TIME_BASE_Q, tb);
         const int64_t endPts = std::isfinite(segment.end)
                                    ? startPts + av_rescale_q(microseconds(segment.end), AV_TIME_BASE_Q, tb)
                                    : std::numeric_limits<int64_t>::max();
@@ -1002,7 +1137,9 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
                 break;
             }
             if (rc < 0)
-                return pipelineError(QStringLiteral("cannot decode %1").arg(source.path), rc);
+                return pipelineError(QStringLiteral("cannot decode %1")
+                                         .arg(lane.input == input ? source.path : source.soundPath),
+                                     rc);
             const int64_t pts =
                 frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
             if (pts != AV_NOPTS_VALUE && pts >= endPts) {
@@ -1031,17 +1168,29 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
         return {};
     };
 
+    // Seconds a lane has given so far; with a separate sound file the lane
+    // behind is read next, so the graph holds little of either.
+    const auto laneSeconds = [](const Lane& lane) {
+        return lane.endPts == AV_NOPTS_VALUE
+                   ? -std::numeric_limits<double>::infinity()
+                   : lane.endPts * av_q2d(lane.input->streams[lane.stream]->time_base);
+    };
+
     while (!videoDone || !audioDone) {
         if (!control.checkpoint())
             return Host::makeError(kDomain, MediaConverter::kCancelled,
                                    QStringLiteral("the conversion was cancelled"));
-        const int rc = av_read_frame(input, packet.get());
+        AVFormatContext* from = input;
+        if (replaced && !audioDone && (videoDone || laneSeconds(lanes[1]) < laneSeconds(lanes[0])))
+            from = soundInput;
+        const int rc = av_read_frame(from, packet.get());
         if (rc < 0) {
-            if (rc != AVERROR_EOF && !avio_feof(input->pb))
-                return pipelineError(QStringLiteral("cannot read %1").arg(source.path), rc);
-            // The end of the file: drain the decoders.
+            if (rc != AVERROR_EOF && !avio_feof(from->pb))
+                return pipelineError(
+                    QStringLiteral("cannot read %1").arg(from == input ? source.path : source.soundPath), rc);
+            // The end of the file: drain its decoders.
             for (Lane& lane : lanes) {
-                if (*lane.done)
+                if (*lane.done || lane.input != from)
                     continue;
                 avcodec_send_packet(lane.decoder, nullptr);
                 auto taken = takeFrames(lane);
@@ -1049,15 +1198,17 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
                     return taken;
                 *lane.done = true;
             }
-            break;
+            continue;
         }
         for (Lane& lane : lanes) {
-            if (*lane.done || packet->stream_index != lane.stream)
+            if (*lane.done || lane.input != from || packet->stream_index != lane.stream)
                 continue;
             const int sent = avcodec_send_packet(lane.decoder, packet.get());
             // A damaged packet costs its frames, not the conversion.
             if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
-                return pipelineError(QStringLiteral("cannot decode %1").arg(source.path), sent);
+                return pipelineError(QStringLiteral("cannot decode %1")
+                                         .arg(from == input ? source.path : source.soundPath),
+                                     sent);
             auto taken = takeFrames(lane);
             if (!taken) {
                 av_packet_unref(packet.get());

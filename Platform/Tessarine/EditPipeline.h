@@ -25,6 +25,7 @@
 #include "Host/Result.h"
 
 #include <QStringList>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -88,9 +89,17 @@ public:
     // pipeline and stay unchanged while it runs. `limits` bounds the opening
     // of each source.
     // `wholeMedia` keeps all of every source, trim sections or not.
+    // A piece whose sound is replaced (bKeepOriginalAudio 0) reads the
+    // replacement file's sound on its own time line, cut by the same trims,
+    // silence past its end. A replacement that cannot be read fails the open
+    // naming file and reason, unless `soundFileOptional` (a player): then
+    // the piece keeps its own sound and soundNotice() says why.
     static Host::Result<std::unique_ptr<EditPipeline>> open(const Pelliform::OY_MediaItem& item,
                                                             const Pelliform::OpenLimits& limits = {},
-                                                            bool wholeMedia = false);
+                                                            bool wholeMedia = false,
+                                                            bool soundFileOptional = false);
+    // Why a replacement sound was left out (lines), empty when none was.
+    QString soundNotice() const { return m_soundNotice; }
 
     // Drops the first `seconds` of the output (before build): the pieces
     // before go, the one the time falls in starts there. At or past the end
@@ -152,6 +161,7 @@ private:
     std::vector<Segment> m_segments;
     double m_totalSeconds = 0;
     QStringList m_overlayWarnings;
+    QString m_soundNotice;
     struct Graph;
     std::unique_ptr<Graph> m_graph;
 };

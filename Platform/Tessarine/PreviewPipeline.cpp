@@ -68,11 +68,13 @@ Host::Result<std::unique_ptr<PreviewPipeline>> PreviewPipeline::open(const Pelli
                                                                      const Options& options,
                                                                      const Pelliform::OpenLimits& limits)
 {
-    auto opened = EditPipeline::open(item, limits, !options.trimmed);
+    // A replacement sound that cannot be read leaves the media's own.
+    auto opened = EditPipeline::open(item, limits, !options.trimmed, true);
     if (!opened)
         return opened.error();
     std::unique_ptr<PreviewPipeline> preview(new PreviewPipeline);
     preview->m_pipeline = std::move(opened).value();
+    preview->m_soundNotice = preview->m_pipeline->soundNotice();
     EditPipeline& pipeline = *preview->m_pipeline;
 
     const double start = std::max(0.0, options.startSeconds);

@@ -885,6 +885,8 @@ bool OY_EffectPlayer::changedAudioFile(const QString& path)
     if (path.isEmpty() || !file.isFile() || !file.isReadable())
         return false;
     m_audioFile = path;
+    m_engine->setSoundFile(path);
+    m_engine->refresh();
     reportLoadLater([path] {
         QString error;
         const Pelliform::HXFileInfoRef info = Pelliform::HXMediaFileInfo::probeFile(path, &error);
@@ -900,6 +902,8 @@ bool OY_EffectPlayer::changedAudioFile(const QString& path)
 void OY_EffectPlayer::clearAudioFile()
 {
     m_audioFile.clear();
+    m_engine->setSoundFile(QString());
+    m_engine->refresh();
 }
 
 OY_PlayerCoverView::OY_PlayerCoverView(QWidget* parent)

@@ -5,6 +5,8 @@
 
 #include "Pelliform/OpenLimits.h"
 
+#include "Quillon/OY_Logger.h"
+
 #include "Vornack/PlayerTesting.h"
 
 extern "C" {
@@ -17,6 +19,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace Vornack {
@@ -67,8 +70,32 @@ struct PlaybackEngine::Run
     }
 };
 
+struct PlaybackEngine::SoundNotice
+{
+    void set(const QString& text)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (text == current)
+                return;
+            current = text;
+        }
+        if (!text.isEmpty())
+            OY_Logger::share().logInfo(QStringLiteral("Playing without the replacement sound: %@"), text);
+    }
+    QString get() const
+    {
+        std::lock_guard lock(mutex);
+        return current;
+    }
+
+    mutable std::mutex mutex;
+    QString current; // guarded by mutex
+};
+
 PlaybackEngine::PlaybackEngine(QObject* parent)
     : QObject(parent)
+    , m_soundNotice(std::make_shared<SoundNotice>())
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackEngine::tick);
@@ -184,12 +211,18 @@ void PlaybackEngine::startRun(double seconds)
     options.boxWidth = m_box.width();
     options.boxHeight = m_box.height();
     // The decoder reads a copy: edits on the main thread go to the next run.
-    std::shared_ptr<const Pelliform::OY_MediaItem> item = m_item->clone();
+    Pelliform::OY_MediaItemRef copy = m_item->clone();
+    if (!m_soundFile.isEmpty() && copy->mediaInfo()) {
+        copy->mediaInfo()->bKeepOriginalAudio = 0;
+        Pelliform::writeText(copy->mediaInfo()->szReplaceAudioPath, m_soundFile);
+    }
+    std::shared_ptr<const Pelliform::OY_MediaItem> item = copy;
+    std::shared_ptr<SoundNotice> notice = m_soundNotice;
     const double end = rangeEnd();
     LoadReport report = std::exchange(m_loadReport, LoadReport());
     std::shared_ptr<FrameExchange> exchange = m_run->exchange;
     std::shared_ptr<Tessarine::ConvertControl> control = m_run->control;
-    m_run->thread = std::thread([exchange, control, item, options, end, report] {
+    m_run->thread = std::thread([exchange, control, item, options, end, report, notice] {
         Pelliform::OpenLimits limits;
         limits.isCancelled = [control] { return control->isCancelled(); };
         auto opened = Tessarine::PreviewPipeline::open(*item, options, limits);
@@ -200,6 +233,7 @@ void PlaybackEngine::startRun(double seconds)
             return;
         }
         Tessarine::PreviewPipeline& pipeline = *opened.value();
+        notice->set(pipeline.soundNotice());
         exchange->setFrameDuration(pipeline.frameRate() > 0 ? 1.0 / pipeline.frameRate() : 0);
         exchange->setShownPicture(pipeline.shownPictureSize());
         exchange->setStreams(pipeline.hasVideo(), pipeline.hasAudio());
@@ -244,6 +278,11 @@ void PlaybackEngine::startRun(double seconds)
 QSize PlaybackEngine::shownPictureSize() const
 {
     return m_run && m_run->exchange->isOpened() ? m_run->exchange->shownPicture() : QSize();
+}
+
+QString PlaybackEngine::soundNotice() const
+{
+    return m_soundNotice->get();
 }
 
 void PlaybackEngine::endRun()

@@ -65,6 +65,13 @@ public:
     // Told on the decoding thread whether the media opened.
     using LoadReport = std::function<void(bool ok, const QString& error)>;
     void setLoadReport(LoadReport report) { m_loadReport = std::move(report); }
+    // A file whose sound is heard in place of the item's (the item's own
+    // choice stays in the item); empty: the item's choice. The next run
+    // takes it.
+    void setSoundFile(const QString& path) { m_soundFile = path; }
+    // Why the last run plays without its replacement sound; empty when it
+    // has it or has none.
+    QString soundNotice() const;
 
     // Plays from the position (from the start once at the end). False, with
     // nothing reported, when there is no item.
@@ -116,6 +123,9 @@ private:
     double m_rangeLength = 0;
     SoundOutput::Shaper m_shaper;
     LoadReport m_loadReport;
+    QString m_soundFile;
+    struct SoundNotice;
+    std::shared_ptr<SoundNotice> m_soundNotice; // written by the decoding thread
     const PlaybackEngine* m_leader = nullptr;
     int m_runsStarted = 0;
     int m_leaderRuns = 0; // the leader's runs when this run started

@@ -16,6 +16,7 @@
 
 #include <QSize>
 #include <QStringList>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     double frameRate() const { return m_frameRate; }
+    // Why the item's replacement sound is not heard (it could not be read),
+    // empty when it is or there is none.
+    QString soundNotice() const { return m_soundNotice; }
     // Seconds left from the start to the end.
     double remainingSeconds() const;
 
@@ -118,6 +122,7 @@ private:
     double m_frameRate = 0;
     double m_videoTimeBase = 0;
     double m_audioTimeBase = 0;
+    QString m_soundNotice;
 };
 
 } // namespace Tessarine

@@ -188,9 +188,10 @@ public:
     // A subtitle stream of the media by its position; -1 none.
     void changeSubtitleStream(int32_t index);
 
-    // Sound from another file in place of the media's own. False, with
-    // nothing reported, when the file cannot be read; otherwise the load
-    // report follows on the player's own thread.
+    // Sound from another file in place of the media's own (and of the
+    // item's own replacement) until clearAudioFile(); the item is not
+    // changed. False, with nothing reported, when the file cannot be read;
+    // otherwise the load report follows on the player's own thread.
     bool changedAudioFile(const QString& path);
     void clearAudioFile();
     QString audioFilePath() const { return m_audioFile; }
