@@ -205,7 +205,8 @@ namespace {
 // Appends the item's enhancement and effect to a picture chain. A template
 // so that it reaches the graph's helpers without naming the private type.
 template <class GraphT>
-AVFilterContext* appendPictureEffects(GraphT& g, AVFilterContext* last, const Pelliform::tagEffectData& effect)
+AVFilterContext* appendPictureEffects(GraphT& g, AVFilterContext* last,
+                                      const Pelliform::tagEffectData& effect)
 {
     const auto append = [&g](AVFilterContext* chainEnd, const std::vector<EffectFilter>& filters) {
         for (const EffectFilter& f : filters) {
@@ -222,7 +223,8 @@ AVFilterContext* appendPictureEffects(GraphT& g, AVFilterContext* last, const Pe
                                       : av_opt_set_double(ctx, o.key, o.number, AV_OPT_SEARCH_CHILDREN);
                 if (rc < 0) {
                     g.rcError = rc;
-                    g.failedFilter = QStringLiteral("%1 %2").arg(QString::fromLatin1(f.name), QString::fromLatin1(o.key));
+                    g.failedFilter =
+                        QStringLiteral("%1 %2").arg(QString::fromLatin1(f.name), QString::fromLatin1(o.key));
                     return static_cast<AVFilterContext*>(nullptr);
                 }
             }
@@ -236,7 +238,6 @@ AVFilterContext* appendPictureEffects(GraphT& g, AVFilterContext* last, const Pe
 }
 
 } // namespace
-
 
 namespace {
 
@@ -300,9 +301,9 @@ Host::Result<void> openReplacementSound(EditPipeline::Source& source, const QStr
 {
     auto opened = Pelliform::openLocalInput(path, limits);
     if (!opened)
-        return Host::makeError(kDomain, kSourceError,
-                               QStringLiteral("cannot read the replacement sound %1: %2")
-                                   .arg(path, opened.error().message));
+        return Host::makeError(
+            kDomain, kSourceError,
+            QStringLiteral("cannot read the replacement sound %1: %2").arg(path, opened.error().message));
     Pelliform::FormatContextPtr input = std::move(opened).value();
     const int stream = bestStream(input.get(), AVMEDIA_TYPE_AUDIO, -1);
     if (stream < 0)
@@ -310,9 +311,9 @@ Host::Result<void> openReplacementSound(EditPipeline::Source& source, const QStr
                                QStringLiteral("the replacement sound %1 holds no sound").arg(path));
     auto decoder = Pelliform::openDecoder(input.get(), stream, 0);
     if (!decoder)
-        return Host::makeError(kDomain, kSourceError,
-                               QStringLiteral("cannot decode the replacement sound %1: %2")
-                                   .arg(path, decoder.error().message));
+        return Host::makeError(
+            kDomain, kSourceError,
+            QStringLiteral("cannot decode the replacement sound %1: %2").arg(path, decoder.error().message));
     source.soundPath = path;
     source.soundStream = stream;
     source.soundDecoder = std::move(decoder).value();
@@ -1105,10 +1106,9 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
         bool* done;
         int64_t endPts = AV_NOPTS_VALUE; // where the last frame given ends, in the graph's time
     };
-    Lane lanes[2] = {
-        {source.videoDecoder.get(), segment.videoInput, input, source.videoStream, source.startMicroseconds,
-         &videoDone},
-        {soundDecoder, segment.audioInput, soundInput, soundStream, soundStart, &audioDone}};
+    Lane lanes[2] = {{source.videoDecoder.get(), segment.videoInput, input, source.videoStream,
+                      source.startMicroseconds, &videoDone},
+                     {soundDecoder, segment.audioInput, soundInput, soundStream, soundStart, &audioDone}};
 
     // How long a decoded frame lasts, in the stream's time base: what its
     // packet says, else its samples, else one frame of the stream's rate.
@@ -1206,9 +1206,9 @@ Host::Result<void> EditPipeline::runSegment(Segment& segment, ConvertControl& co
             const int sent = avcodec_send_packet(lane.decoder, packet.get());
             // A damaged packet costs its frames, not the conversion.
             if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
-                return pipelineError(QStringLiteral("cannot decode %1")
-                                         .arg(from == input ? source.path : source.soundPath),
-                                     sent);
+                return pipelineError(
+                    QStringLiteral("cannot decode %1").arg(from == input ? source.path : source.soundPath),
+                    sent);
             auto taken = takeFrames(lane);
             if (!taken) {
                 av_packet_unref(packet.get());

@@ -30,8 +30,8 @@ std::vector<EffectEntry> makeEffectEntries()
 {
     const auto entry = [](const char* guid, const char* caption, const char* thumb,
                           std::vector<EffectFilter> filters) {
-        return EffectEntry{QString::fromLatin1(guid), QString::fromLatin1(caption), QString::fromLatin1(thumb),
-                           std::move(filters)};
+        return EffectEntry{QString::fromLatin1(guid), QString::fromLatin1(caption),
+                           QString::fromLatin1(thumb), std::move(filters)};
     };
     // Expression options (hue, eq) get integers or ratios: decimals would be
     // read in the process's numeric locale.
@@ -40,9 +40,15 @@ std::vector<EffectEntry> makeEffectEntries()
         entry("{3F1A6C20-5B0E-4D51-9A11-0C7E0B2A1001}", "Black and White", "BlackWhite.png", {grey}),
         entry("{3F1A6C20-5B0E-4D51-9A11-0C7E0B2A1002}", "Sepia", "Sepia.png",
               {{"colorchannelmixer",
-                {{"rr", 0.393}, {"rg", 0.769}, {"rb", 0.189},
-                 {"gr", 0.349}, {"gg", 0.686}, {"gb", 0.168},
-                 {"br", 0.272}, {"bg", 0.534}, {"bb", 0.131}}}}),
+                {{"rr", 0.393},
+                 {"rg", 0.769},
+                 {"rb", 0.189},
+                 {"gr", 0.349},
+                 {"gg", 0.686},
+                 {"gb", 0.168},
+                 {"br", 0.272},
+                 {"bg", 0.534},
+                 {"bb", 0.131}}}}),
         // Faded colours and dark corners; no grain or scratches, which would
         // differ between a seek and playing through.
         entry("{3F1A6C20-5B0E-4D51-9A11-0C7E0B2A1003}", "Old Film", "OldFilm.png",
@@ -169,10 +175,12 @@ Host::Result<QImage> EffectTable::applyToImage(const QImage& image, const std::v
 
     AVFilterContext* last = source;
     for (const EffectFilter& f : filters) {
-        AVFilterContext* ctx = avfilter_graph_alloc_filter(graph.get(), avfilter_get_by_name(f.name), nullptr);
+        AVFilterContext* ctx =
+            avfilter_graph_alloc_filter(graph.get(), avfilter_get_by_name(f.name), nullptr);
         if (!ctx)
-            return effectImageError(QStringLiteral("cannot make the filter %1").arg(QString::fromLatin1(f.name)),
-                                    AVERROR_FILTER_NOT_FOUND);
+            return effectImageError(
+                QStringLiteral("cannot make the filter %1").arg(QString::fromLatin1(f.name)),
+                AVERROR_FILTER_NOT_FOUND);
         for (const EffectOption& o : f.options) {
             rc = o.text ? av_opt_set(ctx, o.key, o.text, AV_OPT_SEARCH_CHILDREN)
                         : av_opt_set_double(ctx, o.key, o.number, AV_OPT_SEARCH_CHILDREN);
@@ -185,12 +193,14 @@ Host::Result<QImage> EffectTable::applyToImage(const QImage& image, const std::v
         if (rc >= 0)
             rc = avfilter_link(last, 0, ctx, 0);
         if (rc < 0)
-            return effectImageError(QStringLiteral("cannot set up the filter %1").arg(QString::fromLatin1(f.name)),
-                                    rc);
+            return effectImageError(
+                QStringLiteral("cannot set up the filter %1").arg(QString::fromLatin1(f.name)), rc);
         last = ctx;
     }
-    AVFilterContext* format = avfilter_graph_alloc_filter(graph.get(), avfilter_get_by_name("format"), "out_format");
-    AVFilterContext* sink = avfilter_graph_alloc_filter(graph.get(), avfilter_get_by_name("buffersink"), "out");
+    AVFilterContext* format =
+        avfilter_graph_alloc_filter(graph.get(), avfilter_get_by_name("format"), "out_format");
+    AVFilterContext* sink =
+        avfilter_graph_alloc_filter(graph.get(), avfilter_get_by_name("buffersink"), "out");
     if (!format || !sink)
         return effectImageError(QStringLiteral("cannot make the picture output"), AVERROR(ENOMEM));
     av_opt_set(format, "pix_fmts", "rgba", AV_OPT_SEARCH_CHILDREN);

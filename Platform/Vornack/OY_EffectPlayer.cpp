@@ -884,6 +884,11 @@ bool OY_EffectPlayer::changedAudioFile(const QString& path)
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile() || !file.isReadable())
         return false;
+    // The pipeline reads it from the item's fixed field: a path cut to fit
+    // would name another file.
+    constexpr size_t kFieldLength = sizeof(Pelliform::tagMediaInfo::szReplaceAudioPath) / sizeof(char32_t);
+    if (size_t(path.toUcs4().size()) >= kFieldLength)
+        return false;
     m_audioFile = path;
     m_engine->setSoundFile(path);
     m_engine->refresh();

@@ -73,19 +73,22 @@ TEST(VideoEffectList, KeepsUsableEntriesInFileOrder)
 {
     const QString sepia = EffectTable::effects()[1].guid;
     const QString grey = EffectTable::effects()[0].guid;
-    const QByteArray xml = "<?xml version=\"1.0\"?>\n<VideoEffect>\n" +
-                           plugInfo(QStringLiteral("Sepia"), sepia, QStringLiteral("Sepia.png")) +
-                           plugInfo(QStringLiteral("No thumbnail"), grey, QString()) +
-                           plugInfo(QStringLiteral("Empty"), grey, QStringLiteral("")) +
-                           plugInfo(QStringLiteral("Unknown"), QStringLiteral("{0-0-0}"), QStringLiteral("U.png")) +
-                           plugInfo(QStringLiteral("Elsewhere"), grey, QStringLiteral("../../secret.png")) +
-                           plugInfo(QStringLiteral("Grey"), grey.toLower(), QStringLiteral("BlackWhite.png")) +
-                           "</VideoEffect>\n";
+    const QByteArray xml =
+        "<?xml version=\"1.0\"?>\n<VideoEffect>\n" +
+        plugInfo(QStringLiteral("Sepia"), sepia, QStringLiteral("Sepia.png")) +
+        plugInfo(QStringLiteral("No thumbnail"), grey, QString()) +
+        plugInfo(QStringLiteral("Empty"), grey, QStringLiteral("")) +
+        plugInfo(QStringLiteral("Unknown"), QStringLiteral("{0-0-0}"), QStringLiteral("U.png")) +
+        plugInfo(QStringLiteral("Elsewhere"), grey, QStringLiteral("../../secret.png")) +
+        plugInfo(QStringLiteral("Grey"), grey.toLower(), QStringLiteral("BlackWhite.png")) +
+        "</VideoEffect>\n";
     bool recovered = true;
-    auto list = VideoEffectList::load(writeList(QStringLiteral("ok.xml"), xml), QStringLiteral("/images"), &recovered);
+    auto list = VideoEffectList::load(writeList(QStringLiteral("ok.xml"), xml), QStringLiteral("/images"),
+                                      &recovered);
     ASSERT_TRUE(list) << list.error().message.toStdString();
     EXPECT_FALSE(recovered);
-    EXPECT_EQ(captions(list.value()), (QStringList{QStringLiteral("None"), QStringLiteral("Sepia"), QStringLiteral("Grey")}));
+    EXPECT_EQ(captions(list.value()),
+              (QStringList{QStringLiteral("None"), QStringLiteral("Sepia"), QStringLiteral("Grey")}));
     EXPECT_EQ(list.value()[1].imageName(), QStringLiteral("/images/Sepia.png"));
     EXPECT_TRUE(list.value()[1].imageTitle().isEmpty()) << "no file there";
 }
@@ -100,22 +103,24 @@ TEST(VideoEffectList, BrokenListsRecoverOrFailNamingFileAndReason)
     {
         const char* name;
         QByteArray bytes;
-        bool listed;      // a list comes back
+        bool listed;        // a list comes back
         const char* reason; // part of the error
     };
     const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("folder"));
     const Case cases[] = {
         {"unclosed elements", "<VideoEffect>" + entry + "<PlugInfo><Caption>Cut", true, ""},
-        {"stray ampersand", "<VideoEffect>" + entry + "<PlugInfo><Caption>A & B</Caption></PlugInfo></VideoEffect>",
-         true, ""},
+        {"stray ampersand",
+         "<VideoEffect>" + entry + "<PlugInfo><Caption>A & B</Caption></PlugInfo></VideoEffect>", true, ""},
         {"empty file", "", false, "not an XML document"},
         {"binary", QByteArray("\x00\x01\xff\xfe garbage", 14), false, "not an XML document"},
         {"no PlugInfo", "<VideoEffect><Other/></VideoEffect>", false, "no PlugInfo"},
         // External entities are neither fetched nor expanded.
         {"external entity",
          "<!DOCTYPE VideoEffect [<!ENTITY leak SYSTEM \"file:///etc/passwd\">]><VideoEffect><PlugInfo>"
-         "<Caption>&leak;</Caption><GUID>" + sepia.toUtf8() + "</GUID><ThumbFileName>S.png</ThumbFileName>"
-         "</PlugInfo></VideoEffect>",
+         "<Caption>&leak;</Caption><GUID>" +
+             sepia.toUtf8() +
+             "</GUID><ThumbFileName>S.png</ThumbFileName>"
+             "</PlugInfo></VideoEffect>",
          true, ""},
     };
     for (const Case& c : cases) {
@@ -126,7 +131,8 @@ TEST(VideoEffectList, BrokenListsRecoverOrFailNamingFileAndReason)
         ASSERT_EQ(bool(list), c.listed) << (list ? "" : list.error().message.toStdString());
         if (!list) {
             EXPECT_TRUE(list.error().message.contains(path));
-            EXPECT_TRUE(list.error().message.contains(QLatin1String(c.reason))) << list.error().message.toStdString();
+            EXPECT_TRUE(list.error().message.contains(QLatin1String(c.reason)))
+                << list.error().message.toStdString();
             continue;
         }
         ASSERT_GE(list.value().size(), 1u);

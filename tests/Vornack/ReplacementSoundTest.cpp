@@ -50,8 +50,9 @@ TEST(EffectPlayerSound, ReplacementOverridesUntilClearedAndVolumesMultiplyOnce)
     ASSERT_TRUE(item);
     const QString replacement =
         TestEnvironment::makeScratchDir(QStringLiteral("replacement")) + QStringLiteral("/loud.wav");
-    ASSERT_TRUE(FfmpegPictures::run({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("sine=f=1000:r=48000:d=3,volume=12.04dB,pan=stereo|c0=c0|c1=c0"), replacement}));
+    ASSERT_TRUE(FfmpegPictures::run(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=f=1000:r=48000:d=3,volume=12.04dB,pan=stereo|c0=c0|c1=c0"), replacement}));
 
     OY_EffectPlayer player(QRectF(), nullptr, false);
     player.setMediaItem(item);

@@ -44,11 +44,12 @@ XmlDocPtr parseEffectList(const QByteArray& bytes, int extraOptions, QString& re
         reason = QStringLiteral("out of memory");
         return {};
     }
-    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), "VideoEffect.xml", nullptr,
-                                    kEffectListParseOptions | extraOptions));
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), "VideoEffect.xml",
+                                    nullptr, kEffectListParseOptions | extraOptions));
     const xmlError* error = xmlCtxtGetLastError(ctxt.get());
     if (error && error->message && error->level >= XML_ERR_ERROR) {
-        reason = QStringLiteral("line %1: %2").arg(error->line).arg(QString::fromUtf8(error->message).trimmed());
+        reason =
+            QStringLiteral("line %1: %2").arg(error->line).arg(QString::fromUtf8(error->message).trimmed());
         // A strict parse with any error does not count.
         if (!(extraOptions & XML_PARSE_RECOVER))
             return {};
@@ -65,7 +66,8 @@ QString childText(xmlNode* parent, const char* name)
         if (child->type != XML_ELEMENT_NODE || xmlStrcmp(child->name, BAD_CAST name) != 0)
             continue;
         xmlChar* content = xmlNodeGetContent(child);
-        const QString text = content ? QString::fromUtf8(reinterpret_cast<const char*>(content)).trimmed() : QString();
+        const QString text =
+            content ? QString::fromUtf8(reinterpret_cast<const char*>(content)).trimmed() : QString();
         xmlFree(content);
         return text;
     }
@@ -84,8 +86,8 @@ QString NewEffectObject::imageTitle() const
     return dot < 0 ? name : name.left(dot);
 }
 
-Host::Result<std::vector<NewEffectObject>> VideoEffectList::load(const QString& path, const QString& imageFolder,
-                                                                 bool* recovered)
+Host::Result<std::vector<NewEffectObject>> VideoEffectList::load(const QString& path,
+                                                                 const QString& imageFolder, bool* recovered)
 {
     if (recovered)
         *recovered = false;
@@ -114,7 +116,8 @@ Host::Result<std::vector<NewEffectObject>> VideoEffectList::load(const QString& 
     xmlNode* root = xmlDocGetRootElement(doc.get());
     bool anyPlugInfo = false;
     std::vector<NewEffectObject> list;
-    list.emplace_back(QStringLiteral("None"), QString(), QDir(imageFolder).filePath(QStringLiteral("None.png")));
+    list.emplace_back(QStringLiteral("None"), QString(),
+                      QDir(imageFolder).filePath(QStringLiteral("None.png")));
     for (xmlNode* node = root->children; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "PlugInfo") != 0)
             continue;
@@ -128,7 +131,8 @@ Host::Result<std::vector<NewEffectObject>> VideoEffectList::load(const QString& 
         if (thumb.contains(QLatin1Char('/')) || thumb == QLatin1String("..") || thumb == QLatin1String("."))
             continue;
         if (!Tessarine::EffectTable::find(guid)) {
-            OY_Logger::share().logInfo(QStringLiteral("Effect list %@: unknown effect %@ left out"), path, guid);
+            OY_Logger::share().logInfo(QStringLiteral("Effect list %@: unknown effect %@ left out"), path,
+                                       guid);
             continue;
         }
         list.emplace_back(caption, guid, QDir(imageFolder).filePath(thumb));
@@ -140,7 +144,8 @@ Host::Result<std::vector<NewEffectObject>> VideoEffectList::load(const QString& 
 
 QString VideoEffectList::bundleListPath()
 {
-    return QDir(Host::Bundle::mainBundle().resourcePath()).filePath(QStringLiteral("EffectPlug/VideoEffect.xml"));
+    return QDir(Host::Bundle::mainBundle().resourcePath())
+        .filePath(QStringLiteral("EffectPlug/VideoEffect.xml"));
 }
 
 QString VideoEffectList::bundleImageFolder()

@@ -18,8 +18,7 @@ class NewEffectObject
 public:
     NewEffectObject(QString caption, QString guid, QString imageName)
         : m_caption(std::move(caption)), m_guid(std::move(guid)), m_imageName(std::move(imageName))
-    {
-    }
+    {}
 
     QString caption() const { return m_caption; }
     QString guid() const { return m_guid; }
