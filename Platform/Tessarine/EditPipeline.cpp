@@ -237,10 +237,6 @@ AVFilterContext* appendPictureEffects(GraphT& g, AVFilterContext* last,
     return append(last, EffectTable::filtersFor(Pelliform::readText(effect.szEffectGuid)));
 }
 
-} // namespace
-
-namespace {
-
 int quarterTurns(int degrees)
 {
     return (((degrees / 90) % 4) + 4) % 4;
