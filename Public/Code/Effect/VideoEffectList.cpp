@@ -60,7 +60,7 @@ XmlDocPtr parseEffectList(const QByteArray& bytes, int extraOptions, QString& re
 }
 
 // The text of the first child element named `name`, or empty.
-QString childText(xmlNode* parent, const char* name)
+QString effectListChildText(xmlNode* parent, const char* name)
 {
     for (xmlNode* child = parent->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE || xmlStrcmp(child->name, BAD_CAST name) != 0)
@@ -122,9 +122,9 @@ Host::Result<std::vector<NewEffectObject>> VideoEffectList::load(const QString& 
         if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "PlugInfo") != 0)
             continue;
         anyPlugInfo = true;
-        const QString caption = childText(node, "Caption");
-        const QString guid = childText(node, "GUID");
-        const QString thumb = childText(node, "ThumbFileName");
+        const QString caption = effectListChildText(node, "Caption");
+        const QString guid = effectListChildText(node, "GUID");
+        const QString thumb = effectListChildText(node, "ThumbFileName");
         if (caption.isEmpty() || guid.isEmpty() || thumb.isEmpty())
             continue;
         // A thumbnail name is a file of the folder, never a path elsewhere.
