@@ -30,6 +30,7 @@
 
 #include <algorithm>
 
+#include <QMenu>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -315,6 +316,18 @@ TEST_F(ShellWindow, MenuSaveFollowsEditsAndHiddenItemsFollowInfoPlist)
     menu.customizeMainMenu();
     QAction* save = menu.menuAction(QStringLiteral("clickMenuItemSave"));
     ASSERT_NE(save, nullptr);
+    // With its menu closed, Save's shortcut works whether or not the menu
+    // was ever opened; greyed only while the menu shows.
+    QMenu* fileMenu = nullptr;
+    for (QObject* holder : save->associatedObjects())
+        if (!fileMenu)
+            fileMenu = qobject_cast<QMenu*>(holder);
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+    emit fileMenu->aboutToShow();
+    EXPECT_FALSE(save->isEnabled());
+    emit fileMenu->aboutToHide();
+    EXPECT_TRUE(save->isEnabled());
     menu.validateMenuItems();
     EXPECT_FALSE(save->isEnabled());
     PJDocument::defaultDocument().setIsEdited(true);

@@ -130,9 +130,21 @@ void MainMenu::customizeMainMenu()
         &MainMenu::openAboutWnd);
 
     m_menus = {file, help};
-    for (QMenu* menu : m_menus)
+    // Items are greyed while their menu is open only: a disabled action's
+    // shortcut does not fire, and nothing tells the menu when the project
+    // becomes edited, so Save's key stays live and its handler checks.
+    for (QMenu* menu : m_menus) {
         connect(menu, &QMenu::aboutToShow, this, [this] { validateMenuItems(); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { keepShortcutsLive(); });
+    }
     validateMenuItems();
+    keepShortcutsLive();
+}
+
+void MainMenu::keepShortcutsLive()
+{
+    if (QAction* save = menuAction(QStringLiteral("clickMenuItemSave")))
+        save->setEnabled(true);
 }
 
 QAction* MainMenu::menuAction(const QString& objectName) const

@@ -47,6 +47,8 @@ public:
     QAction* menuAction(const QString& objectName) const;
 
 private:
+    void keepShortcutsLive();
+
     AppDelegate& m_delegate;
     std::unique_ptr<AboutWindowCtrl> _aboutWinCtrl;
     std::unique_ptr<PreferenceWndController> _preferenceWndController;
