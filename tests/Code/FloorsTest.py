@@ -4,7 +4,8 @@
 on a higher floor than the includer's fails, naming the file, the line, the
 include and both floors. The floors, and the owners of headers without a .cpp
 of their name, are read from Public/Code/floors.txt. The event-loop rule
-(EventLoopsTest.sh) runs too, so this one test guards the shape of the code."""
+(EventLoopsTest.sh) runs too, and every source file of Public/ must be in its
+library's source list, so this one test guards the shape of the code."""
 
 import os
 import re
@@ -119,10 +120,22 @@ for path, area in sorted(sources):
                               f"of {target} ({names[floors[target]]} floor) from {area} "
                               f"({names[floors[area]]} floor)")
 
+# The two libraries list their sources: a file in their folders but in no
+# list would silently stay out of the build.
+for library in ("Code", "Foundation"):
+    base = os.path.join(root, "Public", library)
+    with open(os.path.join(base, "CMakeLists.txt"), encoding="utf-8") as f:
+        listed = set(re.findall(r"[\w+\-/]+\.(?:cpp|h)\b", f.read()))
+    for folder, _, files in os.walk(base):
+        for name in files:
+            relative = os.path.relpath(os.path.join(folder, name), base)
+            if name.endswith((".h", ".cpp")) and relative not in listed and relative != "main.cpp":
+                errors.append(f"Public/{library}/{relative}: in no source list of its CMakeLists.txt")
+
 for error in errors:
     print(error, file=sys.stderr)
 if errors:
-    print(f"{len(errors)} faults against Public/Code/floors.txt", file=sys.stderr)
+    print(f"{len(errors)} faults in the shape of Public/", file=sys.stderr)
 
 loops = subprocess.run(["/bin/sh", os.path.join(os.path.dirname(__file__), "EventLoopsTest.sh"), root])
 sys.exit(1 if errors or loops.returncode else 0)
