@@ -112,7 +112,7 @@ TEST(VideoEffectList, BrokenListsRecoverOrFailNamingFileAndReason)
         {"stray ampersand",
          "<VideoEffect>" + entry + "<PlugInfo><Caption>A & B</Caption></PlugInfo></VideoEffect>", true, ""},
         {"empty file", "", false, "not an XML document"},
-        {"binary", QByteArray("\x00\x01\xff\xfe garbage", 14), false, "not an XML document"},
+        {"binary", QByteArray::fromRawData("\x00\x01\xff\xfe garbage", 12), false, "not an XML document"},
         {"no PlugInfo", "<VideoEffect><Other/></VideoEffect>", false, "no PlugInfo"},
         // External entities are neither fetched nor expanded.
         {"external entity",
