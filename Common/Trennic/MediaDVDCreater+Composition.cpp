@@ -319,20 +319,8 @@ std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Hos
         const QRectF videoArea = scaled(frame.rect(menu_frameHotRect)).translated(frameRect.topLeft());
 
         // A frame without a readable mask shows its content unmasked.
-        QImage mask;
-        const QString maskFile = frame.string(menu_frameMaskFile);
-        const QImage maskPicture = maskFile.isEmpty() ? QImage() : QImage(maskFile);
-        if (!maskPicture.isNull()) {
-            if (frame.contains(menu_frameMaskArea))
-                mask = clipImage(maskPicture, frame.rect(menu_frameMaskArea), videoArea.size());
-            else if (QSizeF(maskPicture.size()) == videoArea.size())
-                mask = maskPicture;
-            else
-                mask = clipImage(maskPicture, QRectF(), videoArea.size());
-            if (frame.integer(menu_frameMaskFunction, 0) == 0 && !mask.isNull())
-                mask = ToolFunction::nsImageFromCIImage(FashionAnimation::imgByMaskFilter(mask, mask),
-                                                        QSizeF(mask.size()));
-        }
+        const QImage mask =
+            MenuFrameMask::videoAreaMask(frame, videoArea.size(), frame.integer(menu_frameMaskFunction, 0));
 
         if (frame.contains(menu_cusMediaType) && frame.integer(menu_cusMediaType) == 1)
             renderer->addImageElement(frame.string(menu_cusMediaFile), videoArea, mask, 1.0f, kWholeMovie);

@@ -1,5 +1,8 @@
 #include "Trennic/ShellServices.h"
 
+#include "Trennic/MediaDVDCreater.h"
+#include "Trennic/MenuPageKeys.h"
+
 #include "Lumivane/PictureHelpers.h"
 
 #include "Host/Geometry.h"
@@ -96,6 +99,26 @@ QRectF MenuPreviewGeometry::rectExchangeWithSrcRect(const QRectF& rect, const QS
                                                     const QSizeF& dstSize)
 {
     return Host::scaleRect(rect, srcSize, dstSize, true);
+}
+
+QImage MenuFrameMask::videoAreaMask(const Host::Dictionary& frame, const QSizeF& areaSize,
+                                    qint64 maskFunction)
+{
+    const QString maskFile = frame.string(menu_frameMaskFile);
+    const QImage maskPicture = maskFile.isEmpty() ? QImage() : QImage(maskFile);
+    if (maskPicture.isNull())
+        return {};
+    QImage mask;
+    if (frame.contains(menu_frameMaskArea))
+        mask = MediaDVDCreater::clipImage(maskPicture, frame.rect(menu_frameMaskArea), areaSize);
+    else if (QSizeF(maskPicture.size()) == areaSize)
+        mask = maskPicture;
+    else
+        mask = MediaDVDCreater::clipImage(maskPicture, QRectF(), areaSize);
+    if (maskFunction == 0 && !mask.isNull())
+        mask = ToolFunction::nsImageFromCIImage(FashionAnimation::imgByMaskFilter(mask, mask),
+                                                QSizeF(mask.size()));
+    return mask;
 }
 
 bool IsVTSFolder(const QString& path)

@@ -8,6 +8,8 @@
 // Rectangles are in the model's coordinates (origin at the bottom left).
 // Stateless; any thread may call them, each with its own pictures.
 
+#include "Host/Value.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -74,6 +76,25 @@ public:
     // ratio, y and height by the height ratio), each value rounded through a
     // 32-bit float. A zero source side gives 0 on that axis.
     static QRectF rectExchangeWithSrcRect(const QRectF& rect, const QSizeF& srcSize, const QSizeF& dstSize);
+};
+
+// The mask of a menu frame's video area, as the menu composition draws it.
+// The menu designer shows a frame's title picture through the same mask, so
+// that the editor and the disc cut it alike.
+class MenuFrameMask
+{
+public:
+    MenuFrameMask() = delete;
+
+    // The picture in the frame's menu_frameMaskFile made to areaSize (the
+    // video area: menu_frameHotRect's size where it is drawn): its
+    // menu_frameMaskArea part stretched to areaSize when the frame names one;
+    // else the picture itself when it is exactly areaSize, else the whole
+    // picture stretched to it. With maskFunction 0 the mask is then blended
+    // with itself (FashionAnimation::imgByMaskFilter), which turns a grey
+    // mask into an alpha one. Null when the file cannot be read or areaSize
+    // is empty: the content is then drawn unmasked.
+    static QImage videoAreaMask(const Host::Dictionary& frame, const QSizeF& areaSize, qint64 maskFunction);
 };
 
 // True when the folder at path, or its VIDEO_TS subfolder, holds a regular
