@@ -7,6 +7,8 @@
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
+#include "Lumivane/TextAttributes.h"
+
 #include "Host/Geometry.h"
 #include "Quillon/OY_Logger.h"
 
@@ -257,6 +259,30 @@ TEST(MenuEditorLayout, PlacesCustomTextsStepByStepAndKeepsThemInside)
     layout.setMenuPage(pageOfSize({640, 360}), {640, 360});
     EXPECT_EQ(layout.addCustomText(QString(), {}, {}, {}), -1);
     EXPECT_FALSE(layout.menuPage()->cusTexts());
+}
+
+TEST(MenuEditorLayout, MeasuresTextsAtOnePointPerPixelOfTheLayoutSize)
+{
+    Lumivane::TextAttributes look(QStringLiteral("DejaVu Sans"), 30, Qt::white);
+    const Host::Dictionary attributes = look.toDictionary();
+    const QSizeF atLayout =
+        MenuEditorLayout::measureText(QStringLiteral("Menu"), attributes, {640, 360}, {640, 360});
+    EXPECT_NEAR(atLayout.height(), look.fontMetrics().lineSpacing(), 0.01);
+    EXPECT_GT(atLayout.width(), 30);
+    // Not a screen's 96 dpi: a view half the layout's size draws it half as large.
+    EXPECT_EQ(MenuEditorLayout::measureText(QStringLiteral("Menu"), attributes, {320, 180}, {640, 360}),
+              atLayout / 2);
+    EXPECT_EQ(MenuEditorLayout::measureText(QStringLiteral("Menu"), attributes, {320, 180}, {}), atLayout);
+    const QSizeF twoLines =
+        MenuEditorLayout::measureText(QStringLiteral("Menu\nMenu"), attributes, {640, 360}, {640, 360});
+    EXPECT_EQ(twoLines, QSizeF(atLayout.width(), atLayout.height() * 2));
+
+    // Unless told otherwise, a placed text takes that size.
+    MenuEditorLayout layout;
+    layout.setMenuPage(pageOfSize({1280, 720}), {320, 180});
+    layout.menuPage()->setUiSize({640, 360});
+    const int index = layout.addCustomText(QStringLiteral("Menu"), attributes, {}, {});
+    EXPECT_EQ(layout.items()[index].rect.size(), atLayout / 2);
 }
 
 TEST(MenuEditorLayout, NewCustomTextsGoUnderTheTemplateTexts)
