@@ -22,6 +22,7 @@
 #include "TemplateSheets.h"
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
+#include "TrimBarSheets.h"
 #include "WindowSheets.h"
 
 #include "Catalogue.h"
@@ -254,6 +255,7 @@ QList<Sheet> sheets()
     list.append(prefsSheets());
     list.append(burnJobSheets());
     list.append(subtitleSheets());
+    list.append(trimBarSheets());
     return list;
 }
 
