@@ -383,6 +383,13 @@ TEST(AuthorJobE2EErrors, BadJobsAreRefused)
     const QString boundPng = hugePicture(scratch.path(), "png", 16384, 16384);
     // Small enough for the decoder, too wide to author.
     const QString widePng = hugePicture(scratch.path(), "png", 9000, 16);
+    // A package whose title list is no keyed archive.
+    const QString damagedProject = scratch.filePath(QStringLiteral("Damaged.vorelproj"));
+    EXPECT_TRUE(QDir().mkpath(damagedProject));
+    QFile damagedList(damagedProject + QStringLiteral("/video1.plist"));
+    EXPECT_TRUE(damagedList.open(QIODevice::WriteOnly));
+    damagedList.write("not a property list");
+    damagedList.close();
     const auto job = [&](const QJsonArray& titles) {
         return QJsonDocument(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
                                          {QStringLiteral("path"), scratch.filePath(QStringLiteral("out"))},
@@ -429,6 +436,18 @@ TEST(AuthorJobE2EErrors, BadJobsAreRefused)
          missing + QStringLiteral(" does not exist")},
         {"slideshow unknown key", job({QJsonObject{{"slideshow", array({picture})}, {"music", audioOnly}}}),
          QStringLiteral("titles[0]: unknown key \"music\"")},
+        {"project with titles",
+         R"({"output": "folder", "path": "out", "project": "P.vorelproj", "titles": ["a.mp4"]})",
+         QStringLiteral("\"project\" takes the place of \"titles\", \"menu\" and \"ratio\": the job gives \"titles\"")},
+        {"project with a menu", R"({"output": "folder", "path": "out", "project": "P.vorelproj", "menu": "basic"})",
+         QStringLiteral("the job gives \"menu\" too")},
+        {"project not a path", R"({"output": "folder", "path": "out", "project": ""})",
+         QStringLiteral("\"project\" must be the path of a project package")},
+        {"project missing", R"({"output": "folder", "path": "out", "project": "Missing.vorelproj"})",
+         QStringLiteral("the project ") + scratch.filePath(QStringLiteral("Missing.vorelproj")) +
+             QStringLiteral(" does not exist")},
+        {"project damaged", R"({"output": "folder", "path": "out", "project": "Damaged.vorelproj"})",
+         QStringLiteral("the project ") + damagedProject + QStringLiteral(" cannot be opened: ")},
         {"slideshow under a menu",
          QJsonDocument(QJsonObject{{QStringLiteral("output"), QStringLiteral("folder")},
                                    {QStringLiteral("path"), scratch.filePath(QStringLiteral("out"))},

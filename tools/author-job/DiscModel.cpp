@@ -340,6 +340,11 @@ MenuPageRef titlePage(const QList<Title>& titles, int pageIndex, int pageCount, 
 
 } // namespace
 
+Host::Result<Pelliform::OY_MediaItemRef> loadVideoItem(const QString& path, const QString& where)
+{
+    return loadItem(path, where);
+}
+
 Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder,
                                                      TemplateMenus* templates)
 {

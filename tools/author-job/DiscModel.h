@@ -14,6 +14,7 @@
 
 #include "Host/Result.h"
 #include "Host/Value.h"
+#include "Pelliform/OY_MediaItem.h"
 #include "Trennic/DVDMenuInfo.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ namespace AuthorJob {
 // its menu from templates.
 Host::Result<Trennic::DVDMenuInfoRef> buildMenuModel(const JobSpec& spec, const QString& pictureFolder,
                                                      TemplateMenus* templates = nullptr);
+
+// One video file probed as a title file is; errors begin with where.
+Host::Result<Pelliform::OY_MediaItemRef> loadVideoItem(const QString& path, const QString& where);
 
 // How long the job's slideshow titles play, in seconds.
 double slideshowSeconds(const JobSpec& spec);

@@ -181,6 +181,7 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
         QStringLiteral("output"), QStringLiteral("path"),    QStringLiteral("tv"),
         QStringLiteral("ratio"),  QStringLiteral("quality"), QStringLiteral("titles"),
         QStringLiteral("menu"),   QStringLiteral("drive"),   QStringLiteral("name"),
+        QStringLiteral("project"),
     };
     for (const QString& key : job.keys()) {
         if (!known.contains(key))
@@ -217,6 +218,19 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
         spec.outputPath = absolutePath(path.toString(), baseFolder);
     }
 
+    if (job.contains(QStringLiteral("project"))) {
+        for (const char* other : {"titles", "menu", "ratio"}) {
+            if (job.contains(QLatin1String(other)))
+                return jobError(QStringLiteral("\"project\" takes the place of \"titles\", \"menu\" and "
+                                               "\"ratio\": the job gives \"%1\" too")
+                                    .arg(QLatin1String(other)));
+        }
+        const QJsonValue project = job.value(QStringLiteral("project"));
+        if (!project.isString() || project.toString().isEmpty())
+            return jobError(QStringLiteral("\"project\" must be the path of a project package"));
+        spec.projectPath = absolutePath(project.toString(), baseFolder);
+    }
+
     const auto tv = choice(job, QStringLiteral("tv"), {QStringLiteral("NTSC"), QStringLiteral("PAL")},
                            QStringLiteral("NTSC"));
     if (!tv)
@@ -250,8 +264,10 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
         spec.qualityType = value <= 2 ? qint64(value) : qint64(value) << 10;
     }
 
+    if (!spec.projectPath.isEmpty())
+        return spec;
     if (!job.contains(QStringLiteral("titles")))
-        return jobError(QStringLiteral("missing key \"titles\""));
+        return jobError(QStringLiteral("missing key \"titles\" (or \"project\")"));
     const QJsonValue titles = job.value(QStringLiteral("titles"));
     if (!titles.isArray() || titles.toArray().isEmpty())
         return jobError(QStringLiteral("\"titles\" must be a non-empty list"));

@@ -9,6 +9,10 @@
 //    "tv": "NTSC" | "PAL",             default NTSC
 //    "ratio": "16:9" | "4:3",          default 16:9
 //    "quality": 1 | 2 | <kbit/s>,      default 1 (standard); kbit/s from 500 to 9800
+//    "project": "<package>",           a saved project in place of "titles" and
+//                                      "menu": its titles, and its menu as the
+//                                      project holds it (its ratio too, so no
+//                                      "ratio" either); relative to the job file
 //    "menu": "none" | "basic" | "<template name>",  default none; a template of
 //                                      the catalogue (author-job --templates lists them)
 //    "titles": [ "<file>"                              a whole file
@@ -56,6 +60,7 @@ struct JobSpec
     bool basicMenu = false;
     QString templateName; // a catalogue template's menu; empty for none and basic
     QList<TitleSpec> titles;
+    QString projectPath; // absolute; a project job has no titles of its own
 };
 
 // Reads and checks the job file's form (not the title files themselves).

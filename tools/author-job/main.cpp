@@ -19,10 +19,12 @@
 //
 // A job file that cannot be used ends with a message on stderr and exit 2.
 // author-job --templates prints the menu templates' names, one a line.
+// A job may name a saved project instead of titles and a menu.
 // A test and benchmark harness; see JobFile.h for the job's form.
 
 #include "DiscModel.h"
 #include "JobFile.h"
+#include "ProjectDisc.h"
 
 #include "BrennowCode/BurnJob.h"
 
@@ -46,6 +48,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -227,10 +230,18 @@ private:
     bool m_finished = false;
 };
 
-BurnJobSettings jobSettings(const AuthorJob::JobSpec& spec, const Trennic::DVDMenuInfoRef& menu)
+// The disc to author: the menu model and the lengths the progress reads.
+struct JobDisc
+{
+    Trennic::DVDMenuInfoRef menu;
+    double slideshowSeconds = 0;
+    double titleSeconds = 0; // 0 when not at hand
+};
+
+BurnJobSettings jobSettings(const AuthorJob::JobSpec& spec, const JobDisc& disc)
 {
     BurnJobSettings settings;
-    settings.dvdMenuInfo = menu;
+    settings.dvdMenuInfo = disc.menu;
     settings.target = spec.toDisc    ? BurnTarget::ToDisc
                       : spec.toImage ? BurnTarget::ToISO
                                      : BurnTarget::ToFolder;
@@ -240,24 +251,31 @@ BurnJobSettings jobSettings(const AuthorJob::JobSpec& spec, const Trennic::DVDMe
     settings.directTarget = spec.outputPath;
     settings.dvdTVType = spec.tvType;
     settings.vBitrate = int(spec.qualityType);
-    settings.dTotalSlideshowLength = AuthorJob::slideshowSeconds(spec);
-    // Only rendering's share of the percentage reads it; the other titles'
-    // lengths are not at hand, so rendering counts for half.
-    settings.dTotalLength = 2 * settings.dTotalSlideshowLength;
+    settings.dTotalSlideshowLength = disc.slideshowSeconds;
+    // Only rendering's share of the percentage reads it; without the other
+    // titles' lengths rendering counts for half.
+    settings.dTotalLength = disc.titleSeconds > 0 ? disc.titleSeconds : 2 * settings.dTotalSlideshowLength;
     return settings;
 }
 
-int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder, AuthorJob::TemplateMenus* templates)
+int runJob(const AuthorJob::JobSpec& spec, const QString& pictureFolder, AuthorJob::TemplateMenus* templates,
+           const std::optional<AuthorJob::ProjectDisc>& project)
 {
-    auto menu = AuthorJob::buildMenuModel(spec, pictureFolder, templates);
-    if (!menu) {
-        printError(menu.error().message);
-        return kExitBadJob;
+    JobDisc disc;
+    if (project) {
+        disc = {project->menu, project->slideshowSeconds, project->titleSeconds};
+    } else {
+        auto menu = AuthorJob::buildMenuModel(spec, pictureFolder, templates);
+        if (!menu) {
+            printError(menu.error().message);
+            return kExitBadJob;
+        }
+        disc = {*menu, AuthorJob::slideshowSeconds(spec), 0};
     }
 
     BurnJobContext context;
     context.usageEvent = [](const QString&, const QString&) {};
-    BurnJob job(jobSettings(spec, *menu), context);
+    BurnJob job(jobSettings(spec, disc), context);
     JobReporter reporter(job);
     job.setDelegate(&reporter);
 
@@ -315,7 +333,17 @@ int main(int argc, char** argv)
             return kExitBadJob;
         }
     }
-    QStringList inputs;
+    // A project is opened, its media loaded and its menu bound before anything is written.
+    std::optional<AuthorJob::ProjectDisc> project;
+    if (!spec->projectPath.isEmpty()) {
+        auto opened = AuthorJob::openProject(spec->projectPath);
+        if (!opened) {
+            printError(opened.error().message);
+            return kExitBadJob;
+        }
+        project = std::move(opened).value();
+    }
+    QStringList inputs = project ? project->inputs : QStringList();
     for (const AuthorJob::TitleSpec& title : spec->titles) {
         inputs += title.paths;
         if (!title.song.isEmpty())
@@ -336,7 +364,7 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     OY_Logger::share().logInfo(QStringLiteral("author-job %@"), args[1]);
-    const int exitCode = runJob(*spec, *pictureFolder, templates.get());
+    const int exitCode = runJob(*spec, *pictureFolder, templates.get(), project);
     // The controller removes its own tree: whatever is left besides the
     // pictures is reported, then this process's run folder goes.
     if (auto removed = Host::TemporaryFolders::removeTree(*pictureFolder); !removed)
