@@ -42,7 +42,8 @@ ProjectJobRun runProjectJob(const QJsonObject& job, const QString& folder)
                   {jobFile});
     EXPECT_TRUE(process.waitForFinished(600'000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace
@@ -84,8 +85,8 @@ TEST(AuthorJobProjectE2E, AuthorsASavedProjectThroughItsMenu)
     document.newOne();
 
     const QString out = scratch.filePath(QStringLiteral("out"));
-    const ProjectJobRun run = runProjectJob(
-        QJsonObject{{"output", "folder"}, {"path", out}, {"project", package}}, scratch.path());
+    const ProjectJobRun run =
+        runProjectJob(QJsonObject{{"output", "folder"}, {"path", out}, {"project", package}}, scratch.path());
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.output.endsWith(QStringLiteral("done\n"))) << run.output.toStdString();
 
@@ -110,9 +111,10 @@ TEST(AuthorJobProjectE2E, AuthorsASavedProjectThroughItsMenu)
         QFile::remove(QDir(broken).filePath(name));
     QFile::remove(copied);
     const QString out2 = scratch.filePath(QStringLiteral("out2"));
-    const ProjectJobRun refused = runProjectJob(
-        QJsonObject{{"output", "folder"}, {"path", out2}, {"project", broken}}, scratch.path());
+    const ProjectJobRun refused =
+        runProjectJob(QJsonObject{{"output", "folder"}, {"path", out2}, {"project", broken}}, scratch.path());
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_TRUE(refused.errors.contains(QStringLiteral("project title 1 (gone.mp4)"))) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("project title 1 (gone.mp4)")))
+        << refused.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out2));
 }

@@ -101,7 +101,8 @@ TEST_F(TrimBarTest, RatesKeepTheGapLimits)
              b.setTrimEndRate(0.9);
          },
          0.65, 0.9},
-        {"longest trim pulls the right rate back", [](auto& b) {
+        {"longest trim pulls the right rate back",
+         [](auto& b) {
              b.setAudioLong(60, 15);
              b.setRateForAudioTrim(0.1, 0.9);
          },
@@ -118,12 +119,14 @@ TEST_F(TrimBarTest, RatesKeepTheGapLimits)
              b.setTrimBeginRate(0.65);
          },
          0.6, 0.7},
-        {"an end before the start keeps one second", [](auto& b) {
+        {"an end before the start keeps one second",
+         [](auto& b) {
              b.setAudioLong(10, 15);
              b.setRateForAudioTrim(0.5, 0.4);
          },
          0.5, 0.6},
-        {"an end at the start at the bar's end backs the start off", [](auto& b) {
+        {"an end at the start at the bar's end backs the start off",
+         [](auto& b) {
              b.setAudioLong(10, 15);
              b.setRateForAudioTrim(1, 1);
          },
@@ -211,10 +214,10 @@ TEST_F(TrimBarTest, DraggingAHandleKeepsTheLimitsAndReportsEachStep)
     bar.setAudioLong(10, 3);
     bar.setEditEnabled(true);
     sendMouse(bar, QEvent::MouseButtonPress, 212, 30); // right handle at 0.7
-    sendMouse(bar, QEvent::MouseMove, 500, 30);  // past the bar's end
+    sendMouse(bar, QEvent::MouseMove, 500, 30);        // past the bar's end
     EXPECT_DOUBLE_EQ(bar.trimEndRate(), 1);
     EXPECT_DOUBLE_EQ(bar.trimBeginRate(), 0.7); // pulled along by the longest trim
-    sendMouse(bar, QEvent::MouseMove, 0, 30); // far left: a second after the start
+    sendMouse(bar, QEvent::MouseMove, 0, 30);   // far left: a second after the start
     EXPECT_NEAR(bar.trimEndRate(), 0.8, 1e-12);
     EXPECT_EQ(bar.timeTexts(), QStringList({"00:00:08", "00:00:01"}));
     sendMouse(bar, QEvent::MouseButtonRelease, 0, 30);
@@ -324,13 +327,13 @@ TEST(TimeTexts, PartsAndWholeTimes)
         const char* text;
     };
     const Part parts[] = {
-        {3725, 0, "05"},  {3725, 1, "02"},   {3725, 2, "01"}, {0, 0, "00"},
-        {59, 0, "59"},    {3600, 1, "00"},   {3600, 2, "01"},
-        {219600, 2, "01"}, // 61 hours: the hours part wraps at 60
-        {-5, 0, "00"},    {3725, 7, "3725"},
+        {3725, 0, "05"}, {3725, 1, "02"},   {3725, 2, "01"},   {0, 0, "00"}, {59, 0, "59"},
+        {3600, 1, "00"}, {3600, 2, "01"},   {219600, 2, "01"}, // 61 hours: the hours part wraps at 60
+        {-5, 0, "00"},   {3725, 7, "3725"},
     };
     for (const Part& p : parts)
-        EXPECT_EQ(NSStringPlayer::stringWithPartOfTime(p.seconds, p.type), p.text) << p.seconds << " " << p.type;
+        EXPECT_EQ(NSStringPlayer::stringWithPartOfTime(p.seconds, p.type), p.text)
+            << p.seconds << " " << p.type;
 
     EXPECT_EQ(NSStringPlayer::stringWithLength(3725, 61), "00:01:01/01:02:05");
     EXPECT_EQ(NSStringPlayer::stringWithLength(0, 0), "00:00:00/00:00:00");

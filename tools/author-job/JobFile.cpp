@@ -178,10 +178,9 @@ Host::Result<JobSpec> parseJob(const QByteArray& json, const QString& baseFolder
     const QJsonObject job = document.object();
 
     static const QSet<QString> known = {
-        QStringLiteral("output"), QStringLiteral("path"),    QStringLiteral("tv"),
-        QStringLiteral("ratio"),  QStringLiteral("quality"), QStringLiteral("titles"),
-        QStringLiteral("menu"),   QStringLiteral("drive"),   QStringLiteral("name"),
-        QStringLiteral("project"),
+        QStringLiteral("output"),  QStringLiteral("path"),    QStringLiteral("tv"),   QStringLiteral("ratio"),
+        QStringLiteral("quality"), QStringLiteral("titles"),  QStringLiteral("menu"), QStringLiteral("drive"),
+        QStringLiteral("name"),    QStringLiteral("project"),
     };
     for (const QString& key : job.keys()) {
         if (!known.contains(key))

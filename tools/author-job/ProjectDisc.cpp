@@ -61,7 +61,8 @@ Host::Result<ProjectDisc> openProject(const QString& packagePath)
     if (!package.exists())
         return jobError(QStringLiteral("the project %1 does not exist").arg(packagePath));
     if (!package.isDir())
-        return jobError(QStringLiteral("the project %1 is not a project package (a folder)").arg(packagePath));
+        return jobError(
+            QStringLiteral("the project %1 is not a project package (a folder)").arg(packagePath));
     PJDocument& document = PJDocument::defaultDocument();
     if (!document.open(packagePath))
         return jobError(QStringLiteral("the project %1 cannot be opened: %2")

@@ -30,7 +30,8 @@ QImage trimBarSheet()
 {
     const QSize size(320, SlideAudioEditProcessView::barHeight());
     const QList<WidgetSample> samples = {
-        {QStringLiteral("at rest, editing off, play 0.3"), [] { return trimBar(0, 0.2, 0.4, 0.3, false, -1); }, size},
+        {QStringLiteral("at rest, editing off, play 0.3"),
+         [] { return trimBar(0, 0.2, 0.4, 0.3, false, -1); }, size},
         {QStringLiteral("editing, 12 s to 24 s"), [] { return trimBar(0, 0.2, 0.4, 0.3, true, -1); }, size},
         {QStringLiteral("left handle dragged"), [] { return trimBar(0, 0.2, 0.4, 0.3, true, 1); }, size},
         {QStringLiteral("right handle dragged"), [] { return trimBar(0, 0.2, 0.4, 0.3, true, 2); }, size},

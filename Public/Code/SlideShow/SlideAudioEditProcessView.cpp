@@ -27,9 +27,9 @@ quint64 g_trimBarStyle = 0;
 // the registry lacks, so that a bar without artwork still lays out.
 struct TrimBarMetrics
 {
-    QSizeF left;  // Lw x Lh
-    QSizeF right; // Rw
-    QSizeF knob;  // Pw x Ph
+    QSizeF left;            // Lw x Lh
+    QSizeF right;           // Rw
+    QSizeF knob;            // Pw x Ph
     double trackHeight = 6; // Bh
 };
 
@@ -77,8 +77,7 @@ QFont trimBarTextFont()
 
 } // namespace
 
-SlideAudioEditProcessView::SlideAudioEditProcessView(const QRect& frame, QWidget* parent)
-    : QWidget(parent)
+SlideAudioEditProcessView::SlideAudioEditProcessView(const QRect& frame, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("slideAudioEditProcessView"));
     setGeometry(frame.x(), frame.y(), frame.width(), barHeight());
@@ -330,14 +329,16 @@ void SlideAudioEditProcessView::paintEvent(QPaintEvent*)
             const QFontMetricsF metrics(painter.font());
             for (int i = 0; i < texts.size(); ++i) {
                 const QSizeF size(metrics.horizontalAdvance(texts[i]), metrics.height());
-                painter.drawText(Host::flipRect(timeTextRect(i == 1, size), height), Qt::AlignLeft | Qt::AlignTop,
-                                 texts[i]);
+                painter.drawText(Host::flipRect(timeTextRect(i == 1, size), height),
+                                 Qt::AlignLeft | Qt::AlignTop, texts[i]);
             }
         };
-        draw(m_type == DragTrimLeft ? QStringLiteral("id2-633_") : QStringLiteral("id2-631_"), leftHandleRect());
+        draw(m_type == DragTrimLeft ? QStringLiteral("id2-633_") : QStringLiteral("id2-631_"),
+             leftHandleRect());
         if (m_type == DragTrimLeft)
             drawTexts();
-        draw(m_type == DragTrimRight ? QStringLiteral("id2-641_") : QStringLiteral("id2-639_"), rightHandleRect());
+        draw(m_type == DragTrimRight ? QStringLiteral("id2-641_") : QStringLiteral("id2-639_"),
+             rightHandleRect());
         if (m_type == DragTrimRight)
             drawTexts();
 
