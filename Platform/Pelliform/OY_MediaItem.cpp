@@ -357,6 +357,8 @@ OY_MediaItemRef OY_MediaItem::initMediaItemWithProgramInfo(const HXProgramInfoRe
     tagMediaInfo& b = *item->m_info;
 
     const QString path = fileInfo ? fileInfo->mediaFilePath : QString();
+    if (!fitsText(b.szMediaPath, path))
+        return nullptr; // cut to fit, the item would play another file
     const bool picture = fileInfo && fileInfo->isPicture;
     writeText(b.szMediaPath, path);
     b.nFileSize = fileInfo ? std::max<qint64>(fileInfo->fileSize, 0) : 0;
@@ -741,9 +743,12 @@ QString OY_MediaItem::watermarkImagePath() const
     return readText(m_info->watermark.szImagePath);
 }
 
-void OY_MediaItem::setWatermarkImagePath(const QString& path)
+bool OY_MediaItem::setWatermarkImagePath(const QString& path)
 {
+    if (!fitsText(m_info->watermark.szImagePath, path))
+        return false;
     writeText(m_info->watermark.szImagePath, path);
+    return true;
 }
 
 QString OY_MediaItem::watermarkText() const
@@ -801,7 +806,7 @@ void OY_MediaItem::setWatermarkOpacity(int opacity)
 bool OY_MediaItem::loadExternalSubtitle(const QString& path, const QString& characterEncoding,
                                         const QString& language, bool reload)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !fitsText(m_info->subtitle.szSubtitlePath, path))
         return false;
     if (m_subtitlePaths.isNull())
         m_subtitlePaths = Host::Array::make();
@@ -825,10 +830,13 @@ QString OY_MediaItem::externalSubtitlePath() const
     return readText(m_info->subtitle.szSubtitlePath);
 }
 
-void OY_MediaItem::setExternalSubtitlePath(const QString& path)
+bool OY_MediaItem::setExternalSubtitlePath(const QString& path)
 {
+    if (!fitsText(m_info->subtitle.szSubtitlePath, path))
+        return false;
     writeText(m_info->subtitle.szSubtitlePath, path);
     m_info->subtitle.nPathIndexInArray = path.isEmpty() ? -1 : m_subtitlePaths.indexOf(path);
+    return true;
 }
 
 bool OY_MediaItem::useExternalSubtitle() const
@@ -846,10 +854,12 @@ int OY_MediaItem::externalSubtitlePathIndexInArray() const
     return m_info->subtitle.nPathIndexInArray;
 }
 
-void OY_MediaItem::setExternalSubtitlePathIndexInArray(int index)
+bool OY_MediaItem::setExternalSubtitlePathIndexInArray(int index)
 {
     const QVariant path = m_subtitlePaths.at(index);
     if (path.typeId() == QMetaType::QString && !path.toString().isEmpty()) {
+        if (!fitsText(m_info->subtitle.szSubtitlePath, path.toString()))
+            return false;
         writeText(m_info->subtitle.szSubtitlePath, path.toString());
         m_info->subtitle.nPathIndexInArray = index;
         m_info->subtitle.bUseExternalSubtitle = 1;
@@ -858,6 +868,20 @@ void OY_MediaItem::setExternalSubtitlePathIndexInArray(int index)
         m_info->subtitle.nPathIndexInArray = -1;
         m_info->subtitle.bUseExternalSubtitle = 0;
     }
+    return true;
+}
+
+QString OY_MediaItem::replaceAudioPath() const
+{
+    return readText(m_info->szReplaceAudioPath);
+}
+
+bool OY_MediaItem::setReplaceAudioPath(const QString& path)
+{
+    if (!fitsText(m_info->szReplaceAudioPath, path))
+        return false;
+    writeText(m_info->szReplaceAudioPath, path);
+    return true;
 }
 
 QString OY_MediaItem::externalSubtitleFontName() const

@@ -12,6 +12,8 @@
 #include <QProcess>
 
 #include <cstring>
+#include <functional>
+#include <type_traits>
 #include <limits>
 
 using namespace Pelliform;
@@ -380,6 +382,72 @@ TEST(MediaItemTest, SubtitleFileChoice)
     EXPECT_FLOAT_EQ(item->externalSubtitleVerticalPosPercent(), 0.0f);
     EXPECT_EQ(item->externalSubtitleColor(), QColor(10, 20, 30));
     EXPECT_EQ(item->externalSubtitle()->fontColor.green, 20);
+}
+
+// A path longer than its fixed field is refused whole: cut to fit it would
+// name another file. One that just fits is kept as given (4-byte characters
+// count once).
+TEST(MediaItemTest, PathSettersRefuseWhatTheFieldCannotHold)
+{
+    struct PathField
+    {
+        const char* name;
+        size_t capacity; // characters, terminator included
+        std::function<bool(OY_MediaItem&, const QString&)> set;
+        std::function<QString(const OY_MediaItem&)> get;
+    };
+    const PathField fields[] = {
+        {"watermark picture", std::extent_v<decltype(tagWatermarkEffect::szImagePath)>,
+         [](OY_MediaItem& i, const QString& p) { return i.setWatermarkImagePath(p); },
+         [](const OY_MediaItem& i) { return i.watermarkImagePath(); }},
+        {"subtitle file", std::extent_v<decltype(tagExternalSubtitle::szSubtitlePath)>,
+         [](OY_MediaItem& i, const QString& p) { return i.setExternalSubtitlePath(p); },
+         [](const OY_MediaItem& i) { return i.externalSubtitlePath(); }},
+        {"subtitle file from the list", std::extent_v<decltype(tagExternalSubtitle::szSubtitlePath)>,
+         [](OY_MediaItem& i, const QString& p) {
+             i.externalSubtitlePathArray().append(p);
+             return i.setExternalSubtitlePathIndexInArray(int(i.externalSubtitlePathArray().count()) - 1);
+         },
+         [](const OY_MediaItem& i) { return i.externalSubtitlePath(); }},
+        {"replacement sound", std::extent_v<decltype(tagMediaInfo::szReplaceAudioPath)>,
+         [](OY_MediaItem& i, const QString& p) { return i.setReplaceAudioPath(p); },
+         [](const OY_MediaItem& i) { return i.replaceAudioPath(); }},
+        {"media file", std::extent_v<decltype(tagMediaInfo::szMediaPath)>,
+         [](OY_MediaItem& i, const QString& p) {
+             const HXProgramInfoRef program = makeProgram();
+             const OY_MediaItemRef made = OY_MediaItem::initMediaItemWithProgramInfo(program, makeFile(program, p));
+             if (made)
+                 *i.mediaInfo() = *made->mediaInfo();
+             return made != nullptr;
+         },
+         [](const OY_MediaItem& i) { return i.mediaPath(); }},
+    };
+    const auto pathOf = [](size_t characters) {
+        // A supplementary-plane character first: one character, two UTF-16 units.
+        QString path = QStringLiteral("/\U0001F3A5");
+        path += QString(qsizetype(characters) - 2, QLatin1Char('a'));
+        return path;
+    };
+    for (const PathField& f : fields) {
+        SCOPED_TRACE(f.name);
+        const OY_MediaItemRef item = makeItem();
+        const QString kept = QStringLiteral("/media/a.srt");
+        ASSERT_TRUE(f.set(*item, kept));
+        const QString fits = pathOf(f.capacity - 1);
+        ASSERT_EQ(size_t(fits.toUcs4().size()), f.capacity - 1);
+        EXPECT_TRUE(f.set(*item, fits));
+        EXPECT_EQ(f.get(*item), fits);
+        ASSERT_TRUE(f.set(*item, kept));
+        const tagMediaInfo before = *item->mediaInfo();
+        EXPECT_FALSE(f.set(*item, pathOf(f.capacity)));
+        EXPECT_EQ(f.get(*item), kept);
+        EXPECT_EQ(std::memcmp(&before, item->mediaInfo(), sizeof before), 0) << "the block changed";
+    }
+    // The subtitle list takes no path the choice could not hold.
+    const OY_MediaItemRef item = makeItem();
+    EXPECT_FALSE(item->loadExternalSubtitle(
+        pathOf(std::extent_v<decltype(tagExternalSubtitle::szSubtitlePath)>), QString(), QString(), false));
+    EXPECT_EQ(item->externalSubtitlePathArray().count(), 0);
 }
 
 TEST(MediaItemTest, WatermarkAccessorsUseTheBlock)

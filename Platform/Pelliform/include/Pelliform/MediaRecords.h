@@ -56,6 +56,13 @@ template <size_t N> void writeText(char32_t (&field)[N], const QString& text)
     Quillon::StringToWChar(text, field, N);
 }
 
+// Whether the text fits the field whole, its terminator included. A path
+// cut to fit would name another file: path setters refuse what does not fit.
+template <size_t N> bool fitsText(const char32_t (&)[N], const QString& text)
+{
+    return size_t(text.toUcs4().size()) < N;
+}
+
 // The same for 8-bit fields holding ASCII names (character-set names).
 template <size_t N> QString readLatin1(const char (&field)[N])
 {

@@ -79,8 +79,8 @@ public:
     // IDs and table), the first video and audio streams are selected and the
     // encode parameters start as the source (size, rate, audio format; the
     // video part off for audio-only media). A picture file lasts
-    // kStillPictureSeconds. Null without a program; the file information may
-    // be null (no path then).
+    // kStillPictureSeconds. Null without a program, and for a path longer
+    // than the block holds; the file information may be null (no path then).
     static OY_MediaItemRef initMediaItemWithProgramInfo(const HXProgramInfoRef& program,
                                                         const HXFileInfoRef& fileInfo);
 
@@ -222,7 +222,9 @@ public:
     bool useImageWatermark() const; // a picture rather than a text
     void setUseImageWatermark(bool useImage);
     QString watermarkImagePath() const;
-    void setWatermarkImagePath(const QString& path);
+    // Path setters refuse (false, nothing changed) a path longer than its
+    // field holds: cut to fit, it would name another file.
+    bool setWatermarkImagePath(const QString& path);
     QString watermarkText() const;
     void setWatermarkText(const QString& text);
     QString watermarkTextFontName() const;
@@ -248,20 +250,28 @@ public:
     // the character-set name (empty: detect). The language is not kept.
     // reload is accepted for the callers' sake: the file is read when the
     // pipeline draws it. False when the file is not a readable file of a
-    // supported type (the choice is recorded all the same).
+    // supported type (the choice is recorded all the same), and for a path
+    // longer than the subtitle path field holds (nothing recorded).
     bool loadExternalSubtitle(const QString& path, const QString& characterEncoding, const QString& language,
                               bool reload);
     QString externalSubtitleCharacterEncoding() const;
     QString externalSubtitlePath() const;
     // Also sets the index to the path's position in the list (-1 when not
-    // listed).
-    void setExternalSubtitlePath(const QString& path);
+    // listed). False, nothing changed, for a path the field cannot hold.
+    bool setExternalSubtitlePath(const QString& path);
     bool useExternalSubtitle() const;
     void setUseExternalSubtitle(bool use);
     // Position of the chosen file in the list; -1 none. Setting a position in
     // the list chooses that file and uses it; any other value chooses none.
+    // False, nothing changed, when the listed path does not fit the field.
     int externalSubtitlePathIndexInArray() const;
-    void setExternalSubtitlePathIndexInArray(int index);
+    bool setExternalSubtitlePathIndexInArray(int index);
+
+    // The sound file heard in place of the media's own while
+    // bKeepOriginalAudio is 0. False, nothing changed, for a path the field
+    // cannot hold.
+    QString replaceAudioPath() const;
+    bool setReplaceAudioPath(const QString& path);
 
     QString externalSubtitleFontName() const;
     void setExternalSubtitleFontName(const QString& name);
