@@ -6,6 +6,8 @@
 #include "FrameQueue.h"
 #include "OutputProfile.h"
 
+#include "Tessarine/SubtitleText.h"
+
 #include "Pelliform/FFmpegSupport.h"
 #include "Pelliform/OY_MediaItem.h"
 
@@ -22,6 +24,8 @@ extern "C" {
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Tessarine {
 
@@ -241,6 +245,30 @@ Host::Result<void> Conversion::encodeQueued(FrameQueue& queue, const ConvertCont
     return {};
 }
 
+using SubtitleTracksRead = std::vector<std::pair<const Pelliform::OY_MediaItem*, std::shared_ptr<const SubtitleTrack>>>;
+
+// The subtitles each source item (the item, or each merged child) chooses.
+Host::Result<SubtitleTracksRead> subtitleTracksOf(const Pelliform::OY_MediaItem& item, ConvertControl& control)
+{
+    std::vector<const Pelliform::OY_MediaItem*> sources;
+    if (item.isGroup()) {
+        for (const auto& child : item.children())
+            if (child)
+                sources.push_back(child.get());
+    } else {
+        sources.push_back(&item);
+    }
+    SubtitleTracksRead read;
+    for (const Pelliform::OY_MediaItem* source : sources) {
+        auto track = subtitleTrackFor(*source, [&control] { return control.isCancelled(); });
+        if (!track)
+            return track.error();
+        if (!track->events.empty())
+            read.emplace_back(source, std::make_shared<const SubtitleTrack>(std::move(track).value()));
+    }
+    return read;
+}
+
 Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputProfile profile,
                                    ConvertControl& control, const ProgressCallback& progress,
                                    const SubtitleTrackFor& subtitles)
@@ -270,7 +298,21 @@ Host::Result<void> Conversion::run(const Pelliform::OY_MediaItem& item, OutputPr
     PipelineFormat format;
     format.hasVideo = profile.hasVideo;
     format.hasAudio = profile.hasAudio;
-    format.subtitles = subtitles; // burned in on every output, a disc's too
+    // Burned in on every output, a disc's too: unless the caller gives them,
+    // each source item's own choice, read here (a subtitle file that cannot
+    // be used fails the conversion, naming it and why).
+    format.subtitles = subtitles;
+    if (!format.subtitles && profile.hasVideo) {
+        auto tracks = subtitleTracksOf(item, control);
+        if (!tracks)
+            return control.isCancelled() ? cancelledError() : tracks.error();
+        format.subtitles = [read = std::move(tracks).value()](const Pelliform::OY_MediaItem& source) {
+            for (const auto& [known, track] : read)
+                if (known == &source)
+                    return track;
+            return std::shared_ptr<const SubtitleTrack>();
+        };
+    }
     if (profile.hasVideo) {
         const AVRational rate = outputFrameRate(profile, pipeline);
         format.frameRateNum = rate.num;

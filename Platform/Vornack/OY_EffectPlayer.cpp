@@ -499,6 +499,11 @@ void OY_EffectPlayer::setSubtitleTracks(Tessarine::SubtitleTrackFor tracks)
     m_engine->refresh();
 }
 
+QString OY_EffectPlayer::subtitleNotice() const
+{
+    return m_engine->subtitleNotice();
+}
+
 QSize OY_EffectPlayer::shownPictureSize() const
 {
     const auto item = m_engine->item();
@@ -728,12 +733,13 @@ void OY_EffectPlayer::setWatermarkType(int32_t type)
     edited();
 }
 
-void OY_EffectPlayer::setWatermarkImagePath(const QString& path)
+bool OY_EffectPlayer::setWatermarkImagePath(const QString& path)
 {
-    if (Pelliform::OY_MediaItem* item = editedItem()) {
-        item->setWatermarkImagePath(path);
-        edited();
-    }
+    Pelliform::OY_MediaItem* item = editedItem();
+    if (!item || !item->setWatermarkImagePath(path))
+        return false;
+    edited();
+    return true;
 }
 
 void OY_EffectPlayer::setTextContent(const QString& text)

@@ -15,6 +15,7 @@ extern "C" {
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -70,8 +71,11 @@ struct PlaybackEngine::Run
     }
 };
 
-struct PlaybackEngine::SoundNotice
+// What a run plays without and why, logged once per new reason.
+struct PlaybackEngine::Notice
 {
+    explicit Notice(QString logged) : logged(std::move(logged)) {}
+
     void set(const QString& text)
     {
         {
@@ -81,7 +85,7 @@ struct PlaybackEngine::SoundNotice
             current = text;
         }
         if (!text.isEmpty())
-            OY_Logger::share().logInfo(QStringLiteral("Playing without the replacement sound: %@"), text);
+            OY_Logger::share().logInfo(logged, text);
     }
     QString get() const
     {
@@ -89,13 +93,16 @@ struct PlaybackEngine::SoundNotice
         return current;
     }
 
+    const QString logged; // the log's line, %@ the reason
     mutable std::mutex mutex;
     QString current; // guarded by mutex
 };
 
 PlaybackEngine::PlaybackEngine(QObject* parent)
     : QObject(parent)
-    , m_soundNotice(std::make_shared<SoundNotice>())
+    , m_soundNotice(std::make_shared<Notice>(QStringLiteral("Playing without the replacement sound: %@")))
+    , m_subtitleNotice(std::make_shared<Notice>(QStringLiteral("Playing without the subtitles: %@")))
+    , m_subtitleCache(std::make_shared<Tessarine::SubtitleTrackCache>())
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackEngine::tick);
@@ -205,7 +212,15 @@ void PlaybackEngine::startRun(double seconds)
     options.trimmed = m_trimmed;
     options.startSeconds = seconds;
     options.edited = m_edited;
-    options.subtitles = m_subtitles;
+    std::shared_ptr<QStringList> subtitleFailures = std::make_shared<QStringList>();
+    if (m_subtitles) {
+        options.subtitles = m_subtitles;
+    } else if (m_edited && m_video) {
+        std::shared_ptr<Tessarine::ConvertControl> runControl = m_run->control;
+        options.subtitles = m_subtitleCache->lenientTracks(
+            [subtitleFailures](const QString& reason) { subtitleFailures->append(reason); },
+            [runControl] { return runControl->isCancelled(); });
+    }
     options.video = m_video;
     options.audio = m_audio;
     options.boxWidth = m_box.width();
@@ -213,16 +228,21 @@ void PlaybackEngine::startRun(double seconds)
     // The decoder reads a copy: edits on the main thread go to the next run.
     Pelliform::OY_MediaItemRef copy = m_item->clone();
     if (!m_soundFile.isEmpty() && copy->mediaInfo()) {
+        // changedAudioFile() took only a path the field holds.
         copy->mediaInfo()->bKeepOriginalAudio = 0;
-        Pelliform::writeText(copy->mediaInfo()->szReplaceAudioPath, m_soundFile);
+        (void)copy->setReplaceAudioPath(m_soundFile);
     }
     std::shared_ptr<const Pelliform::OY_MediaItem> item = copy;
-    std::shared_ptr<SoundNotice> notice = m_soundNotice;
+    if (options.subtitles && !m_subtitles)
+        m_subtitleCache->prepare(*copy); // read while the run opens its media
+    std::shared_ptr<Notice> notice = m_soundNotice;
+    std::shared_ptr<Notice> subtitleNotice = m_subtitleNotice;
     const double end = rangeEnd();
     LoadReport report = std::exchange(m_loadReport, LoadReport());
     std::shared_ptr<FrameExchange> exchange = m_run->exchange;
     std::shared_ptr<Tessarine::ConvertControl> control = m_run->control;
-    m_run->thread = std::thread([exchange, control, item, options, end, report, notice] {
+    m_run->thread = std::thread([exchange, control, item, options, end, report, notice, subtitleNotice,
+                                 subtitleFailures] {
         Pelliform::OpenLimits limits;
         limits.isCancelled = [control] { return control->isCancelled(); };
         auto opened = Tessarine::PreviewPipeline::open(*item, options, limits);
@@ -234,6 +254,9 @@ void PlaybackEngine::startRun(double seconds)
         }
         Tessarine::PreviewPipeline& pipeline = *opened.value();
         notice->set(pipeline.soundNotice());
+        // The picture plays on without subtitles that cannot be read.
+        if (!control->isCancelled())
+            subtitleNotice->set(subtitleFailures->join(QLatin1Char('\n')));
         exchange->setFrameDuration(pipeline.frameRate() > 0 ? 1.0 / pipeline.frameRate() : 0);
         exchange->setShownPicture(pipeline.shownPictureSize());
         exchange->setStreams(pipeline.hasVideo(), pipeline.hasAudio());
@@ -283,6 +306,20 @@ QSize PlaybackEngine::shownPictureSize() const
 QString PlaybackEngine::soundNotice() const
 {
     return m_soundNotice->get();
+}
+
+QString PlaybackEngine::subtitleNotice() const
+{
+    return m_subtitleNotice->get();
+}
+
+Tessarine::SubtitleTrackFor PlaybackEngine::subtitleTracks(std::function<bool()> isCancelled) const
+{
+    if (m_subtitles)
+        return m_subtitles;
+    std::shared_ptr<Notice> notice = m_subtitleNotice;
+    return m_subtitleCache->lenientTracks([notice](const QString& reason) { notice->set(reason); },
+                                          std::move(isCancelled));
 }
 
 void PlaybackEngine::endRun()

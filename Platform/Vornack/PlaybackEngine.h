@@ -14,6 +14,7 @@
 
 #include "Pelliform/OY_MediaItem.h"
 #include "Tessarine/OverlaySubtitles.h"
+#include "Tessarine/SubtitleTrackCache.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -46,9 +47,16 @@ public:
     // The source as it is instead of the edited picture.
     void setEdited(bool edited) { m_edited = edited; }
     // Subtitles burned into the edited picture from the next run on; the
-    // function is called on the decoding thread.
+    // function is called on the decoding thread. Unset: the item's own
+    // choice, read once per choice off the main thread (subtitleNotice()
+    // says why one is left out).
     void setSubtitleTracks(Tessarine::SubtitleTrackFor tracks) { m_subtitles = std::move(tracks); }
-    const Tessarine::SubtitleTrackFor& subtitleTracks() const { return m_subtitles; }
+    // What a run burns in: the set function, else the item's choice (the
+    // caller's thread waits for its read, `isCancelled` asked meanwhile).
+    Tessarine::SubtitleTrackFor subtitleTracks(std::function<bool()> isCancelled = {}) const;
+    // Why the last run shows no subtitles of the item's choice (the reader's
+    // words: file and reason); empty when it shows them or has none.
+    QString subtitleNotice() const;
     // Pixels the picture fits in; empty: its own size.
     void setBox(QSize box);
     QSize box() const { return m_box; }
@@ -124,8 +132,10 @@ private:
     SoundOutput::Shaper m_shaper;
     LoadReport m_loadReport;
     QString m_soundFile;
-    struct SoundNotice;
-    std::shared_ptr<SoundNotice> m_soundNotice; // written by the decoding thread
+    struct Notice;
+    std::shared_ptr<Notice> m_soundNotice;    // written by the decoding thread
+    std::shared_ptr<Notice> m_subtitleNotice; // written by the decoding thread
+    std::shared_ptr<Tessarine::SubtitleTrackCache> m_subtitleCache;
     const PlaybackEngine* m_leader = nullptr;
     int m_runsStarted = 0;
     int m_leaderRuns = 0; // the leader's runs when this run started

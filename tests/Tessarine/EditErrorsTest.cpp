@@ -3,6 +3,8 @@
 
 #include "Tessarine/MediaConverter.h"
 #include "Tessarine/PreviewPipeline.h"
+#include "Tessarine/SubtitleText.h"
+#include "Tessarine/SubtitleTrackCache.h"
 
 #include "Pelliform/OY_MediaItem.h"
 
@@ -19,8 +21,10 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 using Pelliform::OY_MediaItem;
 using Pelliform::OY_MediaItemRef;
@@ -136,5 +140,74 @@ TEST(EditErrors, ConversionNamesFileAndReasonWhilePreviewPlaysOn)
         EXPECT_TRUE(played.ok());
         EXPECT_EQ(pictures, 50);
         EXPECT_GT(loudest, 0.05f);
+    }
+}
+
+// A subtitle choice that cannot be used stops a conversion, naming the file
+// and the reason, with no output left; the player's reader gives the same
+// reason once and its picture comes without subtitles.
+TEST(EditErrors, UnusableSubtitlesStopTheConversionNotThePicture)
+{
+    const QString source = MediaFixtures::video({});
+    const QString scratch = TestEnvironment::makeScratchDir(QStringLiteral("subtitle-errors"));
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        const QString path = scratch + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_TRUE(TestEnvironment::writeFile(path, bytes));
+        return path;
+    };
+    struct Case
+    {
+        const char* name;
+        QString path;
+        QString named;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing file", scratch + QStringLiteral("/gone.srt"), {}, "no such file"},
+        {"over 10 MiB", write("huge.srt", QByteArray(Tessarine::kMaxSubtitleFileBytes + 1, 'a')), {},
+         "larger than 10 MiB"},
+        {"plain text named .srt", write("letter.srt", "Dear reader,\nhello.\n"), {}, "not a subtitle file"},
+        {"bytes invalid in the named set",
+         write("utf8.srt", "1\n00:00:00,100 --> 00:00:01,000\nbad \xFF\xFE\n"), QStringLiteral("UTF-8"),
+         "bytes invalid in UTF-8"},
+    };
+    int outputs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OY_MediaItemRef item = itemFor(source);
+        ASSERT_TRUE(item);
+        item->loadExternalSubtitle(c.path, c.named, {}, false);
+        ASSERT_TRUE(item->setExternalSubtitlePath(c.path));
+        item->setUseExternalSubtitle(true);
+        setSmallMp4Block(*item);
+        const QString out = scratch + QStringLiteral("/out%1.mp4").arg(++outputs);
+        Tessarine::ConvertControl control;
+        auto converted = Tessarine::MediaConverter::convert(*item, out, control, {});
+        ASSERT_FALSE(converted.ok());
+        EXPECT_TRUE(converted.error().message.startsWith(c.path + QStringLiteral(": ")))
+            << converted.error().message.toStdString();
+        EXPECT_TRUE(converted.error().message.contains(QLatin1String(c.reason)))
+            << converted.error().message.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+
+        Tessarine::SubtitleTrackCache cache;
+        QStringList reasons;
+        Tessarine::PreviewPipeline::Options options;
+        options.audio = false;
+        options.subtitles = cache.lenientTracks([&](const QString& reason) { reasons << reason; });
+        auto preview = Tessarine::PreviewPipeline::open(*item, options);
+        ASSERT_TRUE(preview) << preview.error().message.toStdString();
+        ASSERT_EQ(reasons.size(), 1);
+        EXPECT_TRUE(reasons.first().startsWith(c.path) && reasons.first().contains(QLatin1String(c.reason)))
+            << reasons.first().toStdString();
+        int pictures = 0;
+        auto played = preview.value()->run(control, [&](AVFrame*, bool isVideo, double) -> Host::Result<void> {
+            pictures += isVideo;
+            return {};
+        });
+        EXPECT_TRUE(played.ok());
+        EXPECT_EQ(pictures, 50);
+        // Asked again: the same answer, kept.
+        EXPECT_FALSE(cache.trackFor(*item).ok());
     }
 }

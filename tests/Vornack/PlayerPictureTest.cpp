@@ -9,6 +9,7 @@
 #include "fixtures/MediaFixtures.h"
 #include "support/FfmpegPictures.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -171,4 +172,60 @@ TEST(PlayerPictures, SourceViewKeepsToTheOutputsMoment)
         [&] { return FfmpegPictures::psnr(source->grab().toImage(), reference) > 35; }, kWaitMs))
         << "the source view does not show the frame at " << frameAt;
     EXPECT_TRUE(player.isPause());
+}
+
+// The item's subtitle file shows on the player's picture and its snapshot
+// alike; one that cannot be read leaves the plain picture, and the notice
+// names the file and why.
+TEST(PlayerPictures, SubtitleChoiceShowsOrSaysWhyNot)
+{
+    Vornack::Testing::useNullSound(true);
+    const QString path = MediaFixtures::video({});
+    const QImage plain = FfmpegPictures::frame(path, 1.0, QString());
+    QTemporaryDir folder;
+    const QString srt = folder.path() + QStringLiteral("/cue.srt");
+    {
+        QFile file(srt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\n00:00:00,200 --> 00:00:01,800\nSubtitle\n");
+    }
+    const QSize size(320, 240);
+    struct Case
+    {
+        const char* name;
+        QString file;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"readable", srt, true},
+        {"missing", folder.path() + QStringLiteral("/gone.srt"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pelliform::OY_MediaItemRef item = itemFor(path);
+        ASSERT_TRUE(item);
+        item->setExternalSubtitleFontSize(60);
+        ASSERT_TRUE(item->setExternalSubtitlePath(c.file));
+        item->setUseExternalSubtitle(true);
+        QWidget view;
+        view.resize(size);
+        OY_EffectPlayer player(QRectF(QPointF(0, 0), size), &view, true);
+        player.setMediaItem(item);
+        player.seekRealPlayTime(1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.getImageDisplayRegion(0).right > 0; }, kWaitMs));
+        QTest::qWait(0);
+        const QImage shown = player.effectPlayerView()->grab().toImage();
+        const QString snap = folder.path() + QStringLiteral("/%1.png").arg(QLatin1String(c.name));
+        ASSERT_TRUE(player.snapToFile(snap, 0));
+        EXPECT_GT(FfmpegPictures::psnr(QImage(snap), shown), 35);
+        if (c.shows) {
+            EXPECT_LT(FfmpegPictures::psnr(shown, plain), 30) << "no subtitle drawn";
+            EXPECT_TRUE(player.subtitleNotice().isEmpty()) << player.subtitleNotice().toStdString();
+        } else {
+            EXPECT_GT(FfmpegPictures::psnr(shown, plain), 35);
+            EXPECT_TRUE(player.subtitleNotice().startsWith(c.file)) << player.subtitleNotice().toStdString();
+            EXPECT_TRUE(player.subtitleNotice().contains(QStringLiteral("no such file")));
+        }
+        player.setMediaItem(nullptr);
+    }
 }

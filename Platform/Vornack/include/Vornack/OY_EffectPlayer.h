@@ -127,11 +127,17 @@ public:
     // what the watermark rectangle and the crop overlay refer to. Empty
     // without an item or video. Main thread.
     QSize shownPictureSize() const;
-    // Where the subtitle events burned into the output picture come from
-    // (the subtitle loader's reader); unset: none. Shown from the next
-    // picture on. Main thread.
+    // Where the subtitle events burned into the output picture come from;
+    // unset: the item's choice (its subtitle file or stream), read once per
+    // choice on a thread of the player's own. Shown from the next picture
+    // on. Main thread.
     void setSubtitleTracks(Tessarine::SubtitleTrackFor tracks);
-    // Writes the output picture at the position (format 0: PNG).
+    // Why the picture shows no subtitles of the item's choice (file and
+    // reason: unreadable, too large, not decodable); empty when it shows
+    // them or has none.
+    QString subtitleNotice() const;
+    // Writes the output picture at the position (format 0: PNG). Renders
+    // it now, so it waits for the subtitles' first read.
     bool snapToFile(const QString& path, int format);
 
     // Shows the picture at the position again (an edit or an overlay changed).
@@ -164,7 +170,8 @@ public:
     // Watermark: 0 none, 1 picture, 2 text. Turning one on over an empty
     // rectangle places it at the default place.
     void setWatermarkType(int32_t type);
-    void setWatermarkImagePath(const QString& path);
+    // False, nothing changed, for a path the item's field cannot hold.
+    bool setWatermarkImagePath(const QString& path);
     void setTextContent(const QString& text);
     void setTextFont(const QFont& font);
     void setTextFontSize(int32_t points);
