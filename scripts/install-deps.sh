@@ -37,6 +37,7 @@ PACKAGES=(
   clang  # libFuzzer for the fuzz pass of test.sh
   # fonts
   fonts-dejavu-core fonts-noto-core
+  fonts-wqy-zenhei  # Chinese and Japanese subtitles (Noto covers Cyrillic)
   fonts-cantarell fonts-comfortaa  # the menu templates ship copies with their copyright files
 )
 

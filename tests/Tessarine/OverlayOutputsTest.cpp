@@ -2,6 +2,8 @@
 
 #include "Tessarine/MediaConverter.h"
 #include "Tessarine/PreviewPipeline.h"
+#include "Tessarine/SubtitleText.h"
+#include "Tessarine/SubtitleTrackCache.h"
 
 #include "Pelliform/OY_MediaItem.h"
 #include "Pelliform/TrimSection.h"
@@ -21,6 +23,7 @@ extern "C" {
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 
 #include <cmath>
 #include <functional>
@@ -38,14 +41,54 @@ namespace {
 constexpr double kFrame = 1001.0 / 30000.0;
 const QSize kCompared(640, 360);
 
-QString clip720()
+QString clip720(const QString& subtitleCodec = {}, const QString& extension = QStringLiteral("mp4"))
 {
     MediaFixtures::VideoSpec spec;
     spec.width = 1280;
     spec.height = 720;
     spec.frameRate = QStringLiteral("30000/1001");
     spec.durationSeconds = 2.5;
+    spec.subtitleCodec = subtitleCodec; // one cue from 0.5 s to 1.5 s
+    spec.extension = extension;
     return MediaFixtures::video(spec);
+}
+
+// The one .srt of a script (a cue from 0.5 s to 2 s) in `encoding`, written
+// by iconv; empty encoding: the UTF-8 file.
+QString subtitleFile(const QString& dir, const char* name, const QString& text, const QString& encoding,
+                     const QByteArray& mark = {})
+{
+    const QString utf8 = dir + QStringLiteral("/%1.utf8.srt").arg(QLatin1String(name));
+    EXPECT_TRUE(TestEnvironment::writeFile(
+        utf8, "1\n00:00:00,500 --> 00:00:02,000\n" + text.toUtf8() + "\n\n"));
+    if (encoding.isEmpty())
+        return utf8;
+    // Bytes as iconv writes them: not through a text reader.
+    QProcess iconv;
+    iconv.start(QStringLiteral("/usr/bin/iconv"),
+                {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), encoding, utf8});
+    EXPECT_TRUE(iconv.waitForFinished(60'000));
+    EXPECT_EQ(iconv.exitCode(), 0) << iconv.readAllStandardError().toStdString();
+    const QString path = dir + QStringLiteral("/%1.srt").arg(QLatin1String(name));
+    EXPECT_TRUE(TestEnvironment::writeFile(path, mark + iconv.readAllStandardOutput()));
+    return path;
+}
+
+// The look of the hand-made track's row: large enough for a disc's 480 lines.
+void setLargeSubtitles(OY_MediaItem& item)
+{
+    item.setExternalSubtitleFontSize(60);
+    item.externalSubtitle()->nOutlineWidth = 3;
+}
+
+// The item uses a subtitle file, with the character set named as the Add
+// Subtitles panel records it.
+void chooseSubtitleFile(OY_MediaItem& item, const QString& path, const QString& encodingName)
+{
+    ASSERT_TRUE(item.loadExternalSubtitle(path, encodingName, {}, false));
+    ASSERT_TRUE(item.setExternalSubtitlePath(path));
+    item.setUseExternalSubtitle(true);
+    setLargeSubtitles(item);
 }
 
 // A picture with its own alpha: an opaque disc on a half-transparent band.
@@ -225,7 +268,15 @@ struct OverlayCase
     std::function<void(OY_MediaItem&, const QString& dir)> edit;
     std::shared_ptr<SubtitleTrack> track;
     double trimStart = 0; // media seconds; 0: no trim
+    // The subtitles are the item's own choice, read as the player and the
+    // converter read them, not `track`.
+    bool itemChooses = false;
+    std::function<QString()> source = [] { return clip720(); };
+    size_t overlays = 1; // rectangles compared
+    QString text;        // the subtitle text the item's file holds, when known
 };
+
+const QString kMixedText = QStringLiteral("Привет, こんにちは\n你好，世界");
 
 std::shared_ptr<SubtitleTrack> handMadeTrack()
 {
@@ -248,8 +299,6 @@ std::shared_ptr<SubtitleTrack> handMadeTrack()
 // rectangle's pixels differ plainly, so the overlay is there and in place.
 TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
 {
-    const QString path = clip720();
-    ASSERT_FALSE(path.isEmpty());
     const QString dir = TestEnvironment::makeScratchDir(QStringLiteral("overlay-outputs"));
     const OverlayCase cases[] = {
         {"alpha picture at opacity 60",
@@ -283,12 +332,63 @@ TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
              i.setExternalSubtitleFontSize(60);
              i.externalSubtitle()->nOutlineWidth = 3;
          },
-         handMadeTrack()},
+         handMadeTrack(), 0, false, [] { return clip720(); }, 2},
+        // The rows below read the item's subtitle choice: text in each set,
+        // named or found by its mark.
+        {"subtitles in UTF-8",
+         [](OY_MediaItem& i, const QString& d) {
+             chooseSubtitleFile(i, subtitleFile(d, "utf8", kMixedText, {}), QStringLiteral("UTF-8"));
+         },
+         nullptr, 0, true, [] { return clip720(); }, 1, kMixedText},
+        {"subtitles in UTF-16LE with a mark",
+         [](OY_MediaItem& i, const QString& d) {
+             // The absent setting's Mac OS Roman: the mark wins.
+             chooseSubtitleFile(i, subtitleFile(d, "utf16le", kMixedText, QStringLiteral("UTF-16LE"), "\xFF\xFE"),
+                                QStringLiteral("macintosh"));
+         },
+         nullptr, 0, true, [] { return clip720(); }, 1, kMixedText},
+        {"subtitles in CP1251",
+         [](OY_MediaItem& i, const QString& d) {
+             chooseSubtitleFile(i, subtitleFile(d, "cp1251", QStringLiteral("Привет, мир"), QStringLiteral("CP1251")),
+                                QStringLiteral("windows-1251"));
+         },
+         nullptr, 0, true, [] { return clip720(); }, 1, QStringLiteral("Привет, мир")},
+        {"subtitles in Shift_JIS",
+         [](OY_MediaItem& i, const QString& d) {
+             chooseSubtitleFile(i, subtitleFile(d, "sjis", QStringLiteral("こんにちは世界"), QStringLiteral("SHIFT_JIS")),
+                                QStringLiteral("Shift_JIS"));
+         },
+         nullptr, 0, true, [] { return clip720(); }, 1, QStringLiteral("こんにちは世界")},
+        {"subtitles in GB18030",
+         [](OY_MediaItem& i, const QString& d) {
+             chooseSubtitleFile(i, subtitleFile(d, "gb18030", QStringLiteral("你好，世界"), QStringLiteral("GB18030")),
+                                QStringLiteral("GB18030"));
+         },
+         nullptr, 0, true, [] { return clip720(); }, 1, QStringLiteral("你好，世界")},
+        {"subtitles from an .ass",
+         [](OY_MediaItem& i, const QString& d) {
+             const QString ass = d + QStringLiteral("/cues.ass");
+             ASSERT_TRUE(TestEnvironment::writeFile(
+                 ass, "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
+                      "MarginL, MarginR, MarginV, Effect, Text\n"
+                      "Dialogue: 0,0:00:00.50,0:00:02.00,Default,,0,0,0,,{\\b1}Zwei{\\b0}\\NZeilen\n"));
+             chooseSubtitleFile(i, ass, {});
+         },
+         nullptr, 0, true, [] { return clip720(); }, 1, QStringLiteral("Zwei\nZeilen")},
+        {"subtitle stream of an MKV",
+         [](OY_MediaItem& i, const QString&) {
+             i.setIndexOfSelectedSubtitle(0);
+             setLargeSubtitles(i);
+         },
+         nullptr, 0, true, [] { return clip720(QStringLiteral("srt"), QStringLiteral("mkv")); }, 1,
+         QStringLiteral("Hello")},
     };
     const double mediaSeconds = 30 * kFrame; // on a frame: every output has it
     for (const OverlayCase& c : cases) {
         SCOPED_TRACE(c.name);
-        OY_MediaItemRef item = MediaItems::itemFor(path);
+        const QString source = c.source();
+        ASSERT_FALSE(source.isEmpty());
+        OY_MediaItemRef item = MediaItems::itemFor(source);
         ASSERT_TRUE(item);
         c.edit(*item, dir);
         if (c.trimStart > 0) {
@@ -296,10 +396,22 @@ TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
             item->addTrimSectionStart(c.trimStart, 2.0);
         }
         const double outputSeconds = mediaSeconds - c.trimStart;
-        const std::shared_ptr<SubtitleTrack> track = c.track;
-        const Tessarine::SubtitleTrackFor tracks = [track](const OY_MediaItem&) {
+        std::shared_ptr<SubtitleTrack> track = c.track;
+        Tessarine::SubtitleTrackFor tracks = [track](const OY_MediaItem&) {
             return std::shared_ptr<const SubtitleTrack>(track);
         };
+        // As the player reads the choice (and snapToFile: waits for it).
+        Tessarine::SubtitleTrackCache playerCache;
+        if (c.itemChooses) {
+            auto read = Tessarine::subtitleTrackFor(*item);
+            ASSERT_TRUE(read) << read.error().message.toStdString();
+            track = std::make_shared<SubtitleTrack>(std::move(read).value());
+            ASSERT_FALSE(track->events.empty());
+            if (!c.text.isEmpty())
+                EXPECT_EQ(track->events.front().text, c.text); // decoded to the original
+            tracks = playerCache.lenientTracks(
+                [](const QString& reason) { ADD_FAILURE() << reason.toStdString(); });
+        }
 
         const QImage preview = compared(previewPicture(*item, outputSeconds + 0.005, tracks));
         ASSERT_FALSE(preview.isNull());
@@ -309,7 +421,7 @@ TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
 
         const QSize shown = Tessarine::PreviewPipeline::shownPictureSize(*item);
         const std::vector<OverlayRect> rects = overlayRects(*item, shown, mediaSeconds, track);
-        ASSERT_EQ(rects.size(), track ? 2u : 1u);
+        ASSERT_EQ(rects.size(), c.overlays);
 
         for (const bool dvd : {false, true}) {
             SCOPED_TRACE(dvd ? "dvd" : "mp4");
@@ -317,7 +429,9 @@ TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
             dvd ? setNtscDvdBlock(*converted) : setMp4Block(*converted);
             const QString out = dir + QStringLiteral("/%1.%2").arg(c.name, dvd ? "mpg" : "mp4");
             Tessarine::ConvertControl control;
-            auto result = Tessarine::MediaConverter::convert(*converted, out, control, {}, tracks);
+            // The item's own choice is the converter's to read.
+            auto result = c.itemChooses ? Tessarine::MediaConverter::convert(*converted, out, control, {})
+                                        : Tessarine::MediaConverter::convert(*converted, out, control, {}, tracks);
             ASSERT_TRUE(result) << result.error().message.toStdString();
             // By number: seeking in a program stream lands a few frames off.
             const int number = int(std::lround(outputSeconds / kFrame));
@@ -336,9 +450,11 @@ TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
                 const double inside = psnrIn(preview, frame, rect);
                 const double control = psnrIn(without, frame, rect);
                 // Text on a disc is drawn anew at 480 lines and its outlined
-                // edges ring in MPEG-2: about 28 dB, near what the preview's
-                // own picture scores once encoded to the disc's format.
-                EXPECT_GE(inside, dvd && isText ? 27 : 30);
+                // edges ring in MPEG-2: 26.5 to 31 dB (dense Han strokes and
+                // short words lowest), near what the preview's own picture
+                // scores once encoded to the disc's format; a missing or
+                // misplaced overlay scores 8 dB lower still (below).
+                EXPECT_GE(inside, dvd && isText ? 26 : 30);
                 EXPECT_LT(control, inside - 8) << "inside " << inside;
             }
         }
