@@ -261,8 +261,9 @@ TEST(OverlayComposer, UnreadablePicturesAreClearErrors)
         const char* name;
         QString path;
     };
-    // A path the field cannot hold whole is cut when stored: refused, not
-    // opened as the shorter name.
+    // A path the field cannot hold whole (the setter refuses it; a project
+    // written elsewhere may still hold a full field): refused, not opened
+    // as the shorter name.
     const QString cut = dir + QLatin1Char('/') + QString(1100, QLatin1Char('a'));
     const Case cases[] = {{"missing", dir + QStringLiteral("/none.png")},
                           {"garbage", garbage},
@@ -272,6 +273,8 @@ TEST(OverlayComposer, UnreadablePicturesAreClearErrors)
         SCOPED_TRACE(c.name);
         auto item = blankItem();
         setPictureWatermark(*item, c.path, {0, 0, 100, 100}, 100);
+        if (item->watermarkImagePath() != c.path)
+            Pelliform::writeText(item->watermarkEffect()->szImagePath, c.path); // cut to the field
         auto strict = OverlayComposer::make(*item, fullFrame({640, 480}, {640, 480}), nullptr);
         ASSERT_FALSE(strict);
         const QString stored = item->watermarkImagePath();
