@@ -147,10 +147,12 @@ SubtitleTrackCache::trackFor(const Pelliform::OY_MediaItem& item, const std::fun
 void SubtitleTrackCache::prepare(const Pelliform::OY_MediaItem& item)
 {
     const QString key = choiceKey(item);
-    if (key.isEmpty() || m_state->closing)
+    if (key.isEmpty())
         return;
     std::lock_guard lock(m_state->mutex);
-    m_state->start(key, item);
+    // Under the lock: close() takes every reader started before it.
+    if (!m_state->closing)
+        m_state->start(key, item);
 }
 
 SubtitleTrackFor SubtitleTrackCache::lenientTracks(std::function<void(const QString& reason)> failed,
