@@ -167,9 +167,9 @@ void setGuid(OY_MediaItem& item, const QString& guid)
 } // namespace
 
 // Per effect (and the enhancement): the preview at a time is ffmpeg's frame
-// there through the same filters, and the preview played to that time and
-// the MP4 save's frame there agree with it.
-TEST(Effects, PreviewSeekPlayAndMp4ReachTheSameFrame)
+// there through the same filters, and the preview played to that time, the
+// MP4 save's frame and the NTSC DVD's frame there agree with it.
+TEST(Effects, PreviewSeekPlayMp4AndDvdReachTheSameFrame)
 {
     const QString path = hdClip();
     ASSERT_FALSE(path.isEmpty());
@@ -221,6 +221,24 @@ TEST(Effects, PreviewSeekPlayAndMp4ReachTheSameFrame)
         // ffmpeg gives the first frame at or after the time.
         const QImage saved = compared(FfmpegPictures::frame(out, kOutputTime - 0.01));
         EXPECT_GE(FfmpegPictures::psnr(seeked, saved), 30);
+
+        // The NTSC DVD, by frame number (seeking in a program stream lands a
+        // few frames off), on luma (the disc's 4:2:0 colour is its format).
+        setNtscDvdBlock(*item);
+        const QString dvd = outputPath(QStringLiteral("effect.mpg"));
+        result = convert(*item, dvd);
+        ASSERT_TRUE(result.ok()) << result.error().toString().toStdString();
+        const int number = int(std::lround(kOutputTime * 30000.0 / 1001.0));
+        const QImage disc =
+            compared(FfmpegPictures::frame(dvd, -1, QStringLiteral("select=eq(n\\,%1)").arg(number)));
+        EXPECT_GE(FfmpegPictures::lumaPsnr(seeked, disc), 30);
+        // Where the effect shows in luma at all, the disc is clearly nearer
+        // the edited picture than the unedited one.
+        const double effectSize = FfmpegPictures::lumaPsnr(compared(unedited), seeked);
+        if (effectSize < 30)
+            EXPECT_LT(FfmpegPictures::lumaPsnr(compared(unedited), disc),
+                      FfmpegPictures::lumaPsnr(seeked, disc) - 3)
+                << "the disc lacks the effect";
     }
 }
 

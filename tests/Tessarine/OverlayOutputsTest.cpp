@@ -186,32 +186,9 @@ QImage compared(const QImage& picture)
     return picture.scaled(kCompared, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// PSNR of the pictures' luma (BT.601 weights), in dB: a DVD keeps less
-// colour detail (4:2:0 of 720 x 480) than the compared size shows, so the
-// colour channels would measure the disc's format, not the overlay.
-double lumaPsnr(const QImage& a, const QImage& b)
-{
-    if (a.isNull() || a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
-            const double d = luma(p[col]) - luma(q[col]);
-            sum += d * d;
-        }
-    }
-    const double mse = sum / (double(x.width()) * x.height());
-    return mse <= 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 double psnrIn(const QImage& a, const QImage& b, const QRect& rect)
 {
-    return lumaPsnr(a.copy(rect), b.copy(rect));
+    return FfmpegPictures::lumaPsnr(a.copy(rect), b.copy(rect));
 }
 
 QRect paintedBox(const QImage& canvas)
@@ -438,7 +415,7 @@ TEST(OverlayOutputs, PreviewMp4AndDvdShowTheSameOverlay)
             const QImage frame =
                 compared(FfmpegPictures::frame(out, -1, QStringLiteral("select=eq(n\\,%1)").arg(number)));
             ASSERT_FALSE(frame.isNull());
-            EXPECT_GE(lumaPsnr(preview, frame), 30);
+            EXPECT_GE(FfmpegPictures::lumaPsnr(preview, frame), 30);
             for (const auto& [rect, isText] : rects) {
                 SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
                                  .arg(rect.x())

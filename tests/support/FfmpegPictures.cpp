@@ -54,6 +54,26 @@ QImage picture(const QString& path)
     return frame(path, -1);
 }
 
+double lumaPsnr(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    const auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const double d = luma(p[col]) - luma(q[col]);
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (double(x.width()) * x.height());
+    return mse <= 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 double psnr(const QImage& a, const QImage& b)
 {
     if (a.isNull() || a.size() != b.size())

@@ -19,6 +19,10 @@ QImage picture(const QString& path);
 // Peak signal-to-noise ratio over the colour channels, in dB; -1 when the
 // sizes differ, 100 for identical pictures.
 double psnr(const QImage& a, const QImage& b);
+// The same over luma only (BT.601 weights): a DVD keeps less colour detail
+// (4:2:0 of 720 x 480) than a compared size shows, so the colour channels
+// would measure the disc's format rather than the picture.
+double lumaPsnr(const QImage& a, const QImage& b);
 
 // Runs /usr/bin/ffmpeg -nostdin -v error -y with args; false with a failure
 // reported.
