@@ -4,32 +4,10 @@
 #include "Pelliform/VideoFrameReader.h"
 #include "Quillon/OY_Logger.h"
 
-#include <QImageReader>
 
 #include <cmath>
 
 namespace Lumivane {
-
-namespace {
-
-// Pictures of menu elements are decoded within this budget (megabytes), so a
-// hostile file cannot exhaust memory.
-constexpr int kPictureAllocationLimitMB = 256;
-
-QImage loadPicture(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAllocationLimit(kPictureAllocationLimitMB);
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        OY_Logger::share().logError(QStringLiteral("Menu element: cannot load picture %@ (%@)"), path,
-                                    reader.errorString());
-        return {};
-    }
-    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-} // namespace
 
 HXQTMenuElement::HXQTMenuElement(const QString& path, Type type) : HXMenuElementBase(type), m_path(path)
 {
@@ -72,7 +50,7 @@ QImage HXQTMenuElement::sourcePicture()
     case Picture:
         if (!m_pictureLoaded) {
             m_pictureLoaded = true;
-            m_theImage = loadPicture(m_path);
+            m_theImage = loadMenuPicture(m_path);
         }
         return m_theImage;
     case Video: {

@@ -1,7 +1,9 @@
 #include "Lumivane/PictureHelpers.h"
 
 #include "Host/Geometry.h"
+#include "Quillon/OY_Logger.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -11,6 +13,9 @@ namespace Lumivane {
 
 namespace {
 
+// Menu pictures are decoded within this budget (megabytes).
+constexpr int kMenuPictureAllocationLimitMB = 256;
+
 bool isDrawableSize(const QSizeF& size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 &&
@@ -18,6 +23,18 @@ bool isDrawableSize(const QSizeF& size)
 }
 
 } // namespace
+
+QImage loadMenuPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAllocationLimit(kMenuPictureAllocationLimitMB);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        OY_Logger::share().logError(QStringLiteral("Menu picture: cannot load %@ (%@)"), path, reader.errorString());
+        return {};
+    }
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 QRectF aspectFitRect(const QSizeF& picture, const QSizeF& canvas)
 {

@@ -3,15 +3,12 @@
 #include "DiscModel.h"
 #include "JobFile.h"
 
+#include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
 #include "BrennowCode/MenuModelBuilder.h"
-#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/ToolFunction.h"
-
-#include "Trennic/MenuPage.h"
-#include "Trennic/MenuPageKeys.h"
 
 #include <QFileInfo>
 
@@ -24,33 +21,6 @@ QString projectTitleName(const MediaNodeRef& node, int index)
     const QString name = node->iFlag_() == MediaNode::KindSlideshow ? node->strSlideName_()
                                                                     : QFileInfo(node->filePath()).fileName();
     return QStringLiteral("project title %1 (%2)").arg(index + 1).arg(name);
-}
-
-// The Burn page's disc without menus: one title page with a frame per title.
-Trennic::DVDMenuInfoRef menulessProjectInfo(const Host::Array& nodes, qint32 ratioType)
-{
-    Trennic::DVDMenuInfoRef info = Trennic::DVDMenuInfo::make();
-    info->setBNoMenu(true);
-    info->setRatioType(ratioType);
-    Host::Array frames = Host::Array::make();
-    for (const MediaNodeRef& node : mediaNodesOf(nodes)) {
-        Host::Dictionary frame = Host::Dictionary::make();
-        if (node->iFlag_() == MediaNode::KindVideo) {
-            frame.setValue(Trennic::menu_itemVideo, Host::fromObject(node->mediaItem()));
-        } else if (node->iFlag_() == MediaNode::KindSlideshow) {
-            frame.setValue(Trennic::menu_itemSlideshow,
-                           QVariant::fromValue(MenuSlides::menuSlides(node->arrSlide())));
-            frame.setValue(Trennic::menu_itemSlideMusic, QVariant::fromValue(node->dicSlideMusic()));
-        }
-        frame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(node));
-        frames.append(QVariant::fromValue(frame));
-    }
-    Trennic::MenuPageRef page = Trennic::MenuPage::make();
-    page->setFrames(frames);
-    Host::Array pages = Host::Array::make();
-    pages.append(Host::fromObject(page));
-    info->setTitlePages(pages);
-    return info;
 }
 
 } // namespace
@@ -118,7 +88,7 @@ Host::Result<ProjectDisc> openProject(const QString& packagePath)
 
     const Trennic::DVDMenuInfoRef stored = document.dvdMenuInfo();
     if (!stored || stored->bNoMenu()) {
-        disc.menu = menulessProjectInfo(nodes, stored ? stored->ratioType() : 0);
+        disc.menu = BurnJobModel::menulessInfo(nodes, stored ? stored->ratioType() : 0);
         return disc;
     }
     // As the menu step does when it first shows a package's menu.

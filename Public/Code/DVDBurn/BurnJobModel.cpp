@@ -1,5 +1,7 @@
 #include "BrennowCode/BurnJobModel.h"
 
+#include "BrennowCode/MenuSlides.h"
+
 #include "Trennic/MenuPageKeys.h"
 
 namespace BurnJobModel {
@@ -173,6 +175,33 @@ void processMergeItems(DVDMenuInfo& menuInfo)
     for (int i = 0; pages && i < pages.count(); ++i)
         if (const MenuPageRef page = pageAt(pages, i))
             forEachElement(*page, linkGroup);
+}
+
+DVDMenuInfoRef menulessInfo(const Host::Array& nodes, qint32 ratioType)
+{
+    DVDMenuInfoRef info = DVDMenuInfo::make();
+    info->setBNoMenu(true);
+    info->setRatioType(ratioType);
+    Host::Array frames = Host::Array::make();
+    for (const MediaNodeRef& node : mediaNodesOf(nodes)) {
+        Host::Dictionary frame = Host::Dictionary::make();
+        if (node->iFlag_() == MediaNode::KindVideo) {
+            frame.setValue(Trennic::menu_itemVideo, Host::fromObject(node->mediaItem()));
+        } else if (node->iFlag_() == MediaNode::KindSlideshow) {
+            // The menu model holds the slides' plain form (MenuSlides.h).
+            frame.setValue(Trennic::menu_itemSlideshow,
+                           QVariant::fromValue(MenuSlides::menuSlides(node->arrSlide())));
+            frame.setValue(Trennic::menu_itemSlideMusic, QVariant::fromValue(node->dicSlideMusic()));
+        }
+        frame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(node));
+        frames.append(QVariant::fromValue(frame));
+    }
+    MenuPageRef page = MenuPage::make();
+    page->setFrames(frames);
+    Host::Array pages = Host::Array::make();
+    pages.append(Host::fromObject(page));
+    info->setTitlePages(pages);
+    return info;
 }
 
 } // namespace BurnJobModel

@@ -1,10 +1,10 @@
 #include "BrennowCode/BurnViewCtrl.h"
 
+#include "BrennowCode/BurnJobModel.h"
 #include "BrennowCode/BurnPreflight.h"
 #include "BrennowCode/BurnProgressWndCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MediaNodeManager.h"
-#include "BrennowCode/MenuSlides.h"
 #include "BrennowCode/ToolFunction.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
 #include "Foundation/ShellLook.h"
@@ -730,28 +730,7 @@ bool BurnViewCtrl::checkSpace(double estimateMB)
 Trennic::DVDMenuInfoRef BurnViewCtrl::buildMenulessInfo(qint32 ratioType)
 {
     _dvdMenuInfo.reset();
-    Trennic::DVDMenuInfoRef info = Trennic::DVDMenuInfo::make();
-    info->setBNoMenu(true);
-    info->setRatioType(ratioType);
-    Host::Array frames = Host::Array::make();
-    for (const MediaNodeRef& node : mediaNodesOf(nodeManager().arrFile_())) {
-        Host::Dictionary frame = Host::Dictionary::make();
-        if (node->iFlag_() == 1) {
-            frame.setValue(Trennic::menu_itemVideo, Host::fromObject(node->mediaItem()));
-        } else if (node->iFlag_() == 2) {
-            // The menu model holds the slides' plain form (MenuSlides.h).
-            frame.setValue(Trennic::menu_itemSlideshow,
-                           QVariant::fromValue(MenuSlides::menuSlides(node->arrSlide())));
-            frame.setValue(Trennic::menu_itemSlideMusic, QVariant::fromValue(node->dicSlideMusic()));
-        }
-        frame.setValue(Trennic::menu_itemUserObject, mediaNodeValue(node));
-        frames.append(QVariant::fromValue(frame));
-    }
-    Trennic::MenuPageRef page = Trennic::MenuPage::make();
-    page->setFrames(frames);
-    Host::Array pages = Host::Array::make();
-    pages.append(Host::fromObject(page));
-    info->setTitlePages(pages);
+    Trennic::DVDMenuInfoRef info = BurnJobModel::menulessInfo(nodeManager().arrFile_(), ratioType);
     ZRTGaCollectManager::collectBurnTarget(QStringLiteral("AspectRatioType"),
                                            ratioType == 1 ? QStringLiteral("43") : QStringLiteral("169"));
     _dvdMenuInfo = info;

@@ -7,32 +7,14 @@
 
 #include "Lumivane/PictureHelpers.h"
 #include "Pelliform/OY_MediaItem.h"
-#include "Quillon/OY_Logger.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cmath>
 
 namespace MenuPageImage {
 
 namespace {
-
-// The budget the menu renderer decodes its pictures within (megabytes).
-constexpr int kFramePictureLimitMB = 256;
-
-QImage loadFramePicture(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAllocationLimit(kFramePictureLimitMB);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        OY_Logger::share().logError(QStringLiteral("Menu frame: cannot load picture %@ (%@)"), path,
-                                    reader.errorString());
-        return {};
-    }
-    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 bool isFrameFileThere(const QString& path)
 {
@@ -93,7 +75,7 @@ QImage getFrameCoreImage(const Host::Dictionary& frame)
         candidate = still;
     }
     if (!candidate.isEmpty())
-        return loadFramePicture(candidate);
+        return Lumivane::loadMenuPicture(candidate);
     return cover;
 }
 

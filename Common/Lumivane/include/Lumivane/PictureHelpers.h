@@ -13,8 +13,14 @@
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 namespace Lumivane {
+
+// A menu picture (an element's, a frame's) read as the renderer reads it:
+// within a decoding budget, so a hostile file cannot exhaust memory, and
+// premultiplied. Null, logged with the reader's reason, when it cannot be read.
+QImage loadMenuPicture(const QString& path);
 
 // Where a picture of `picture` size is drawn on a canvas of `canvas` size so
 // that it fills the canvas in one direction, keeps its shape and is centred:

@@ -37,4 +37,9 @@ MediaNodeRef groupOf(const Host::Dictionary& element);
 // media items of the group's children in order.
 void processMergeItems(Trennic::DVDMenuInfo& menuInfo);
 
+// The model of a disc without menus: one page whose frames are the titles in
+// order (a video's media item, a slideshow's slides and music), each with its
+// node; ratioType 0 is 16:9, 1 is 4:3.
+Trennic::DVDMenuInfoRef menulessInfo(const Host::Array& nodes, qint32 ratioType);
+
 } // namespace BurnJobModel
