@@ -92,6 +92,10 @@ void drawFocusRing(QPainter& painter, const QRectF& rect)
     painter.setPen(QPen(accentColor(), 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    // A light line inside the accent one, so the ring shows on an accent
+    // (green) face too.
+    painter.setPen(QPen(QColor(255, 255, 255, 210), 1.0));
+    painter.drawRoundedRect(rect.adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
     painter.restore();
 }
 
