@@ -15,6 +15,13 @@ brennow_add_gtest(CodeShellProcessTests
   X11)
 add_dependencies(CodeShellProcessTests Brennow)
 
+# Where the main window's sheets open (a window manager-free X server keeps
+# the positions asked for).
+brennow_add_gtest(CodeShellSheetTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShellSheetTest.cpp
+  LIBS BrennowCode Foundation Host Qt6::Test
+  X11)
+
 # Leaving the program: the save question, signals, the recovery copy. The
 # driver is the program's own start-up with a scripted user.
 add_executable(shell-quit-driver ${CMAKE_CURRENT_LIST_DIR}/ShellQuitDriver.cpp)

@@ -42,6 +42,35 @@ constexpr int kToolWindowDelayMs = 200;
 // The promotion check waits until the window has settled.
 constexpr int kPromotionDelayMs = 2000;
 constexpr QSize kPremiumButtonSize(96, 28);
+// Sheets drop from just under the 40-point header.
+constexpr int kSheetTop = 38;
+
+// Places every window-modal dialog of the main window, whoever opens it, as
+// it is shown: centred across the window, its top under the header.
+class SheetPlacer : public QObject
+{
+public:
+    explicit SheetPlacer(QWidget* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* sheet = static_cast<QWidget*>(watched);
+        if (!sheet->isWindow() || sheet->windowModality() != Qt::WindowModal || !sheet->parentWidget()
+            || sheet->parentWidget()->window() != m_mainWindow)
+            return false;
+        sheet->move(MainWindowCtrl::sheetTopLeft(m_mainWindow->geometry(), sheet->frameGeometry().size()));
+        return false;
+    }
+
+private:
+    QWidget* m_mainWindow;
+};
 
 // The tab bar with the selected tab underlined in the accent colour.
 class MainToolBar : public HXToolBar
@@ -96,6 +125,12 @@ MainWindowCtrl::MainWindowCtrl(QWidget* parent)
     gotoSourceView();
     sceneMadeOnce(_dvdMenuViewCtrl, &makeMenuScene);
     showAdvertisement();
+    new SheetPlacer(this);
+}
+
+QPoint MainWindowCtrl::sheetTopLeft(const QRect& window, const QSize& sheet)
+{
+    return {window.x() + (window.width() - sheet.width()) / 2, window.y() + kSheetTop};
 }
 
 void MainWindowCtrl::showAdvertisement()
