@@ -235,11 +235,25 @@ void AppDelegate::mainWindowCreated()
 
 void AppDelegate::runCrashReportClient()
 {
-    // No report is sent anywhere: a fatal signal leaves one line in the log.
+    // Here only the catching: a fatal signal leaves a report in the crash
+    // folder and a line in the log. The application library sends the
+    // reports of earlier runs once it is loaded (CrashReportClient).
     const Host::Bundle& bundle = Host::Bundle::mainBundle();
-    const QString prefix = QStringLiteral("ERROR %1 %2 will quit after a system exception: signal")
-                               .arg(bundle.bundleName(), bundle.infoString(QStringLiteral("CFBundleVersion")));
-    ProcessSignals::installFatalSignalHandlers(Quillon::logPath(), prefix);
+    ProcessSignals::FatalSignalReport report;
+    report.applicationName = bundle.bundleName();
+    report.version = bundle.infoString(QStringLiteral("CFBundleVersion"));
+    report.logPath = Quillon::logPath();
+    report.linePrefix = QStringLiteral("ERROR %1 %2 will quit after a system exception: signal")
+                            .arg(report.applicationName, report.version);
+    const QString folder = ProcessSignals::crashReportFolder();
+    // Reports hold the paths of the user's files: for the user's eyes only.
+    if (QDir().mkpath(folder) && QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ExeOwner))
+        report.reportFolder = folder;
+    else
+        OY_Logger::share().logError(QStringLiteral("No crash report folder at %@: a crash leaves only its log line"),
+                                    folder);
+    ProcessSignals::installFatalSignalHandlers(report);
 }
 
 void AppDelegate::handleArgumentsFromLaterStart(const QStringList& arguments)
