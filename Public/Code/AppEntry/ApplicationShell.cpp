@@ -3,6 +3,7 @@
 
 #include "BrennowCode/ApplicationShell.h"
 
+#include "BrennowCode/CrashReportClient.h"
 #include "BrennowCode/MainMenu.h"
 #include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/PJDocument.h"
@@ -94,6 +95,8 @@ public:
         Host::UserDefaults::standardUserDefaults().setObject(
             Host::Bundle::mainBundle().objectForInfoDictionaryKey(QStringLiteral("PID")),
             QStringLiteral("FirstStartPID"));
+        // The reports of earlier runs; the catching itself began with the delegate.
+        CrashReportClient::runAtStartup();
         QVComponentManager::share().autoSaveUpdateReserveHelp();
         ZRTGaCollectManager::collectAppStart();
     }
