@@ -195,7 +195,7 @@ TEST_F(ShellProcess, AProjectGivenAtLaunchOpensWithoutTheGuide)
     EXPECT_FALSE(app->readAllStandardOutput().contains("first-paint")); // the guide never drew
 }
 
-TEST_F(ShellProcess, AFatalSignalLeavesALogLineAndStillKills)
+TEST_F(ShellProcess, AFatalSignalLeavesALogLineAndAReportThatTheNextStartKeeps)
 {
     QProcess* app = start();
     ASSERT_TRUE(waitForGuide(app)) << app->readAllStandardError().toStdString();
@@ -204,6 +204,19 @@ TEST_F(ShellProcess, AFatalSignalLeavesALogLineAndStillKills)
     EXPECT_EQ(app->exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(logText().contains(QStringLiteral("Brennow 0.1.0 will quit after a system exception: signal 11")))
         << logText().toStdString();
+    const QDir crashes(m_home + QStringLiteral("/state/Orvantic/Logs/Crashes"));
+    const QStringList reports = crashes.entryList({QStringLiteral("*.crash")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(TestEnvironment::readFile(crashes.filePath(reports.first())).contains("Signal: 11 (SIGSEGV)"));
+
+    // As shipped no crash database is named: the report stays where it is.
+    m_output.clear();
+    QProcess* next = start();
+    ASSERT_TRUE(waitForGuide(next)) << next->readAllStandardError().toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return logText().contains(QStringLiteral("1 crash report(s) kept in")); },
+                                   kStartWaitMs))
+        << logText().toStdString();
+    EXPECT_EQ(crashes.entryList({QStringLiteral("*.crash")}, QDir::Files), reports);
 }
 
 TEST_F(ShellProcess, TheExecutableMapsNeitherTheMediaLibrariesNorTheApplicationLibrary)
