@@ -46,10 +46,12 @@ protected:
     static std::optional<std::pair<int, int>> runRound(CrashReportClient& client)
     {
         std::optional<std::pair<int, int>> result;
-        QObject::connect(&client, &CrashReportClient::finished, &client,
-                         [&result](int sent, int kept) { result = std::make_pair(sent, kept); });
+        const QMetaObject::Connection connection = QObject::connect(
+            &client, &CrashReportClient::finished, &client,
+            [&result](int sent, int kept) { result = std::make_pair(sent, kept); });
         client.handlePendingReports();
         TestEnvironment::processEventsUntil([&] { return result.has_value(); }, 30000);
+        QObject::disconnect(connection);
         return result;
     }
 

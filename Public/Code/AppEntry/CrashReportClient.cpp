@@ -95,8 +95,12 @@ CrashReportClient::CrashReportClient(const Config& config, QObject* parent)
 {
 }
 
-// The queue finishes its tasks first; their hops back find this object gone.
-CrashReportClient::~CrashReportClient() = default;
+CrashReportClient::~CrashReportClient()
+{
+    // An answer must not reach a half-destroyed client. The queue then
+    // finishes its tasks; their hops back find this object gone.
+    delete m_client;
+}
 
 bool CrashReportClient::isSendingAllowed() const
 {
