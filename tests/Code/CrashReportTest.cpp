@@ -30,7 +30,8 @@ protected:
         root = TestEnvironment::makeScratchDir(
             QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name()));
         // Where the program's logs folder lies for a child whose state home is root/state.
-        logs = root + QStringLiteral("/state/") + Host::Bundle::mainBundle().brandName() + QStringLiteral("/Logs");
+        logs = root + QStringLiteral("/state/") + Host::Bundle::mainBundle().brandName() +
+               QStringLiteral("/Logs");
         crashes = logs + QStringLiteral("/Crashes");
         defaults = std::make_unique<Host::UserDefaults>(root + QStringLiteral("/defaults.ini"));
     }
@@ -38,7 +39,9 @@ protected:
     CrashReportClient::Config config(const QUrl& url, bool consent)
     {
         defaults->setBool(consent, GaCollectManager::kConsentKey);
-        return {url, crashes, {logs + QStringLiteral("/Brennow.txt"), logs + QStringLiteral("/Quillon/Brennow.txt")},
+        return {url,
+                crashes,
+                {logs + QStringLiteral("/Brennow.txt"), logs + QStringLiteral("/Quillon/Brennow.txt")},
                 defaults.get()};
     }
 
@@ -46,9 +49,9 @@ protected:
     static std::optional<std::pair<int, int>> runRound(CrashReportClient& client)
     {
         std::optional<std::pair<int, int>> result;
-        const QMetaObject::Connection connection = QObject::connect(
-            &client, &CrashReportClient::finished, &client,
-            [&result](int sent, int kept) { result = std::make_pair(sent, kept); });
+        const QMetaObject::Connection connection =
+            QObject::connect(&client, &CrashReportClient::finished, &client,
+                             [&result](int sent, int kept) { result = std::make_pair(sent, kept); });
         client.handlePendingReports();
         TestEnvironment::processEventsUntil([&] { return result.has_value(); }, 30000);
         QObject::disconnect(connection);
@@ -67,7 +70,8 @@ protected:
         const QDateTime start = QDateTime::currentDateTime().addDays(-1);
         for (int i = 0; i < count; ++i) {
             const QString path = crashes + QStringLiteral("/r%1.crash").arg(i, 2, 10, QLatin1Char('0'));
-            ASSERT_TRUE(TestEnvironment::writeFile(path, "Signal: 11 (SIGSEGV)\nreport " + QByteArray::number(i)));
+            ASSERT_TRUE(
+                TestEnvironment::writeFile(path, "Signal: 11 (SIGSEGV)\nreport " + QByteArray::number(i)));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             // Newest by time of the crash, whatever the names say.
@@ -96,7 +100,8 @@ TEST_F(CrashReports, ASegfaultLeavesOnePrivateReportThatTheNextStartSendsWithBot
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crash-report-driver"), {QStringLiteral("segv")});
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crash-report-driver"),
+                {QStringLiteral("segv")});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(child.exitCode(), SIGSEGV);
@@ -110,14 +115,16 @@ TEST_F(CrashReports, ASegfaultLeavesOnePrivateReportThatTheNextStartSendsWithBot
     const Host::Bundle& bundle = Host::Bundle::mainBundle();
     EXPECT_TRUE(text.contains(QStringLiteral("Signal: 11 (SIGSEGV)"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Application: ") + bundle.bundleName())) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("Version: ") + bundle.infoString(QStringLiteral("CFBundleVersion"))));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Version: ") + bundle.infoString(QStringLiteral("CFBundleVersion"))));
     EXPECT_TRUE(text.contains(QStringLiteral("(crashReportDriverFault+"))) << qPrintable(text);
     const QByteArray log = TestEnvironment::readFile(logs + QStringLiteral("/Brennow.txt"));
     EXPECT_TRUE(log.contains("will quit after a system exception: signal 11 (SIGSEGV)")) << log.constData();
 
     // The next start, with a database and consent.
     ASSERT_TRUE(QDir().mkpath(logs + QStringLiteral("/Quillon")));
-    ASSERT_TRUE(TestEnvironment::writeFile(logs + QStringLiteral("/Quillon/Brennow.txt"), "a line before the log opened\n"));
+    ASSERT_TRUE(TestEnvironment::writeFile(logs + QStringLiteral("/Quillon/Brennow.txt"),
+                                           "a line before the log opened\n"));
     CrashReportClient client(config(server.url(QStringLiteral("/crashes")), true));
     EXPECT_EQ(runRound(client), std::make_pair(1, 0));
     ASSERT_EQ(server.requests().size(), 1);
@@ -145,7 +152,8 @@ TEST_F(CrashReports, WithoutAddressOrConsentNothingIsSentAndTheNewestTenStay)
     const Case cases[] = {
         {"no address", QUrl(), true},
         {"no consent", server.url(QStringLiteral("/crashes")), false},
-        {"plain http", QUrl(QStringLiteral("http://") + server.hostAndPort() + QStringLiteral("/crashes")), true},
+        {"plain http", QUrl(QStringLiteral("http://") + server.hostAndPort() + QStringLiteral("/crashes")),
+         true},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.label);
@@ -165,7 +173,9 @@ TEST_F(CrashReports, AFailedSendStopsTheRoundAndKeepsEveryReport)
 {
     makeReports(3);
     int status = 500;
-    server.setHandler([&status](const LoopbackHttps::Request&) { return LoopbackHttps::Answer{status, {}, {}, false}; });
+    server.setHandler([&status](const LoopbackHttps::Request&) {
+        return LoopbackHttps::Answer{status, {}, {}, false};
+    });
     CrashReportClient client(config(server.url(QStringLiteral("/crashes")), true));
     EXPECT_EQ(runRound(client), std::make_pair(0, 3));
     EXPECT_EQ(server.requests().size(), 1);

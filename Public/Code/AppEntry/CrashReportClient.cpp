@@ -25,8 +25,8 @@ namespace {
 // The reports, oldest first (by the time of the crash, then by name).
 QFileInfoList crashReportsOldestFirst(const QString& folder)
 {
-    QFileInfoList reports =
-        QDir(folder).entryInfoList({QStringLiteral("*.crash")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    QFileInfoList reports = QDir(folder).entryInfoList({QStringLiteral("*.crash")},
+                                                       QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     std::sort(reports.begin(), reports.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QDateTime ta = a.lastModified();
         const QDateTime tb = b.lastModified();
@@ -42,7 +42,8 @@ QStringList keepNewestCrashReports(const QString& folder, int kept)
     while (reports.size() > kept) {
         const QFileInfo oldest = reports.takeFirst();
         if (!QFile::remove(oldest.filePath()))
-            OY_Logger::share().logError(QStringLiteral("Cannot remove the old crash report %@"), oldest.filePath());
+            OY_Logger::share().logError(QStringLiteral("Cannot remove the old crash report %@"),
+                                        oldest.filePath());
     }
     QStringList paths;
     for (const QFileInfo& report : reports)
@@ -67,8 +68,8 @@ QByteArray crashFormPart(const QByteArray& boundary, const QByteArray& name, con
     // Quotes and line breaks would end the header early.
     QByteArray safeName = fileName.toUtf8();
     safeName.replace('"', '_').replace('\r', '_').replace('\n', '_');
-    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + safeName
-        + "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + content + "\r\n";
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+           safeName + "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + content + "\r\n";
 }
 
 } // namespace
@@ -77,7 +78,8 @@ CrashReportClient::Config CrashReportClient::Config::fromBundle()
 {
     const Host::Bundle& bundle = Host::Bundle::mainBundle();
     Config config;
-    config.databaseUrl = QUrl(bundle.infoString(QStringLiteral("CrashReportURL")).trimmed(), QUrl::StrictMode);
+    config.databaseUrl =
+        QUrl(bundle.infoString(QStringLiteral("CrashReportURL")).trimmed(), QUrl::StrictMode);
     config.reportFolder = ProcessSignals::crashReportFolder();
     const QString logFile = Quillon::logPath();
     config.attachedLogs << logFile;
@@ -88,12 +90,9 @@ CrashReportClient::Config CrashReportClient::Config::fromBundle()
 }
 
 CrashReportClient::CrashReportClient(const Config& config, QObject* parent)
-    : QObject(parent)
-    , m_config(config)
-    , m_client(new HttpsClient(this))
-    , m_files(std::make_unique<Host::DispatchQueue>(QStringLiteral("CrashReports")))
-{
-}
+    : QObject(parent), m_config(config), m_client(new HttpsClient(this)),
+      m_files(std::make_unique<Host::DispatchQueue>(QStringLiteral("CrashReports")))
+{}
 
 CrashReportClient::~CrashReportClient()
 {
@@ -104,8 +103,8 @@ CrashReportClient::~CrashReportClient()
 
 bool CrashReportClient::isSendingAllowed() const
 {
-    return !m_config.databaseUrl.isEmpty() && HttpsClient::isAcceptedAddress(m_config.databaseUrl)
-        && m_config.defaults && m_config.defaults->boolForKey(GaCollectManager::kConsentKey, false);
+    return !m_config.databaseUrl.isEmpty() && HttpsClient::isAcceptedAddress(m_config.databaseUrl) &&
+           m_config.defaults && m_config.defaults->boolForKey(GaCollectManager::kConsentKey, false);
 }
 
 void CrashReportClient::handlePendingReports()
@@ -133,8 +132,9 @@ void CrashReportClient::reportsFound(const QStringList& reports)
     }
     if (!isSendingAllowed()) {
         // Asked anew each start: the user may agree later.
-        OY_Logger::share().logInfo(QStringLiteral("%d crash report(s) kept in %@, not sent (no crash database or no consent)"),
-                                   static_cast<int>(reports.size()), m_config.reportFolder);
+        OY_Logger::share().logInfo(
+            QStringLiteral("%d crash report(s) kept in %@, not sent (no crash database or no consent)"),
+            static_cast<int>(reports.size()), m_config.reportFolder);
         finishRound();
         return;
     }
@@ -157,7 +157,8 @@ void CrashReportClient::sendNext()
                                         crashFileTail(report, kMaxReportBytes));
         for (const QString& log : logs)
             if (QFileInfo(log).isFile())
-                body += crashFormPart(boundary, "attachment", QFileInfo(log).fileName(), crashFileTail(log, kMaxLogBytes));
+                body += crashFormPart(boundary, "attachment", QFileInfo(log).fileName(),
+                                      crashFileTail(log, kMaxLogBytes));
         body += "--" + boundary + "--\r\n";
         Host::dispatchAsyncMain([self, report, body, boundary] {
             if (self)
@@ -168,24 +169,27 @@ void CrashReportClient::sendNext()
 
 void CrashReportClient::post(const QString& report, const QByteArray& body, const QByteArray& boundary)
 {
-    m_client->post(m_config.databaseUrl, body, "multipart/form-data; boundary=" + boundary,
-                   [this, report](const HttpsReply& reply) {
-                       if (!reply.ok()) {
-                           OY_Logger::share().logError(
-                               QStringLiteral("The crash report %@ was not sent (status %d%@); it waits for the next start"),
-                               QFileInfo(report).fileName(), reply.status,
-                               reply.error.isEmpty() ? QString() : QStringLiteral(", ") + reply.error);
-                           m_pending.clear();
-                           finishRound();
-                           return;
-                       }
-                       ++m_sent;
-                       m_files->async([report] {
-                           if (!QFile::remove(report))
-                               OY_Logger::share().logError(QStringLiteral("Cannot remove the sent crash report %@"), report);
-                       });
-                       sendNext();
-                   });
+    m_client->post(
+        m_config.databaseUrl, body, "multipart/form-data; boundary=" + boundary,
+        [this, report](const HttpsReply& reply) {
+            if (!reply.ok()) {
+                OY_Logger::share().logError(
+                    QStringLiteral(
+                        "The crash report %@ was not sent (status %d%@); it waits for the next start"),
+                    QFileInfo(report).fileName(), reply.status,
+                    reply.error.isEmpty() ? QString() : QStringLiteral(", ") + reply.error);
+                m_pending.clear();
+                finishRound();
+                return;
+            }
+            ++m_sent;
+            m_files->async([report] {
+                if (!QFile::remove(report))
+                    OY_Logger::share().logError(QStringLiteral("Cannot remove the sent crash report %@"),
+                                                report);
+            });
+            sendNext();
+        });
 }
 
 void CrashReportClient::finishRound()

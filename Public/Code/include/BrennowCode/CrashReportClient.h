@@ -42,9 +42,9 @@ public:
 
     struct Config
     {
-        QUrl databaseUrl;          // empty or not https: nothing is sent
-        QString reportFolder;      // the "*.crash" files in it
-        QStringList attachedLogs;  // sent with every report when they exist
+        QUrl databaseUrl;                       // empty or not https: nothing is sent
+        QString reportFolder;                   // the "*.crash" files in it
+        QStringList attachedLogs;               // sent with every report when they exist
         Host::UserDefaults* defaults = nullptr; // the consent; none: no consent
         // Info.plist, the crash folder, the logs, the standard defaults.
         static Config fromBundle();
