@@ -264,3 +264,54 @@ TEST_F(MenuPageImageFixture, CutsToTheMaskAtTheVideoAreasSize)
     EXPECT_TRUE(MenuPageImage::createFrameImageNewFrame(QImage(), flat).isNull());
     EXPECT_FALSE(MenuPageImage::createFrameImageNewFrame(picture, flat).isNull());
 }
+
+TEST_F(MenuPageImageFixture, PageBackgroundTheEditorShows)
+{
+    const QString fallback = path(QStringLiteral("thumb.png"));
+    const struct
+    {
+        const char* what;
+        QString file;
+        qint64 type;
+        bool still;
+        QString stillFile;
+        QString expected;
+    } cases[] = {
+        {"custom picture", QStringLiteral("custom.png"), 1, false, {}, QStringLiteral("custom.png")},
+        {"video portion: its start", QStringLiteral("movie.mp4"), 0, false, QStringLiteral("still.png"),
+         QStringLiteral("still.png")},
+        {"video still frame", QStringLiteral("movie.mp4"), 0, true, QStringLiteral("still.png"),
+         QStringLiteral("still.png")},
+        {"picture shown as a still", QStringLiteral("custom.png"), 1, true, QStringLiteral("still.png"),
+         QStringLiteral("still.png")},
+        {"video without a still: template", QStringLiteral("movie.mp4"), 0, false, {}, {}},
+        {"custom file deleted: its still", QStringLiteral("deleted.png"), 1, false,
+         QStringLiteral("still.png"), QStringLiteral("still.png")},
+        {"custom file deleted, no still: template", QStringLiteral("deleted.png"), 1, false, {}, {}},
+        {"only a still", {}, 0, false, QStringLiteral("still.png"), QStringLiteral("still.png")},
+        {"nothing chosen: template", {}, 0, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const MenuPageRef page = MenuPage::make();
+        Host::Dictionary option = Host::Dictionary::make();
+        if (!c.file.isEmpty())
+            option.setValue(menu_cusMediaFile, path(c.file));
+        option.setValue(menu_cusMediaType, c.type);
+        option.setValue(menu_cusMediaSnipFrame, c.still);
+        if (!c.stillFile.isEmpty())
+            option.setValue(menu_cusMediaSnipFramePath, path(c.stillFile));
+        page->setCustomerBGMediaOption(option);
+        const QString expected = c.expected.isEmpty() ? fallback : path(c.expected);
+        EXPECT_EQ(MenuPageImage::getPageBackgroundImagePath(page, fallback), expected) << c.what;
+    }
+    // The picture itself, and the template's without a page or option.
+    const MenuPageRef page = MenuPage::make();
+    EXPECT_EQ(MenuPageImage::getPageBackgroundImagePath(page, fallback), fallback);
+    EXPECT_EQ(MenuPageImage::getPageBackgroundImagePath(nullptr, fallback), fallback);
+    Host::Dictionary option = Host::Dictionary::make();
+    option.setValue(menu_cusMediaFile, path(QStringLiteral("custom.png")));
+    option.setValue(menu_cusMediaType, qint64(1));
+    page->setCustomerBGMediaOption(option);
+    EXPECT_EQ(colourOf(MenuPageImage::getPageBackgroundImage(page, fallback)), QColor(Qt::green));
+    EXPECT_TRUE(MenuPageImage::getPageBackgroundImage(nullptr, {}).isNull());
+}

@@ -121,4 +121,25 @@ QString getFrameCusImagePath(const Host::Dictionary& frame)
     return isStill ? frame.string(menu_cusMediaSnipFramePath) : QString();
 }
 
+QString getPageBackgroundImagePath(const Trennic::MenuPageRef& page, const QString& templateBackground)
+{
+    using namespace Trennic;
+    const Host::Dictionary option = page ? page->customerBGMediaOption() : Host::Dictionary();
+    if (!option)
+        return templateBackground;
+    const QString still = option.string(menu_cusMediaSnipFramePath);
+    const QString custom = option.string(menu_cusMediaFile);
+    if (!isFrameFileThere(custom))
+        return still.isEmpty() ? templateBackground : still;
+    if (option.boolValue(menu_cusMediaSnipFrame) || option.integer(menu_cusMediaType, 0) == 0)
+        return still.isEmpty() ? templateBackground : still;
+    return custom;
+}
+
+QImage getPageBackgroundImage(const Trennic::MenuPageRef& page, const QString& templateBackground)
+{
+    const QString path = getPageBackgroundImagePath(page, templateBackground);
+    return path.isEmpty() ? QImage() : Lumivane::loadMenuPicture(path);
+}
+
 } // namespace MenuPageImage

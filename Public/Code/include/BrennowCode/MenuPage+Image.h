@@ -13,6 +13,8 @@
 // Pictures are read from files with a size limit. Main thread (the frame
 // holds the project's title nodes).
 
+#include "Trennic/MenuPage.h"
+
 #include "Host/Value.h"
 
 #include <QImage>
@@ -52,5 +54,15 @@ QString getFramecusVideoPath(const Host::Dictionary& frame);
 // the custom video; a null string when there is none or the custom file no
 // longer exists.
 QString getFrameCusImagePath(const Host::Dictionary& frame);
+
+// The picture the page editor shows as the page's background, by the page's
+// customerBGMediaOption: a custom picture (menu_cusMediaType 1) itself; for a
+// custom video, the still frame recorded for it (its start, or the chosen
+// frame). A custom file that no longer exists falls back to the recorded
+// still frame. Without either, templateBackground: the template's editor
+// picture for the page (its "editorbgimage"), also for a null page.
+QString getPageBackgroundImagePath(const Trennic::MenuPageRef& page, const QString& templateBackground);
+// That picture read as the renderer reads pictures; null when it cannot be.
+QImage getPageBackgroundImage(const Trennic::MenuPageRef& page, const QString& templateBackground);
 
 } // namespace MenuPageImage
