@@ -1,0 +1,575 @@
+// End to end: the menu designer shows what the disc shows. Pages are edited
+// as the page editor and the background and frame editor write them, saved as
+// a package and authored by author-job's "project" job; each page's first
+// loop frame on the disc is compared with the editor's picture of the page.
+//
+// Titles are stills encoded as short videos, so their thumbnail equals any of
+// their frames.
+
+#include "BrennowCode/MediaNode.h"
+#include "BrennowCode/MenuEditorLayout.h"
+#include "BrennowCode/MenuModelBuilder.h"
+#include "BrennowCode/MenuPage+Image.h"
+#include "BrennowCode/PJDocument.h"
+#include "BrennowCode/TemplateManager.h"
+
+#include "Trennic/DVDMenuInfo.h"
+#include "Trennic/MenuPage.h"
+#include "Trennic/MenuPageKeys.h"
+
+// The renderer's text element, wherever the library keeps its header.
+#if __has_include("Lumivane/HXTextMenuElement.h")
+#include "Lumivane/HXTextMenuElement.h"
+#else
+#include "HXTextMenuElement.h"
+#endif
+#include "Lumivane/PictureHelpers.h"
+#include "Lumivane/TextAttributes.h"
+
+#include "fixtures/MediaItems.h"
+#include "support/DvdNavigation.h"
+#include "support/FfmpegPictures.h"
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace Trennic;
+
+namespace {
+
+const QSize kDesignerView(640, 360); // the editor's view of a 16:9 page
+constexpr int kDesignerTitles = 7;   // Slate shows six titles a page: two pages
+constexpr double kDesignerPageDb = 30;
+constexpr double kDesignerItemDb = 22;
+
+// ---- media ----------------------------------------------------------------------------------
+
+QImage designerPattern(const QSize& size, const QColor& base, const QString& label)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(base);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = size.width();
+    const double h = size.height();
+    painter.fillRect(QRectF(0, 0, w / 2, h / 3), base.lighter(160));
+    painter.setBrush(base.darker(250));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(w * 0.45, h * 0.3, w * 0.4, h * 0.55));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(w * 0.1, h * 0.6, w * 0.25, h * 0.08));
+    QFont font = painter.font();
+    font.setPixelSize(int(h / 4));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, label);
+    return image;
+}
+
+bool savePicture(const QImage& image, const QString& path)
+{
+    return image.save(path, "PNG");
+}
+
+// A still picture as a video with silent sound, in H.264 at 25 frames a second.
+bool encodeStill(const QString& picture, double seconds, const QString& video)
+{
+    return FfmpegPictures::run({QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-i"),
+                                picture,
+                                QStringLiteral("-f"),
+                                QStringLiteral("lavfi"),
+                                QStringLiteral("-i"),
+                                QStringLiteral("anullsrc=r=48000:cl=stereo"),
+                                QStringLiteral("-t"),
+                                QString::number(seconds),
+                                QStringLiteral("-r"),
+                                QStringLiteral("25"),
+                                QStringLiteral("-pix_fmt"),
+                                QStringLiteral("yuv420p"),
+                                QStringLiteral("-c:v"),
+                                QStringLiteral("libx264"),
+                                QStringLiteral("-c:a"),
+                                QStringLiteral("aac"),
+                                QStringLiteral("-threads"),
+                                QStringLiteral("1"),
+                                video});
+}
+
+// Three pictures one after the other (1.5 s, 3 s, 1.5 s): a portion from 2 s
+// starts on the second, well away from a change.
+bool encodeSequence(const QStringList& pictures, const QString& video)
+{
+    return FfmpegPictures::run({QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-t"),
+                                QStringLiteral("1.5"),
+                                QStringLiteral("-i"),
+                                pictures[0],
+                                QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-t"),
+                                QStringLiteral("3"),
+                                QStringLiteral("-i"),
+                                pictures[1],
+                                QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-t"),
+                                QStringLiteral("1.5"),
+                                QStringLiteral("-i"),
+                                pictures[2],
+                                QStringLiteral("-filter_complex"),
+                                QStringLiteral("[0][1][2]concat=n=3:v=1:a=0,fps=25,format=yuv420p"),
+                                QStringLiteral("-c:v"),
+                                QStringLiteral("libx264"),
+                                QStringLiteral("-threads"),
+                                QStringLiteral("1"),
+                                video});
+}
+
+// ---- the editor's picture ----------------------------------------------------------------------
+
+// STAND-IN for the page editor's grab (DVDMenuEditorViewCtrl, nothing
+// selected, view()->grab() of a view of viewSize after setBackgroundImage()
+// and setMenuPage()). It paints what the editor's views paint, from the same
+// layout: the background aspect-fitted on black, then the items in the
+// layout's order: a frame's title picture cut to its mask at the view's video
+// area with the frame picture over it, button pictures, and texts laid out by
+// the renderer's own text element. To be replaced by the widget's grab.
+QImage editorPicture(const MenuPageRef& page, const QImage& background, QSize viewSize)
+{
+    QImage canvas(viewSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    if (!background.isNull()) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(Lumivane::aspectFitRect(QSizeF(background.size()), QSizeF(viewSize)), background);
+    }
+    MenuEditorLayout layout;
+    layout.setMenuPage(page, QSizeF(viewSize));
+    const QSizeF ui = page->uiSize();
+    const float rx = ui.width() > 0 ? float(viewSize.width() / ui.width()) : 1.0f;
+    const float ry = ui.height() > 0 ? float(viewSize.height() / ui.height()) : 1.0f;
+    for (const MenuEditorLayout::Item& item : layout.items()) {
+        switch (item.kind) {
+        case MenuEditorLayout::ItemKind::Frame: {
+            const QRectF area = item.coreRect.translated(item.rect.topLeft());
+            const QImage cut = MenuPageImage::getFrameCoreMaskImage(
+                MenuPageImage::getFrameCoreImage(item.dictionary), item.dictionary, area.size());
+            Lumivane::drawPictureInRect(canvas, cut, area, 1);
+            const QString overlay = item.dictionary.string(menu_frameImageFile);
+            if (!overlay.isEmpty())
+                Lumivane::drawPictureInRect(canvas, Lumivane::loadMenuPicture(overlay), item.rect, 1);
+            break;
+        }
+        case MenuEditorLayout::ItemKind::Button:
+            Lumivane::drawPictureInRect(
+                canvas, Lumivane::loadMenuPicture(item.dictionary.string(menu_buttonImage)), item.rect, 1);
+            break;
+        default: {
+            const QString text = item.dictionary.string(menu_text);
+            if (text.isEmpty())
+                break;
+            const auto attributes =
+                Lumivane::TextAttributes::fromDictionary(item.dictionary.dictionary(menu_textAttribute));
+            Lumivane::HXTextMenuElement element(text, attributes);
+            element.setFrame(item.rect);
+            element.setTitle(text, attributes, rx, ry);
+            element.drawInBackgroundImage(&canvas, 1);
+            break;
+        }
+        }
+    }
+    return canvas.convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture the menu step hands the editor for the page.
+QImage designerBackground(const MenuPageRef& page, const QString& templateBackground)
+{
+    return MenuPageImage::getPageBackgroundImage(page, templateBackground);
+}
+
+// ---- the disc -----------------------------------------------------------------------------------
+
+struct DiscCell
+{
+    QString vobFile;
+    quint32 firstSector = 0;
+    quint32 lastSector = 0;
+};
+
+// Where a menu page (DvdNavigation's "VMGM/vobN/cellM" or "VTSM/...") lies:
+// its cell in the menu cell address table of the manager or of title set 1.
+DiscCell menuCell(const QString& disc, const QString& page)
+{
+    static const QRegularExpression form(QStringLiteral("^(VMGM|VTSM)/vob(\\d+)/cell(\\d+)$"));
+    const QRegularExpressionMatch match = form.match(page);
+    if (!match.hasMatch())
+        return {};
+    const bool manager = match.captured(1) == QLatin1String("VMGM");
+    const int vob = match.captured(2).toInt();
+    const int cell = match.captured(3).toInt();
+    DiscCell found;
+    dvd_reader_t* dvd = DVDOpen(QFile::encodeName(disc).constData());
+    if (!dvd)
+        return {};
+    if (ifo_handle_t* ifo = ifoOpen(dvd, manager ? 0 : 1)) {
+        if (const c_adt_t* table = ifo->menu_c_adt) {
+            const int count = int((table->last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t));
+            for (int i = 0; i < count; ++i) {
+                const cell_adr_t& entry = table->cell_adr_table[i];
+                if (entry.vob_id == vob && entry.cell_id == cell) {
+                    found = {QDir(disc).filePath(
+                                 QStringLiteral("VIDEO_TS/") +
+                                 (manager ? QStringLiteral("VIDEO_TS.VOB") : QStringLiteral("VTS_01_0.VOB"))),
+                             entry.start_sector, entry.last_sector};
+                    break;
+                }
+            }
+        }
+        ifoClose(ifo);
+    }
+    DVDClose(dvd);
+    return found;
+}
+
+// The cell's first picture, at the 16:9 display size of the editor's view.
+QImage firstLoopFrame(const DiscCell& cell, const QString& scratch, QSize size)
+{
+    QFile vob(cell.vobFile);
+    if (cell.vobFile.isEmpty() || !vob.open(QIODevice::ReadOnly) ||
+        !vob.seek(qint64(cell.firstSector) * 2048))
+        return {};
+    const QByteArray bytes = vob.read((qint64(cell.lastSector) - cell.firstSector + 1) * 2048);
+    const QString part = QDir(scratch).filePath(
+        QStringLiteral("cell-%1-%2.vob").arg(QFileInfo(cell.vobFile).baseName()).arg(cell.firstSector));
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    out.close();
+    return FfmpegPictures::frame(part, -1, QStringLiteral("scale=%1:%2").arg(size.width()).arg(size.height()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// ---- comparing ------------------------------------------------------------------------------------
+
+// A view-space rectangle (origin bottom left) as the picture's pixels.
+QRect pictureRect(const QRectF& viewRect, QSize size)
+{
+    const QRectF flipped(viewRect.x(), size.height() - viewRect.y() - viewRect.height(), viewRect.width(),
+                         viewRect.height());
+    return flipped.toAlignedRect().intersected(QRect(QPoint(0, 0), size));
+}
+
+double regionDb(const QImage& a, const QImage& b, const QRect& region)
+{
+    return FfmpegPictures::lumaPsnr(a.copy(region), b.copy(region));
+}
+
+// Luma PSNR (BT.601, as FfmpegPictures::lumaPsnr) over the pixels outside
+// the rectangles.
+double lumaDbLeavingOut(const QImage& a, const QImage& b, const QList<QRect>& leftOut)
+{
+    if (a.isNull() || a.size() != b.size())
+        return -1;
+    QImage counted(a.size(), QImage::Format_Grayscale8);
+    counted.fill(1);
+    for (const QRect& rect : leftOut) {
+        const QRect inside = rect.intersected(counted.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            std::fill_n(counted.scanLine(y) + inside.left(), inside.width(), uchar(0));
+    }
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    const auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
+    double sum = 0;
+    qint64 pixels = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        const uchar* use = counted.constScanLine(row);
+        for (int col = 0; col < x.width(); ++col) {
+            if (!use[col])
+                continue;
+            const double d = luma(p[col]) - luma(q[col]);
+            sum += d * d;
+            ++pixels;
+        }
+    }
+    if (pixels == 0)
+        return -1;
+    const double mse = sum / double(pixels);
+    return mse <= 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The engine converts a title's frame movie at its video area's size on the
+// canvas rounded to whole multiples of 4 pixels (122 high becomes 124), with
+// the title fitted inside; the renderer fits that movie back into the area
+// keeping its shape. The disc then shows the mask's own white in slivers at
+// the area's sides and the movie's black bar at its bottom edge, about
+// 2 canvas pixels each, which the designer rightly does not draw: the band of
+// 2 view pixels along the edges of such an area.
+QList<QRect> titleMovieEdges(const QRect& area)
+{
+    constexpr int band = 2;
+    return {QRect(area.left(), area.top(), band, area.height()),
+            QRect(area.right() - band + 1, area.top(), band, area.height()),
+            QRect(area.left(), area.top(), area.width(), band),
+            QRect(area.left(), area.bottom() - band + 1, area.width(), band)};
+}
+
+struct EditedItem
+{
+    QString what;
+    QRectF viewRect;
+};
+
+struct ProjectJobResult
+{
+    int exitCode = -1;
+    QString errors;
+};
+
+ProjectJobResult runAuthorJob(const QJsonObject& job, const QString& folder)
+{
+    const QString jobFile = QDir(folder).filePath(QStringLiteral("JOB.json"));
+    QFile file(jobFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(QJsonDocument(job).toJson());
+    file.close();
+    QProcess process;
+    process.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/author-job")),
+                  {jobFile});
+    if (!process.waitForFinished(600'000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(MenuDesignerDiscE2E, TheDesignerShowsWhatTheDiscShows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTemporaryDir scratchDir;
+    ASSERT_TRUE(scratchDir.isValid());
+    const QString scratch = scratchDir.path();
+    const auto file = [&](const QString& name) { return QDir(scratch).filePath(name); };
+
+    // Titles: seven stills of their own colour, one second each.
+    Host::Array nodes = Host::Array::make();
+    for (int t = 0; t < kDesignerTitles; ++t) {
+        const QString still = file(QStringLiteral("title%1.png").arg(t + 1));
+        const QString video = file(QStringLiteral("title%1.mp4").arg(t + 1));
+        ASSERT_TRUE(savePicture(
+            designerPattern(QSize(640, 360), QColor::fromHsv(t * 50 % 360, 200, 190), QString::number(t + 1)),
+            still));
+        ASSERT_TRUE(encodeStill(still, 1, video));
+        Pelliform::OY_MediaItemRef item = MediaItems::itemFor(video);
+        ASSERT_TRUE(item);
+        item->setThumbnailPath(still); // as the Source step's thumbnail service leaves it
+        MediaNodeRef node = MediaNode::initWithMediaItem(item);
+        node->setIFlag_(MediaNode::KindVideo);
+        nodes.append(mediaNodeValue(node));
+    }
+    // Custom media: a background picture, a background video, a frame picture.
+    const QString backgroundPicture = file(QStringLiteral("background.png"));
+    ASSERT_TRUE(savePicture(designerPattern(QSize(960, 540), QColor(40, 90, 60), QStringLiteral("Park")),
+                            backgroundPicture));
+    QStringList sequence;
+    for (const auto& [name, colour] : {std::pair{QStringLiteral("A"), QColor(150, 40, 40)},
+                                       std::pair{QStringLiteral("B"), QColor(40, 60, 150)},
+                                       std::pair{QStringLiteral("C"), QColor(150, 150, 40)}}) {
+        sequence << file(QStringLiteral("sequence-%1.png").arg(name));
+        ASSERT_TRUE(savePicture(designerPattern(QSize(640, 360), colour, name), sequence.last()));
+    }
+    const QString backgroundVideo = file(QStringLiteral("background.mp4"));
+    ASSERT_TRUE(encodeSequence(sequence, backgroundVideo));
+    const QString portionStill = file(QStringLiteral("portion-start.png"));
+    ASSERT_TRUE(FfmpegPictures::run({QStringLiteral("-ss"), QStringLiteral("2"), QStringLiteral("-i"),
+                                     backgroundVideo, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                     portionStill}));
+    const QString framePicture = file(QStringLiteral("frame-picture.png"));
+    ASSERT_TRUE(savePicture(designerPattern(QSize(400, 300), QColor(200, 120, 30), QStringLiteral("Us")),
+                            framePicture));
+
+    // The project with the Slate template, as the Source and Menu steps leave it.
+    PJDocument& document = PJDocument::defaultDocument();
+    document.newOne();
+    document.setMediaNodes(nodes);
+    MenuModelBuilder menuStep;
+    const DVDMenuInfoRef start = DVDMenuInfo::make();
+    start->setRatioType(DVDMenuInfo::Ratio16x9);
+    menuStep.setDvdMenuInfo(start);
+    menuStep.setTemplateID(QStringLiteral("Slate"));
+    menuStep.menuTemplateChanged();
+    const DVDMenuInfoRef menu = document.dvdMenuInfo();
+    ASSERT_TRUE(menu && !menu->bNoMenu());
+    QList<MenuPageRef> pages;
+    if (menu->bMainPageValid())
+        pages.append(menu->mainPage());
+    for (int p = 0; p < menu->titlePages().count(); ++p)
+        pages.append(menu->titlePages().objectAt<MenuPage>(p));
+    ASSERT_EQ(pages.size(), 2);
+    const Host::Dictionary slate =
+        TemplateManager().getTemplateSettingWithTemplateID(QStringLiteral("Slate"));
+    const QString templateBackground = TemplateManager::pathInTemplate(
+        slate, TemplateManager::stringAt(slate, QStringLiteral("16:9.titlepage.editorbgimage")));
+
+    // Page 1, in the editor: a template text moved and restyled, a custom
+    // text added; a picture background and one frame's picture replaced.
+    QList<QList<EditedItem>> edited(pages.size());
+    MenuEditorLayout layout;
+    layout.setMenuPage(pages[0], QSizeF(kDesignerView));
+    ASSERT_TRUE(layout.isMapped());
+    int textIndex = -1;
+    for (int i = 0; i < layout.items().size() && textIndex < 0; ++i) {
+        // The template's disc title (kept with the custom texts).
+        if (layout.items()[i].isText() && !layout.items()[i].dictionary.string(menu_text).isEmpty())
+            textIndex = i;
+    }
+    ASSERT_GE(textIndex, 0);
+    const MenuEditorLayout::Item templateText = layout.items()[textIndex];
+    auto restyled =
+        Lumivane::TextAttributes::fromDictionary(templateText.dictionary.dictionary(menu_textAttribute));
+    restyled.setPointSize(restyled.pointSize() + 8);
+    restyled.setForegroundColor(QColor(255, 220, 40));
+    const QRectF movedText = MenuEditorLayout::dragFrame(
+        MenuEditorLayout::kMoveHandle,
+        QRectF(templateText.rect.topLeft(),
+               QSizeF(templateText.rect.width() * 1.4, templateText.rect.height() * 1.4)),
+        QPointF(30, -40), QSizeF(kDesignerView));
+    layout.writeTextEdit(textIndex, templateText.dictionary.string(menu_text),
+                         templateText.dictionary.string(menu_textfontname), restyled.toDictionary(),
+                         movedText);
+    edited[0].append({QStringLiteral("disc title moved and restyled"), movedText});
+    Lumivane::TextAttributes customLook(QStringLiteral("Cantarell-Bold"), 30, QColor(240, 240, 255));
+    const int customIndex = layout.addCustomText(QStringLiteral("Summer 2026"), customLook.toDictionary(),
+                                                 customLook.fontName(), QRectF());
+    ASSERT_GE(customIndex, 0);
+    edited[0].append({QStringLiteral("custom text"), layout.items()[customIndex].rect});
+
+    Host::Dictionary pictureBackground = Host::Dictionary::make();
+    pictureBackground.setValue(menu_cusMediaSnipFrame, false);
+    pictureBackground.setValue(menu_cusMediaFile, backgroundPicture);
+    pictureBackground.setValue(menu_cusMediaType, qint64(1));
+    pages[0]->setCustomerBGMediaOption(pictureBackground);
+    edited[0].append({QStringLiteral("picture background"), QRectF(QPointF(0, 0), QSizeF(kDesignerView))});
+
+    Host::Dictionary frame = pages[0]->frames().dictionaryAt(1);
+    ASSERT_TRUE(frame);
+    frame.setValue(menu_cusMediaFile, framePicture);
+    frame.setValue(menu_cusMediaType, qint64(1));
+    frame.setValue(menu_cusMediaSnipFrame, false);
+    for (const MenuEditorLayout::Item& item : layout.items()) {
+        if (item.frameIndex == 1)
+            edited[0].append(
+                {QStringLiteral("frame 2's picture"), item.coreRect.translated(item.rect.topLeft())});
+    }
+
+    // Page 2: a portion of a video from 2 s, its start as the still.
+    Host::Dictionary videoBackground = Host::Dictionary::make();
+    videoBackground.setValue(menu_cusMediaType, qint64(0));
+    videoBackground.setValue(menu_cusMediaFile, backgroundVideo);
+    videoBackground.setValue(menu_cusMediaSnipFrame, false);
+    videoBackground.setValue(menu_cusMediaSnipFramePath, portionStill);
+    videoBackground.setValue(menu_cusMediaTrimBegin, qint64(2));
+    videoBackground.setValue(menu_cusMediaTrimLength, qint64(3));
+    pages[1]->setCustomerBGMediaOption(videoBackground);
+    edited[1].append(
+        {QStringLiteral("video portion background"), QRectF(QPointF(0, 0), QSizeF(kDesignerView))});
+
+    const QString package = file(QStringLiteral("Designer.vorelproj"));
+    ASSERT_TRUE(document.saveAs(package));
+
+    // The editor's pictures of the saved pages, nothing selected.
+    QList<QImage> designer;
+    for (const MenuPageRef& page : pages)
+        designer.append(editorPicture(page, designerBackground(page, templateBackground), kDesignerView));
+
+    const QString disc = file(QStringLiteral("disc"));
+    const qint64 prepared = clock.elapsed();
+    const ProjectJobResult run =
+        runAuthorJob(QJsonObject{{"output", "folder"}, {"path", disc}, {"project", package}}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const qint64 authored = clock.elapsed();
+
+    // The disc's pages in the order a player meets them: the first, then the
+    // one its next button leads to.
+    const DvdNavigation::MenuPages found = DvdNavigation::explore(disc);
+    ASSERT_TRUE(found.failures.isEmpty()) << found.failures.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(found.pages.size(), pages.size());
+
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(QStringLiteral("page %1 (%2)").arg(p + 1).arg(found.pages[p]).toStdString());
+        const QImage shown = firstLoopFrame(menuCell(disc, found.pages[p]), scratch, kDesignerView);
+        ASSERT_EQ(shown.size(), kDesignerView);
+        const QString keep = qEnvironmentVariable("BRENNOW_KEEP_DESIGNER_PICTURES");
+        if (!keep.isEmpty()) {
+            shown.save(QDir(keep).filePath(QStringLiteral("disc-page%1.png").arg(p + 1)));
+            designer[p].save(QDir(keep).filePath(QStringLiteral("designer-page%1.png").arg(p + 1)));
+        }
+
+        // Title frames showing their title's own video: the engine's frame
+        // movie leaves slivers at the video area's edges (see
+        // titleMovieEdges); measured whole for the record, left out of the
+        // page's figure.
+        MenuEditorLayout items;
+        items.setMenuPage(pages[p], QSizeF(kDesignerView));
+        QList<QRect> slivers;
+        for (const MenuEditorLayout::Item& item : items.items()) {
+            if (item.kind != MenuEditorLayout::ItemKind::Frame ||
+                !MenuPageImage::getFrameCusImagePath(item.dictionary).isEmpty())
+                continue;
+            const QRect area = pictureRect(item.coreRect.translated(item.rect.topLeft()), kDesignerView);
+            slivers.append(titleMovieEdges(area));
+            std::printf("page %d, title frame %d: %.2f dB whole, %.2f dB inside its edges\n", p + 1,
+                        item.frameIndex + 1, regionDb(shown, designer[p], area),
+                        lumaDbLeavingOut(shown.copy(area), designer[p].copy(area),
+                                         titleMovieEdges(QRect(QPoint(0, 0), area.size()))));
+        }
+        const double pageDb = lumaDbLeavingOut(shown, designer[p], slivers);
+        std::printf("page %d: %.2f dB (all pixels %.2f dB)\n", p + 1, pageDb,
+                    FfmpegPictures::lumaPsnr(shown, designer[p]));
+        EXPECT_GE(pageDb, kDesignerPageDb);
+        for (const EditedItem& item : std::as_const(edited[p])) {
+            const double db = regionDb(shown, designer[p], pictureRect(item.viewRect, kDesignerView));
+            std::printf("page %d, %s: %.2f dB\n", p + 1, qPrintable(item.what), db);
+            EXPECT_GE(db, kDesignerItemDb) << item.what.toStdString();
+        }
+    }
+    // The comparison sees a text 8 px away from where the disc has it.
+    layout.setMenuPage(pages[0], QSizeF(kDesignerView));
+    layout.textMoved(textIndex, movedText.translated(8, 0));
+    const QImage moved =
+        editorPicture(pages[0], designerBackground(pages[0], templateBackground), kDesignerView);
+    const QImage shown = firstLoopFrame(menuCell(disc, found.pages[0]), scratch, kDesignerView);
+    const double movedDb =
+        regionDb(shown, moved, pictureRect(movedText.united(movedText.translated(8, 0)), kDesignerView));
+    std::printf("text moved 8 px: %.2f dB\n", movedDb);
+    EXPECT_LT(movedDb, kDesignerItemDb);
+    std::printf("prepared %.1f s, authored %.1f s, compared %.1f s\n", prepared / 1000.0,
+                (authored - prepared) / 1000.0, (clock.elapsed() - authored) / 1000.0);
+    document.newOne();
+}
