@@ -321,13 +321,14 @@ double lumaDbLeavingOut(const QImage& a, const QImage& b, const QList<QRect>& le
     return mse <= 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The engine converts a title's frame movie at its video area's size on the
-// canvas rounded to whole multiples of 4 pixels (122 high becomes 124), with
-// the title fitted inside; the renderer fits that movie back into the area
-// keeping its shape. The disc then shows the mask's own white in slivers at
-// the area's sides and the movie's black bar at its bottom edge, about
-// 2 canvas pixels each, which the designer rightly does not draw: the band of
-// 2 view pixels along the edges of such an area.
+// What the disc gets wrong in a frame showing its title's own video: the
+// engine converts the title's frame movie at the video area's canvas size
+// rounded to multiples of 4 (a 216 x 122 area gets a 216 x 124 movie, the
+// title at its top, 2 black rows below), and the renderer fits that movie back
+// into the area keeping its shape (212.5 x 122, centred): slivers of the
+// mask's own white at both sides, a dark row at the bottom, the title 1.6 %
+// narrower. The designer rightly fills the area. Left out of the page's
+// figure: a band of 2 view pixels along the area's edges.
 QList<QRect> titleMovieEdges(const QRect& area)
 {
     constexpr int band = 2;
