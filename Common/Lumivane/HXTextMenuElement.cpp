@@ -1,5 +1,7 @@
 #include "HXTextMenuElement.h"
 
+#include "Lumivane/MenuTextPicture.h"
+
 #include "Host/Geometry.h"
 #include "Quillon/OY_Logger.h"
 
@@ -11,21 +13,6 @@
 #include <cmath>
 
 namespace Lumivane {
-
-namespace {
-
-float usableRatio(float ratio)
-{
-    return std::isfinite(ratio) && ratio > 0 ? ratio : 1.0f;
-}
-
-bool fitsPictureLimit(double width, double height)
-{
-    return std::isfinite(width) && std::isfinite(height) && width <= HXTextMenuElement::kMaxTextPictureSide &&
-           height <= HXTextMenuElement::kMaxTextPictureSide;
-}
-
-} // namespace
 
 HXTextMenuElement::HXTextMenuElement(const QString& title, const TextAttributes& attributes)
     : HXMenuElementBase(Text)
@@ -46,66 +33,8 @@ void HXTextMenuElement::setTitle(const QString& title, const TextAttributes& att
             OY_Logger::share().logError(QStringLiteral("Menu text: no font support in this process"));
         return;
     }
-    const double rx = usableRatio(xRatio);
-    const double ry = usableRatio(yRatio);
-
-    const QFont font = m_attributes.font();
-    const QFontMetricsF metrics = m_attributes.fontMetrics();
-    const QStringList lines = m_title.split(QLatin1Char('\n'));
-    double sw = 0;
-    for (const QString& line : lines)
-        sw = std::max(sw, metrics.horizontalAdvance(line));
-    const double lineHeight = metrics.lineSpacing();
-    const double sh = lineHeight * double(lines.size());
-
     const QRectF frameRect = frame();
-    const bool hasFrame = frameRect.width() > 0 && frameRect.height() > 0;
-    const double bw = hasFrame ? frameRect.width() / rx : sw;
-    const double bh = hasFrame ? frameRect.height() / ry : sh;
-    const double textW = bw * rx;
-    const double textH = bh * ry;
-    if (!fitsPictureLimit(bw, bh) || !fitsPictureLimit(textW, textH)) {
-        OY_Logger::share().logError(QStringLiteral("Menu text: picture too large for \"%@\""), m_title);
-        return;
-    }
-    const int layoutWidth = int(std::ceil(bw));
-    const int layoutHeight = int(std::ceil(bh));
-    const int textWidth = int(std::ceil(textW));
-    const int textHeight = int(std::ceil(textH));
-    if (layoutWidth <= 0 || layoutHeight <= 0 || textWidth <= 0 || textHeight <= 0)
-        return;
-
-    // The line box's bottom edge, in the picture's bottom-up coordinates: 0
-    // without a frame; with one, the line centred vertically on the glyphs'
-    // ascender-to-descender height (e is the line's extra leading).
-    double bottom = 0;
-    if (hasFrame) {
-        const double e = sh - (metrics.ascent() + std::abs(metrics.descent()));
-        bottom = bh * 0.5 - sh * 0.5 + e * 0.5;
-    }
-    QImage layout = TextAttributes::textPaintDevice(layoutWidth, layoutHeight);
-    if (layout.isNull())
-        return;
-    {
-        QPainter painter(&layout);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font);
-        painter.setPen(m_attributes.foregroundColor());
-        // The picture is layoutHeight tall; measure from its top edge.
-        const double top = double(layoutHeight) - (bottom + sh);
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            painter.drawText(QPointF(0, top + lineHeight * double(i) + metrics.ascent()), lines.at(i));
-    }
-
-    QImage text = TextAttributes::textPaintDevice(textWidth, textHeight);
-    if (text.isNull())
-        return;
-    {
-        QPainter painter(&text);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, textWidth, textHeight), layout);
-    }
-    m_imgText = text;
+    m_imgText = menuTextPicture(m_title, m_attributes, frameRect.size(), xRatio, yRatio);
 }
 
 void HXTextMenuElement::drawInBackgroundImage(QImage* frame, float fraction)

@@ -3,7 +3,7 @@
 // A text element of a menu movie (type 2): one text drawn with its attributes
 // into the element's rectangle.
 //
-// Layout (setTitle): the text is laid out, left aligned and centred
+// Layout (setTitle, by Lumivane::menuTextPicture): the text is laid out, left aligned and centred
 // vertically, in a box of the frame's size divided by the ratios (its natural
 // size when no frame is set), and that picture is stretched by the ratios
 // into the text picture, which is then the frame's size. Drawing puts the text
@@ -18,6 +18,7 @@
 
 #include "Host/Result.h"
 #include "HXMenuElementBase.h"
+#include "Lumivane/MenuTextPicture.h"
 #include "Lumivane/TextAttributes.h"
 
 #include <QImage>
@@ -28,7 +29,7 @@ namespace Lumivane {
 class HXTextMenuElement : public HXMenuElementBase
 {
 public:
-    static constexpr int kMaxTextPictureSide = 16384;
+    static constexpr int kMaxTextPictureSide = kMaxMenuTextPictureSide;
 
     // initWithTitle:withAttribute: type Text, opacity 1, laid out with both
     // ratios 1 (and no frame yet: the text's natural size).
