@@ -6,6 +6,7 @@
 #include "CheckBoxSheets.h"
 #include "DriveSheets.h"
 #include "ImportSheets.h"
+#include "MenuEditorSheets.h"
 #include "NetSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
@@ -256,6 +257,7 @@ QList<Sheet> sheets()
     list.append(burnJobSheets());
     list.append(subtitleSheets());
     list.append(trimBarSheets());
+    list.append(menuEditorSheets());
     return list;
 }
 
