@@ -16,8 +16,8 @@
 // Threads: made and configured on the caller's thread, then used by the
 // render thread only; not thread-safe.
 
-#include "Host/Result.h"
 #include "HXMenuElementBase.h"
+#include "Host/Result.h"
 #include "Lumivane/MenuTextPicture.h"
 #include "Lumivane/TextAttributes.h"
 

@@ -98,8 +98,8 @@ void drawMenuText(QPainter& painter, const QRectF& target, const QString& text,
     if (text.isEmpty() || !(target.width() > 0) || !(target.height() > 0))
         return;
     const double dpr = painter.device() ? std::max(1.0, painter.device()->devicePixelRatioF()) : 1.0;
-    QImage picture = menuTextPicture(text, attributes, target.size() * dpr,
-                                     usableMenuTextRatio(xRatio) * dpr, usableMenuTextRatio(yRatio) * dpr);
+    QImage picture = menuTextPicture(text, attributes, target.size() * dpr, usableMenuTextRatio(xRatio) * dpr,
+                                     usableMenuTextRatio(yRatio) * dpr);
     if (picture.isNull())
         return;
     const double w = std::min(double(picture.width()), target.width() * dpr);

@@ -111,7 +111,10 @@ struct RecordingEditorDelegate : DVDMenuEditorDelegate
         calls << QStringLiteral("clickPlayBtn");
         return true;
     }
-    std::optional<QString> getTextDefaultFontNameWithTextItemView(TextItemView*) override { return defaultFamily; }
+    std::optional<QString> getTextDefaultFontNameWithTextItemView(TextItemView*) override
+    {
+        return defaultFamily;
+    }
     std::optional<Host::Dictionary> getTextDefaultFontAttributeWithTextItemView(TextItemView*) override
     {
         return defaultLook;
@@ -277,7 +280,8 @@ TEST_F(MenuEditorViewsFixture, EditIsWrittenBackOnTheNextClick)
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("Edited"));
     box->setPointSize(50); // not in the list: shown as the title and used
-    EXPECT_EQ(box->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList"))->title(), QStringLiteral("50"));
+    EXPECT_EQ(box->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList"))->title(),
+              QStringLiteral("50"));
     box->findChild<QToolButton*>(QStringLiteral("fontBold"))->click();
     box->findChild<QToolButton*>(QStringLiteral("fontUnderline"))->click();
 
@@ -426,12 +430,14 @@ TEST_F(MenuEditorViewsFixture, FamilyNotInstalledIsKeptAndDefaultNeedsBothAnswer
     EXPECT_EQ(m_editor->fontBox()->family(), QStringLiteral("No Such Family Here"));
 
     // Default with one answer: nothing; with both: the delegate's look.
-    MGPullDownButton* sizes = m_editor->fontBox()->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList"));
+    MGPullDownButton* sizes =
+        m_editor->fontBox()->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList"));
     auto* defaultButton = m_editor->fontBox()->findChild<QPushButton*>(QStringLiteral("fontDefault"));
     m_delegate.defaultFamily = QStringLiteral("DejaVu Serif");
     defaultButton->click();
     EXPECT_EQ(sizes->title(), QStringLiteral("20"));
-    m_delegate.defaultLook = Lumivane::TextAttributes(QStringLiteral("DejaVu Serif"), 28, Qt::red).toDictionary();
+    m_delegate.defaultLook =
+        Lumivane::TextAttributes(QStringLiteral("DejaVu Serif"), 28, Qt::red).toDictionary();
     defaultButton->click();
     EXPECT_EQ(sizes->title(), QStringLiteral("28"));
     EXPECT_EQ(m_editor->fontBox()->color(), QColor(Qt::red));
@@ -453,7 +459,8 @@ TEST_F(MenuEditorViewsFixture, CustomTextsAreAddedUnderTheTemplateTextsAndRelaid
     MenuPageRef page = editorPage();
     page->setCusTexts({});
     m_editor->setMenuPage(page);
-    const Host::Dictionary look = Lumivane::TextAttributes(QStringLiteral("DejaVu Sans"), 20, Qt::white).toDictionary();
+    const Host::Dictionary look =
+        Lumivane::TextAttributes(QStringLiteral("DejaVu Sans"), 20, Qt::white).toDictionary();
     m_editor->addCusText(QString(), look, QStringLiteral("DejaVu Sans"));
     EXPECT_FALSE(page->cusTexts()) << "a null text adds nothing";
     // Placed at W / 40, H - H / 20 and sized by the renderer's measure, then
@@ -462,19 +469,22 @@ TEST_F(MenuEditorViewsFixture, CustomTextsAreAddedUnderTheTemplateTextsAndRelaid
 
     TextItemView* added = textViewNamed(*m_editor, QStringLiteral("New"));
     ASSERT_NE(added, nullptr);
-    const QSizeF measured = MenuEditorLayout::measureText(QStringLiteral("New"), look, {640, 360}, {640, 360});
+    const QSizeF measured =
+        MenuEditorLayout::measureText(QStringLiteral("New"), look, {640, 360}, {640, 360});
     EXPECT_EQ(added->frame(), QRectF(QPointF(16, 360 - measured.height()), measured));
     ASSERT_EQ(page->cusTexts().count(), 1);
     EXPECT_EQ(page->cusTexts().dictionaryAt(0).integer(menu_textType, -1), 0);
     // Below the template text: before it among the children.
     const QObjectList children = m_editor->view()->children();
-    EXPECT_LT(children.indexOf(added), children.indexOf(textViewNamed(*m_editor, QStringLiteral("Template"))));
+    EXPECT_LT(children.indexOf(added),
+              children.indexOf(textViewNamed(*m_editor, QStringLiteral("Template"))));
 
     clickEditorAt(m_editor->view(), {20, 340});
     ASSERT_EQ(m_editor->selectedItemView(), added);
     m_editor->view()->resize(320, 180);
     TextItemView* relaid = textViewNamed(*m_editor, QStringLiteral("New"));
-    EXPECT_EQ(relaid->frame(), QRectF(8, 180 - measured.height() / 2, measured.width() / 2, measured.height() / 2));
+    EXPECT_EQ(relaid->frame(),
+              QRectF(8, 180 - measured.height() / 2, measured.width() / 2, measured.height() / 2));
     EXPECT_EQ(m_editor->selectedItemView(), relaid);
     EXPECT_TRUE(relaid->focus());
 }
@@ -527,7 +537,8 @@ TEST(MenuItemViews, TextThatIsNotResizableNeitherMovesNorEdits)
 
 TEST(MenuItemViews, NullTextEmptiesAButtonButNotAText)
 {
-    const Host::Dictionary look = Lumivane::TextAttributes(QStringLiteral("DejaVu Sans"), 30, Qt::red).toDictionary();
+    const Host::Dictionary look =
+        Lumivane::TextAttributes(QStringLiteral("DejaVu Sans"), 30, Qt::red).toDictionary();
     BtnItemView button(QRectF(0, 0, 50, 50));
     button.setText(QStringLiteral("Go"), look);
     button.setText(QString());
@@ -587,7 +598,8 @@ TEST(MenuItemViews, TextIsDrawnAsTheDiscDrawsIt)
     disc.fill(Qt::transparent);
     {
         QPainter painter(&disc);
-        painter.drawImage(0, 0, Lumivane::menuTextPicture(QStringLiteral("Chapter"), look, {150, 30}, 0.5, 0.5));
+        painter.drawImage(0, 0,
+                          Lumivane::menuTextPicture(QStringLiteral("Chapter"), look, {150, 30}, 0.5, 0.5));
     }
     EXPECT_EQ(shown, disc);
     // And not the screen's points (4/3 larger at 96 dpi): ink stops before

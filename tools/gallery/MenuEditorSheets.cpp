@@ -72,12 +72,12 @@ EditorPage firstFramedPage()
         const Trennic::MenuPageRef page = built->titlePages().objectAt<Trennic::MenuPage>(0);
         if (!page || !page->frames() || page->frames().count() == 0)
             continue;
-        const QString background = TM::pathInTemplate(
-            entry, TM::stringAt(entry, QStringLiteral("16:9.titlepage.editorbgimage")));
+        const QString background =
+            TM::pathInTemplate(entry, TM::stringAt(entry, QStringLiteral("16:9.titlepage.editorbgimage")));
         if (!built->bMainPageValid())
             continue;
-        const QString mainBackground = TM::pathInTemplate(
-            entry, TM::stringAt(entry, QStringLiteral("16:9.mainpage.editorbgimage")));
+        const QString mainBackground =
+            TM::pathInTemplate(entry, TM::stringAt(entry, QStringLiteral("16:9.mainpage.editorbgimage")));
         return {page, QImage(background), built->mainPage(), QImage(mainBackground), home};
     }
     return {};

@@ -263,8 +263,8 @@ void DVDMenuEditorViewCtrl::mouseClick(DVDMenuBackgroundView*, const QPointF& po
 
     m_seleteFrameIndex = hit < 0 ? -1 : m_layout.items().at(hit).frameIndex;
     if (m_delegate)
-        m_delegate->seleteFrameChanged(m_seleteFrameIndex < 0 ? nullptr
-                                                              : qobject_cast<FrameItemView*>(m_items.at(hit)));
+        m_delegate->seleteFrameChanged(
+            m_seleteFrameIndex < 0 ? nullptr : qobject_cast<FrameItemView*>(m_items.at(hit)));
     m_selectedItemView = hit < 0 ? nullptr : m_items.at(hit);
     if (hit < 0)
         sendClickBackground(nullptr);
@@ -351,10 +351,12 @@ void DVDMenuEditorViewCtrl::controlTextDidChange()
     const double areaWidth = m_bkgView->width();
     const QRectF field = Host::flipRect(QRectF(m_txtTitle->geometry()), m_bkgView->height());
     const double textWidth =
-        QFontMetricsF(m_txtTitle->font(), m_txtTitle).horizontalAdvance(m_txtTitle->text()) + kTitleFieldTextMargin;
+        QFontMetricsF(m_txtTitle->font(), m_txtTitle).horizontalAdvance(m_txtTitle->text()) +
+        kTitleFieldTextMargin;
     if (textWidth <= field.width())
         return; // fields never narrow while typing
-    const double width = std::max(field.width(), field.x() + textWidth > areaWidth ? areaWidth - field.x() : textWidth);
+    const double width =
+        std::max(field.width(), field.x() + textWidth > areaWidth ? areaWidth - field.x() : textWidth);
     const QRectF wider(field.x(), field.y(), width, field.height());
     m_txtTitle->setGeometry(Host::flipRect(wider, m_bkgView->height()).toRect());
     if (edited)

@@ -70,11 +70,12 @@ MenuFontBox::MenuFontBox(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("fontBox"));
     setAccessibleName(Host::localizedString(QStringLiteral("Font")));
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("MenuFontBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                 "QToolButton { background: transparent; border: none; border-radius: 4px; }"
-                                 "QToolButton:hover { background: %2; }"
-                                 "QToolButton:focus { border: 2px solid %3; }")
-                      .arg(ShellLook::panelGrey.name(), ShellLook::raisedGrey.name(), ShellLook::accent.name()));
+    setStyleSheet(
+        QStringLiteral("MenuFontBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                       "QToolButton { background: transparent; border: none; border-radius: 4px; }"
+                       "QToolButton:hover { background: %2; }"
+                       "QToolButton:focus { border: 2px solid %3; }")
+            .arg(ShellLook::panelGrey.name(), ShellLook::raisedGrey.name(), ShellLook::accent.name()));
 
     m_families = new MGPullDownButton(this);
     m_families->setObjectName(QStringLiteral("fontFamilyList"));
@@ -102,8 +103,9 @@ MenuFontBox::MenuFontBox(QWidget* parent) : QFrame(parent)
 
     m_bold = makeFontStyleSwitch(this, QStringLiteral("fontBold"), QStringLiteral("id2-411_"),
                                  QStringLiteral("id2-413_"), Host::localizedString(QStringLiteral("Bold")));
-    m_italic = makeFontStyleSwitch(this, QStringLiteral("fontItalic"), QStringLiteral("id2-429_"),
-                                   QStringLiteral("id2-431_"), Host::localizedString(QStringLiteral("Italic")));
+    m_italic =
+        makeFontStyleSwitch(this, QStringLiteral("fontItalic"), QStringLiteral("id2-429_"),
+                            QStringLiteral("id2-431_"), Host::localizedString(QStringLiteral("Italic")));
     m_underline =
         makeFontStyleSwitch(this, QStringLiteral("fontUnderline"), QStringLiteral("id2-441_"),
                             QStringLiteral("id2-443_"), Host::localizedString(QStringLiteral("Underline")));
@@ -134,8 +136,8 @@ MenuFontBox::MenuFontBox(QWidget* parent) : QFrame(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
-    for (QWidget* control : std::initializer_list<QWidget*>{m_families, m_sizes, m_bold, m_italic, m_underline,
-                                                            m_colorButton, m_default})
+    for (QWidget* control : std::initializer_list<QWidget*>{m_families, m_sizes, m_bold, m_italic,
+                                                            m_underline, m_colorButton, m_default})
         row->addWidget(control);
     setTabOrder(m_families, m_sizes);
     setTabOrder(m_sizes, m_bold);
