@@ -489,6 +489,49 @@ TEST_F(MenuEditorViewsFixture, CustomTextsAreAddedUnderTheTemplateTextsAndRelaid
     EXPECT_TRUE(relaid->focus());
 }
 
+TEST_F(MenuEditorViewsFixture, FrameTitlePictureIsCutByTheEnginesMaskOrShownUncut)
+{
+    QTemporaryDir dir;
+    QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("title.png"))));
+    // Transparent on the left half, opaque on the right.
+    QImage mask(40, 30, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 20; x < 40; ++x)
+            mask.setPixel(x, y, qRgba(255, 255, 255, 255));
+    ASSERT_TRUE(mask.save(dir.filePath(QStringLiteral("mask.png"))));
+
+    const struct
+    {
+        const char* what;
+        const char* maskFile;
+        int leftAlpha;
+    } cases[] = {
+        {"a readable mask cuts the picture", "mask.png", 0},
+        {"no readable mask: shown uncut, as the disc does", "missing.png", 255},
+    };
+    for (const auto& c : cases) {
+        MenuPageRef page = editorPage();
+        Host::Dictionary frame = page->frames().dictionaryAt(0);
+        frame.setValue(memn_frameRect, QRectF(0, 0, 80, 60));
+        frame.setValue(menu_frameHotRect, QRectF(10, 10, 40, 30));
+        frame.setValue(menu_cusMediaFile, dir.filePath(QStringLiteral("title.png")));
+        frame.setValue(menu_cusMediaType, qint64(1));
+        frame.setValue(menu_frameMaskFile, dir.filePath(QString::fromLatin1(c.maskFile)));
+        frame.setValue(menu_frameMaskFunction, qint64(1));
+        m_editor->setMenuPage(page);
+        auto* view = qobject_cast<FrameItemView*>(m_editor->itemViews().value(0));
+        ASSERT_NE(view, nullptr) << c.what;
+        EXPECT_EQ(view->imgCoreRect(), QRectF(10, 10, 40, 30)) << c.what;
+        const QImage core = view->imgCore();
+        ASSERT_EQ(core.size(), QSize(40, 30)) << c.what;
+        EXPECT_EQ(qAlpha(core.pixel(5, 15)), c.leftAlpha) << c.what;
+        EXPECT_EQ(core.pixelColor(35, 15), QColor(Qt::red)) << c.what;
+    }
+}
+
 // ---- the item views on their own ----------------------------------------------------------
 
 struct RecordingItemDelegate : MenuItemViewDelegate

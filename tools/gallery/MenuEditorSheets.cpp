@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -27,6 +28,24 @@ namespace {
 using TM = TemplateManager;
 
 constexpr QSize kEditorSize(640, 360);
+
+// A made-up title picture: a sky-to-sea gradient with the title's number.
+QImage titleCover(int number)
+{
+    QImage cover(320, 180, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&cover);
+    QLinearGradient sky(0, 0, 0, 180);
+    sky.setColorAt(0, QColor::fromHsv((number * 53) % 360, 90, 235));
+    sky.setColorAt(1, QColor::fromHsv((number * 53 + 40) % 360, 160, 120));
+    painter.fillRect(cover.rect(), sky);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(72);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(cover.rect(), Qt::AlignCenter, QString::number(number));
+    return cover;
+}
 
 struct EditorPage
 {
@@ -54,6 +73,7 @@ EditorPage firstFramedPage()
         MediaNodeRef node = MediaNode::initSliderShowNode();
         node->setIFlag_(MediaNode::KindSlideshow);
         node->setStrSlideName_(QStringLiteral("Holiday %1").arg(i));
+        node->setImgCover_(titleCover(i));
         titles.append(mediaNodeValue(node));
     }
     PJDocument::defaultDocument().setMediaNodes(titles);

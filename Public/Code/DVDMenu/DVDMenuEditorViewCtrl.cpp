@@ -76,7 +76,7 @@ DVDMenuEditorViewCtrl::~DVDMenuEditorViewCtrl()
         m_bkgView->setDelegate(nullptr);
         for (MenuItemViewBase* view : std::as_const(m_items))
             view->setDelegate(nullptr);
-        delete m_bkgView;
+        delete m_bkgView.data();
     }
 }
 

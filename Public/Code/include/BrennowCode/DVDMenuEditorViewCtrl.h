@@ -99,7 +99,7 @@ public:
     // The background view; its size is the editing area. Resizing it lays
     // the page out again.
     QWidget* view() const;
-    DVDMenuBackgroundView* backgroundView() const { return m_bkgView; }
+    DVDMenuBackgroundView* backgroundView() const { return m_bkgView.data(); }
 
     DVDMenuEditorDelegate* delegate() const { return m_delegate; }
     void setDelegate(DVDMenuEditorDelegate* delegate) { m_delegate = delegate; }
@@ -165,7 +165,7 @@ private:
     QFont fieldFont(const Lumivane::TextAttributes& attributes) const;
     QSizeF textScale() const;
 
-    DVDMenuBackgroundView* m_bkgView = nullptr;
+    QPointer<DVDMenuBackgroundView> m_bkgView;
     MenuEditorLayout m_layout;
     QList<MenuItemViewBase*> m_items; // in the layout's order
     QPointer<TextItemView> m_editingTextView;
