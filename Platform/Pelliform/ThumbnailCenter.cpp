@@ -404,6 +404,15 @@ void ThumbnailCenter::thumbnailWithMediaPath(const QString& path, ThumbnailTarge
     request(path, target, thumbnailTime, 0, thumbnailSize(), false);
 }
 
+void ThumbnailCenter::thumbnailWithMediaPath(const QString& path, ThumbnailTarget* target, int thumbnailTime,
+                                             const QSize& picSize)
+{
+    QSize size = limitedSize(picSize);
+    if (size.isEmpty())
+        size = thumbnailSize();
+    request(path, target, thumbnailTime, 0, size, false);
+}
+
 void ThumbnailCenter::thumbnailWithDVDPath(const QString& path, ThumbnailTarget* target, int thumbnailTime,
                                            int programID, int videoStreamID)
 {

@@ -109,6 +109,11 @@ public:
     // thumbnailSize(). level is the detail level of the original interface;
     // every level gives the same picture.
     void thumbnailWithMediaPath(const QString& path, ThumbnailTarget* target, int level, int thumbnailTime);
+    // The thumbnail of a media file at thumbnailTime seconds with picSize
+    // (an empty size: thumbnailSize()), for callers that want a frame at the
+    // video's own display size rather than a bounded preview.
+    void thumbnailWithMediaPath(const QString& path, ThumbnailTarget* target, int thumbnailTime,
+                                const QSize& picSize);
     // A DVD title's thumbnail: title programID of the DVD-Video source at
     // path (a VIDEO_TS folder or its parent, an ISO image), read as the
     // title's program stream (VideoFrameReader::openDvdTitle). A programID
