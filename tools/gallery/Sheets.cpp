@@ -24,6 +24,7 @@
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
 #include "TrimBarSheets.h"
+#include "MenuVideoEditSheets.h"
 #include "WindowSheets.h"
 
 #include "Catalogue.h"
@@ -258,6 +259,7 @@ QList<Sheet> sheets()
     list.append(subtitleSheets());
     list.append(trimBarSheets());
     list.append(menuEditorSheets());
+    list.append(menuVideoEditSheets());
     return list;
 }
 

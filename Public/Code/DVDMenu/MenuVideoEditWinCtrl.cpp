@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -189,6 +190,7 @@ QLabel* mvEditLabel(QWidget* parent, const QString& text, const QColor& colour =
     label->setFont(ShellLook::font(12));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, ShellLook::secondaryGrey);
     label->setPalette(palette);
     return label;
 }
@@ -650,6 +652,8 @@ void MenuVideoEditWinCtrl::showVideoFirstFrame()
         _videoPlayer->setVolume(0);
         _videoPlayer->play();
         _videoPlayer->pause();
+        // A paused player draws only what a seek asks for.
+        _videoPlayer->seekRealPlayTime(0);
     }
 }
 
@@ -758,15 +762,26 @@ void MenuVideoEditWinCtrl::clickUseImage()
         static_cast<MenuVideoEditPictureView*>(_imageView)->setImage(QImage());
 }
 
+void MenuVideoEditWinCtrl::setTrimBarEnabled(bool on)
+{
+    slideAudioEditProcessView_->setEnabled(on);
+    // The portion's handles show whenever the bar can be used.
+    slideAudioEditProcessView_->setEditEnabled(on);
+    // The bar draws its own colours: a disabled one is dimmed as a whole.
+    if (on) {
+        _progressView->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* dim = new QGraphicsOpacityEffect(_progressView);
+    dim->setOpacity(0.5);
+    _progressView->setGraphicsEffect(dim);
+}
+
 void MenuVideoEditWinCtrl::setEnableVideoSet(bool on)
 {
     _videoPathBtn->setEnabled(on);
-    for (int i = 0; i < 3; ++i) {
-        _edtTrimStart[i]->setEnabled(on);
-        _edtTrimEnd[i]->setEnabled(on);
-    }
     _useVideoframeBtn->setEnabled(on);
-    slideAudioEditProcessView_->setEnabled(on);
+    setTrimBarEnabled(on);
     _playButton->setEnabled(on);
     _stopButton->setEnabled(on);
     if (!on) {
@@ -776,33 +791,33 @@ void MenuVideoEditWinCtrl::setEnableVideoSet(bool on)
     _imagePathBtn->setEnabled(!on);
     _imagePathField->setEnabled(!on);
     _imageView->setVisible(!on);
-    if (on)
-        clickUseSeekFrame();
+    // The time fields follow the still-frame switch while they are usable.
+    clickUseSeekFrame();
 }
 
 void MenuVideoEditWinCtrl::setEnableVideoAction(bool on)
 {
-    for (int i = 0; i < 3; ++i) {
-        _edtTrimStart[i]->setEnabled(on);
-        _edtTrimEnd[i]->setEnabled(on);
-    }
     _useVideoframeBtn->setEnabled(on);
-    slideAudioEditProcessView_->setEnabled(on);
+    setTrimBarEnabled(on);
     _playButton->setEnabled(on);
     _stopButton->setEnabled(on);
     if (!on) {
         _playView->hide();
         _sliderPlayView->hide();
     }
+    clickUseSeekFrame();
 }
 
 void MenuVideoEditWinCtrl::clickUseSeekFrame()
 {
     const bool still = _useVideoframeBtn->state() == 1;
+    const bool fields = !still && _useVideoframeBtn->isEnabled();
     for (int i = 0; i < 3; ++i) {
-        _edtTrimStart[i]->setEnabled(!still);
-        _edtTrimEnd[i]->setEnabled(!still);
+        _edtTrimStart[i]->setEnabled(fields);
+        _edtTrimEnd[i]->setEnabled(fields);
     }
+    for (QLabel* label : {_lblPortionTitle, _lblStartTitle, _lblEndTitle})
+        label->setEnabled(fields);
 }
 
 QString MenuVideoEditWinCtrl::videoPathText() const
@@ -847,9 +862,7 @@ void MenuVideoEditWinCtrl::clickChangedVideo()
     m_videoIsTitle = false;
     loadVideo(chosen);
     updateTrimProgress();
-    _videoPlayer->setVolume(0);
-    _videoPlayer->play();
-    _videoPlayer->pause();
+    showVideoFirstFrame();
     setPlayButtonStateON(true);
     setEnableVideoAction(true);
     _playView->show();
@@ -890,9 +903,17 @@ void MenuVideoEditWinCtrl::updateTrimProgress()
 {
     videoLong_ = shownLength();
     slideAudioEditProcessView_->setAudioLong(float(videoLong_), kMaxPortionSeconds);
-    if (videoLong_ > 0)
+    if (videoLong_ > 0) {
         slideAudioEditProcessView_->setRateForAudioTrim(_trimSection->start() / videoLong_,
                                                         _trimSection->end() / videoLong_);
+        // The portion never passes the end of what is shown.
+        const qint64 begin = mvEditWholeSeconds(slideAudioEditProcessView_->trimBeginRate() * videoLong_);
+        const qint64 end = mvEditWholeSeconds(slideAudioEditProcessView_->trimEndRate() * videoLong_);
+        if (end < mvEditWholeSeconds(_trimSection->end())) {
+            _trimSection->setStart(double(begin));
+            _trimSection->setLength(double(end - begin));
+        }
+    }
     _durationLabel->setText(NSStringPlayer::stringWithMediaLength(videoLong_));
     flushInterface();
 }
@@ -1040,7 +1061,6 @@ void MenuVideoEditWinCtrl::clickPause()
 
 void MenuVideoEditWinCtrl::clickStop()
 {
-    slideAudioEditProcessView_->setEditEnabled(false);
     setPlayButtonStateON(true);
     clickPause();
     slideAudioEditProcessView_->setPlayRate(0);
@@ -1052,7 +1072,9 @@ void MenuVideoEditWinCtrl::clickStop()
 
 void MenuVideoEditWinCtrl::playerDidStartPlay(OY_EffectPlayer* player)
 {
-    setPlayButtonStateON(false);
+    // The report is queued: a play paused at once (the first frame shown on
+    // opening) must keep the Play look.
+    setPlayButtonStateON(!player->isPlay());
     _durationLabel->setText(NSStringPlayer::stringWithMediaLength(player->length()));
 }
 
@@ -1075,7 +1097,7 @@ void MenuVideoEditWinCtrl::playerDidStop(OY_EffectPlayer* player)
 
 void MenuVideoEditWinCtrl::slideshowWillStart(PJSlideshowPlayer* player)
 {
-    setPlayButtonStateON(false);
+    setPlayButtonStateON(!player->isPlay() || player->isPause());
     _durationLabel->setText(NSStringPlayer::stringWithMediaLength(player->length()));
 }
 

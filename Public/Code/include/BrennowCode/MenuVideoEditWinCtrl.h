@@ -180,6 +180,7 @@ private:
     void resetTrimInfo(const Host::Dictionary& info);
     void loadVideo(const QString& path);
     void showVideoFirstFrame();
+    void setTrimBarEnabled(bool on);
     void setEnableVideoSet(bool on);
     void setEnableVideoAction(bool on);
     void updateTrimProgress();
