@@ -185,7 +185,7 @@ TEST_F(MenuVideoEdit, EdgeCases)
              EXPECT_FALSE(option.boolValue(menu_cusMediaSnipFrame, true));
              EXPECT_TRUE(QFileInfo(option.string(menu_cusMediaSnipFramePath)).isFile());
              EXPECT_EQ(editor.window()->result(), 0);
-             EXPECT_EQ(panels.folders.value(0), Host::Paths::moviesFolder());
+             EXPECT_EQ(panels.folders.last(), Host::Paths::moviesFolder());
              EXPECT_EQ(defaults->stringForKey(QStringLiteral("kDefaultMenuVideoPathKey")),
                        QFileInfo(clip).absolutePath());
          }},
@@ -287,6 +287,37 @@ TEST_F(MenuVideoEdit, EdgeCases)
              return page;
          },
          0},
+        {"closing by the close control keeps what Default removed and answers by \"Apply to all pages\"",
+         [&](MenuVideoEditWinCtrl& editor, MenuPageRef page) {
+             editor.clickDefault();
+             editor.window()->findChild<MGCheckButton*>("applyToAll")->setState(1);
+             editor.window()->close();
+             EXPECT_EQ(editor.window()->result(), 1);
+             EXPECT_FALSE(page->customerBGMediaOption().contains(menu_cusMediaFile));
+         },
+         [&] {
+             MenuPageRef page = pageWithBackground(picture);
+             page->setCustomerBGMediaOption(
+                 Host::Dictionary::fromVariantMap({{menu_cusMediaFile, clip}, {menu_cusMediaType, 0}}));
+             return page;
+         }},
+        {"an unreadable picture from the open panel changes nothing; a readable one is shown and its folder kept",
+         [&](MenuVideoEditWinCtrl& editor, MenuPageRef) {
+             auto* path = field(editor, "imagePath");
+             panels.nextFile = MediaFixtures::badMedia(MediaFixtures::BadMedia::Garbage);
+             editor.clickChangeImage();
+             EXPECT_EQ(path->text(), picture);
+             EXPECT_EQ(panels.folders.last(), Host::Paths::picturesFolder());
+             EXPECT_TRUE(panels.lastExtensions.contains("tiff"));
+             const QString other = QDir(TestEnvironment::makeScratchDir("mvedit-pictures")).filePath("other.png");
+             ASSERT_TRUE(QFile::copy(picture, other));
+             panels.nextFile = other;
+             editor.clickChangeImage();
+             EXPECT_EQ(path->text(), other);
+             EXPECT_EQ(defaults->stringForKey(QStringLiteral("kDefaultMenuImgPathKey")),
+                       QFileInfo(other).absolutePath());
+         },
+         [&] { return pageWithBackground(picture); }},
         {"a video background equal to the template stores no file but the still frame",
          [&](MenuVideoEditWinCtrl& editor, MenuPageRef page) {
              EXPECT_TRUE(editor.isVideoSource());
