@@ -6,6 +6,6 @@ if(TARGET author-job AND TARGET BrennowTestDvdNavigation AND DESIGNER_DVDREAD_FO
     LIBS BrennowCode Trennic Lumivane Pelliform Host TestMediaItems BrennowTestSupport
       BrennowTestDvdNavigation PkgConfig::DESIGNER_DVDREAD
     PRIVATE_OF Lumivane
-    GUI TIMEOUT 900 LABELS e2e)
+    WIDGETS TIMEOUT 900 LABELS e2e)
   add_dependencies(CodeMenuDesignerDiscE2ETests author-job)
 endif()

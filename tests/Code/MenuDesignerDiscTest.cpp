@@ -6,6 +6,7 @@
 // Titles are stills encoded as short videos, so their thumbnail equals any of
 // their frames.
 
+#include "BrennowCode/DVDMenuEditorViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/MenuEditorLayout.h"
 #include "BrennowCode/MenuModelBuilder.h"
@@ -17,13 +18,6 @@
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
-// The renderer's text element, wherever the library keeps its header.
-#if __has_include("Lumivane/HXTextMenuElement.h")
-#include "Lumivane/HXTextMenuElement.h"
-#else
-#include "HXTextMenuElement.h"
-#endif
-#include "Lumivane/PictureHelpers.h"
 #include "Lumivane/TextAttributes.h"
 
 #include "fixtures/MediaItems.h"
@@ -148,58 +142,16 @@ bool encodeSequence(const QStringList& pictures, const QString& video)
 
 // ---- the editor's picture ----------------------------------------------------------------------
 
-// STAND-IN for the page editor's grab (DVDMenuEditorViewCtrl, nothing
-// selected, view()->grab() of a view of viewSize after setBackgroundImage()
-// and setMenuPage()). It paints what the editor's views paint, from the same
-// layout: the background aspect-fitted on black, then the items in the
-// layout's order: a frame's title picture cut to its mask at the view's video
-// area with the frame picture over it, button pictures, and texts laid out by
-// the renderer's own text element. To be replaced by the widget's grab.
+// The page editor's own picture of the page: its view of viewSize with the
+// background and page set, nothing selected, grabbed as the screen shows it.
 QImage editorPicture(const MenuPageRef& page, const QImage& background, QSize viewSize)
 {
-    QImage canvas(viewSize, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::black);
-    if (!background.isNull()) {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(Lumivane::aspectFitRect(QSizeF(background.size()), QSizeF(viewSize)), background);
-    }
-    MenuEditorLayout layout;
-    layout.setMenuPage(page, QSizeF(viewSize));
-    const QSizeF ui = page->uiSize();
-    const float rx = ui.width() > 0 ? float(viewSize.width() / ui.width()) : 1.0f;
-    const float ry = ui.height() > 0 ? float(viewSize.height() / ui.height()) : 1.0f;
-    for (const MenuEditorLayout::Item& item : layout.items()) {
-        switch (item.kind) {
-        case MenuEditorLayout::ItemKind::Frame: {
-            const QRectF area = item.coreRect.translated(item.rect.topLeft());
-            const QImage cut = MenuPageImage::getFrameCoreMaskImage(
-                MenuPageImage::getFrameCoreImage(item.dictionary), item.dictionary, area.size());
-            Lumivane::drawPictureInRect(canvas, cut, area, 1);
-            const QString overlay = item.dictionary.string(menu_frameImageFile);
-            if (!overlay.isEmpty())
-                Lumivane::drawPictureInRect(canvas, Lumivane::loadMenuPicture(overlay), item.rect, 1);
-            break;
-        }
-        case MenuEditorLayout::ItemKind::Button:
-            Lumivane::drawPictureInRect(
-                canvas, Lumivane::loadMenuPicture(item.dictionary.string(menu_buttonImage)), item.rect, 1);
-            break;
-        default: {
-            const QString text = item.dictionary.string(menu_text);
-            if (text.isEmpty())
-                break;
-            const auto attributes =
-                Lumivane::TextAttributes::fromDictionary(item.dictionary.dictionary(menu_textAttribute));
-            Lumivane::HXTextMenuElement element(text, attributes);
-            element.setFrame(item.rect);
-            element.setTitle(text, attributes, rx, ry);
-            element.drawInBackgroundImage(&canvas, 1);
-            break;
-        }
-        }
-    }
-    return canvas.convertToFormat(QImage::Format_RGB32);
+    DVDMenuEditorViewCtrl editor;
+    editor.view()->resize(viewSize);
+    editor.setBackgroundImage(background);
+    editor.setMenuPage(page);
+    QCoreApplication::processEvents();
+    return editor.view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The picture the menu step hands the editor for the page.
