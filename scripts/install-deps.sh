@@ -11,6 +11,7 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-qpa-plugins
   qt6-image-formats-plugins  # TIFF pictures
+  qt6-webengine-dev  # the promotion window's campaign page (a module of its own, loaded when it opens)
   libgl-dev
   libxcb1-dev  # whether a compositor runs, for windows that animate transparently
   # media

@@ -14,3 +14,13 @@ brennow_add_gtest(CodeFileCopyTests
   LIBS BrennowCode Host Qt6::Test
   WIDGETS
   LABELS threads)
+
+# The campaign page in a real web view (Qt WebEngine, loaded by the window
+# from its own module) against a loopback HTTPS server.
+brennow_add_gtest(CodeCampaignPageTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CampaignPageTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LoopbackHttps.cpp
+  LIBS BrennowCode Foundation Host Qt6::Network Qt6::Test
+  PRIVATE_OF BrennowCode
+  WIDGETS
+  TIMEOUT 180)
+set_target_properties(CodeCampaignPageTests PROPERTIES AUTOMOC ON)

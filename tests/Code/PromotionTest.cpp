@@ -353,3 +353,22 @@ TEST(Promotion, SwitchAnswersAreKeptForTheRunFailuresAreNot)
     }
     AdvertisementCtrl::setCampaignForTesting(std::nullopt);
 }
+
+TEST(Promotion, InstallersAreKnownByTheExtensionOfTheirPath)
+{
+    const struct
+    {
+        const char* address;
+        bool installer;
+    } cases[] = {
+        {"https://a.example/Setup.dmg", true},
+        {"https://a.example/files/Tool.PKG?from=page", true},
+        {"https://a.example/x.DmG#top", true},
+        {"https://a.example/dmg", false},
+        {"https://a.example/x.dmg.html", false},
+        {"https://a.example/get?file=x.pkg", false},
+        {"https://a.example/x.pkg/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AdvertisementWinCtrl::isInstallerAddress(QUrl(c.address)), c.installer) << c.address;
+}

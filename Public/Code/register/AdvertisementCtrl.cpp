@@ -2,6 +2,8 @@
 
 #include "BrennowCode/HttpsClient.h"
 
+#include "CampaignPageView.h"
+
 #include "Foundation/ClickImageView.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGCheckButton.h"
@@ -9,17 +11,23 @@
 
 #include "Host/LocalizedString.h"
 #include "Host/UserDefaults.h"
+#include "Quillon/OY_Logger.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QLibrary>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +85,67 @@ QPixmap campaignPicture(const QSize& size)
                Host::localizedString(QStringLiteral("See what's new")));
     return picture;
 }
+
+std::optional<QString> g_webViewModuleForTesting;
+
+// Chromium confines each page to a sandbox, which cannot start for root: a
+// page that runs unconfined would run with root's rights. Tests, run as root
+// in containers against their own loopback pages, allow it by name.
+QString campaignWebViewRefusal()
+{
+    if (qEnvironmentVariableIntValue("BRENNOW_TEST_UNSANDBOXED_WEB_VIEW") == 1)
+        return {};
+    if (geteuid() == 0)
+        return QStringLiteral("running as root, where its sandbox cannot start");
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
+        qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
+        return QStringLiteral("its sandbox is switched off");
+    return {};
+}
+
+// The web view's module, loaded by path on the first campaign window and
+// never unloaded (WebEngine's threads outlive any window); a failure is
+// logged each time a window falls back.
+MakeCampaignPageView campaignWebViewFactory()
+{
+    static QString loadedPath;
+    static MakeCampaignPageView factory = nullptr;
+    const QString path = AdvertisementWinCtrl::webViewModulePath();
+    if (factory && loadedPath == path)
+        return factory;
+    QString reason = campaignWebViewRefusal();
+    if (reason.isEmpty()) {
+        QLibrary library(path);
+        if (library.load()) {
+            factory = reinterpret_cast<MakeCampaignPageView>(library.resolve(kMakeCampaignPageViewSymbol));
+            reason = factory ? QString() : library.errorString();
+        } else {
+            reason = library.errorString();
+        }
+    }
+    if (!factory) {
+        OY_Logger::share().logError(QStringLiteral("Campaign page shown as a picture: no web view (%@)"),
+                                    reason);
+        return nullptr;
+    }
+    loadedPath = path;
+    return factory;
+}
+
+// The window's decisions for its page. Stateless, so one serves every window.
+class CampaignBrowserHandOff final : public CampaignPageHost
+{
+public:
+    bool takeAddress(const QUrl& url, bool newWindow) override
+    {
+        if (!newWindow && !AdvertisementWinCtrl::isInstallerAddress(url))
+            return false;
+        AdvertisementWinCtrl::openInBrowser(url);
+        return true;
+    }
+};
+
+CampaignBrowserHandOff g_campaignBrowserHandOff;
 
 } // namespace
 
@@ -227,17 +296,17 @@ AdvertisementWinCtrl::AdvertisementWinCtrl(QWidget* parent) : QDialog(parent)
     _ckhNotShowAgain->setObjectName(QStringLiteral("ckhNotShowAgain"));
     _ckhNotShowAgain->setText(Host::localizedString(QStringLiteral("Don't show me again")));
     _ckhNotShowAgain->setTextColor(ShellLook::textGrey);
-    auto* open = new QPushButton(Host::localizedString(QStringLiteral("Open")), this);
-    open->setObjectName(QStringLiteral("openButton"));
-    open->setDefault(true);
-    connect(open, &QPushButton::clicked, this, &AdvertisementWinCtrl::openPage);
+    openButton_ = new QPushButton(Host::localizedString(QStringLiteral("Open")), this);
+    openButton_->setObjectName(QStringLiteral("openButton"));
+    openButton_->setDefault(true);
+    connect(openButton_, &QPushButton::clicked, this, &AdvertisementWinCtrl::openPage);
     connect(_ckhNotShowAgain, &MGCheckButton::clicked, this, &AdvertisementWinCtrl::dontShowAgain);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 0, 12, 0);
     bar->addWidget(_ckhNotShowAgain);
     bar->addStretch();
-    bar->addWidget(open);
+    bar->addWidget(openButton_);
     auto* barWidget = new QWidget(this);
     barWidget->setFixedHeight(kExtraHeight);
     barWidget->setLayout(bar);
@@ -266,8 +335,10 @@ void AdvertisementWinCtrl::showAdsWithURL(const QString& address, QWidget* paren
 {
     jumpUrl_ = address.isEmpty() ? CommonFunUI::bundleForKey(QStringLiteral("CampaignFallbackURL")).toString()
                                  : address;
-    _clickImgView->setUrl(jumpUrl_);
-    _clickImgView->setPixmap(campaignPicture(QSize(width(), height() - kExtraHeight)));
+    if (!showPageInWebView()) {
+        _clickImgView->setUrl(jumpUrl_);
+        _clickImgView->setPixmap(campaignPicture(QSize(width(), height() - kExtraHeight)));
+    }
     // The main window may still be hidden behind the start guide.
     if (parent && !parent->isVisible())
         parent = QApplication::activeWindow();
@@ -277,6 +348,67 @@ void AdvertisementWinCtrl::showAdsWithURL(const QString& address, QWidget* paren
         move(frame.topLeft());
     }
     show();
+}
+
+bool AdvertisementWinCtrl::showPageInWebView()
+{
+    if (webViewWidget_)
+        return true;
+    const MakeCampaignPageView make = campaignWebViewFactory();
+    _webView = make ? make(this, &g_campaignBrowserHandOff, kCampaignPageViewVersion) : nullptr;
+    if (!_webView) {
+        if (make)
+            OY_Logger::share().logError(QStringLiteral(
+                "Campaign page shown as a picture: the web view's module is of another build"));
+        return false;
+    }
+    webViewWidget_ = _webView->widget();
+    webViewWidget_->setAccessibleName(Host::localizedString(QStringLiteral("Campaign page")));
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->replaceWidget(_clickImgView, webViewWidget_);
+    column->setStretchFactor(webViewWidget_, 1);
+    _clickImgView->hide();
+    openButton_->hide();
+    _webView->load(QUrl(jumpUrl_));
+    return true;
+}
+
+CampaignPageView* AdvertisementWinCtrl::webView() const
+{
+    return webViewWidget_ ? _webView : nullptr;
+}
+
+bool AdvertisementWinCtrl::isInstallerAddress(const QUrl& url)
+{
+    const QString suffix = QFileInfo(url.path()).suffix();
+    return suffix.compare(QLatin1String("dmg"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QLatin1String("pkg"), Qt::CaseInsensitive) == 0;
+}
+
+bool AdvertisementWinCtrl::openInBrowser(const QUrl& url)
+{
+    // The page is the server's: it may ask for any scheme (file:, a program's
+    // own), and the one link opener would take mail too.
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        OY_Logger::share().logError(
+            QStringLiteral("Campaign page asked to open %@: only http and https go to the browser"),
+            url.toString());
+        return false;
+    }
+    return CommonFunUI::openURL(url.toString(QUrl::FullyEncoded));
+}
+
+QString AdvertisementWinCtrl::webViewModulePath()
+{
+    if (g_webViewModuleForTesting)
+        return *g_webViewModuleForTesting;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../lib/libBrennowCampaignView.so"));
+}
+
+void AdvertisementWinCtrl::setWebViewModulePathForTesting(std::optional<QString> path)
+{
+    g_webViewModuleForTesting = std::move(path);
 }
 
 void AdvertisementWinCtrl::dontShowAgain()
@@ -295,5 +427,7 @@ void AdvertisementWinCtrl::done(int result)
     // Closed (close box, Escape): this campaign has been seen.
     adDefaults().setInteger(1, kNotAgainKey);
     adDefaults().synchronize();
+    if (webViewWidget_)
+        _webView->stop();
     QDialog::done(result);
 }

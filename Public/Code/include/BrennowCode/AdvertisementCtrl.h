@@ -64,9 +64,20 @@ public:
     static void nqpSwitchWithURL(const QString& address, Handle done);
 };
 
-// The campaign window: a picture and an Open button that open the campaign
-// page in the browser, and "Don't show me again". Application-modal, deleted
-// when closed; closing it marks the campaign as seen.
+class CampaignPageView;
+class QPushButton;
+
+// The campaign window: the campaign page in a web view, and "Don't show me
+// again". Application-modal, deleted when closed; closing it marks the
+// campaign as seen and stops the page. The web view comes from a module
+// loaded when the window first opens (CampaignPageView.h); without it (the
+// module missing or unloadable, or a process whose view would run without
+// Chromium's sandbox, as under root) the window shows a picture that opens
+// the page in the browser, and logs why.
+//
+// The page keeps to the window: what it asks to open in a new window, and
+// disk images and installer packages (".dmg", ".pkg"), go to the default
+// browser instead, and only http and https addresses ever do.
 class AdvertisementWinCtrl : public QDialog
 {
     Q_OBJECT
@@ -81,6 +92,20 @@ public:
 
     MGCheckButton* notShowAgainButton() const { return _ckhNotShowAgain; }
     ClickImageView* clickImageView() const { return _clickImgView; }
+    // The page's view, or nullptr while the picture stands in for it.
+    CampaignPageView* webView() const;
+
+    // Whether the address names a disk image or installer package (its
+    // path's extension "dmg" or "pkg", any case).
+    static bool isInstallerAddress(const QUrl& url);
+    // Hands url to the default browser through CommonFunUI::openURL; only
+    // http and https: anything else is logged and dropped (false).
+    static bool openInBrowser(const QUrl& url);
+
+    // The module's path: <executable folder>/../lib/libBrennowCampaignView.so,
+    // or the one a test gave.
+    static QString webViewModulePath();
+    static void setWebViewModulePathForTesting(std::optional<QString> path);
 
 public slots:
     void done(int result) override;
@@ -89,8 +114,12 @@ private:
     void setupWindow();
     void dontShowAgain();
     void openPage();
+    bool showPageInWebView();
 
     QString jumpUrl_;
     MGCheckButton* _ckhNotShowAgain = nullptr;
     ClickImageView* _clickImgView = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPointer<QWidget> webViewWidget_;
+    CampaignPageView* _webView = nullptr; // owned by webViewWidget_
 };
