@@ -109,19 +109,18 @@ QString campaignWebViewRefusal()
 MakeCampaignPageView campaignWebViewFactory()
 {
     static QString loadedPath;
-    static MakeCampaignPageView factory = nullptr;
+    static MakeCampaignPageView loaded = nullptr;
     const QString path = AdvertisementWinCtrl::webViewModulePath();
-    if (factory && loadedPath == path)
-        return factory;
+    if (loaded && loadedPath == path)
+        return loaded;
+    MakeCampaignPageView factory = nullptr;
     QString reason = campaignWebViewRefusal();
     if (reason.isEmpty()) {
         QLibrary library(path);
-        if (library.load()) {
+        if (library.load())
             factory = reinterpret_cast<MakeCampaignPageView>(library.resolve(kMakeCampaignPageViewSymbol));
-            reason = factory ? QString() : library.errorString();
-        } else {
+        if (!factory)
             reason = library.errorString();
-        }
     }
     if (!factory) {
         OY_Logger::share().logError(QStringLiteral("Campaign page shown as a picture: no web view (%@)"),
@@ -129,6 +128,7 @@ MakeCampaignPageView campaignWebViewFactory()
         return nullptr;
     }
     loadedPath = path;
+    loaded = factory;
     return factory;
 }
 
