@@ -246,6 +246,9 @@ TEST_F(CampaignPage, WithoutItsSandboxOrItsModuleThePictureStandsIn)
         {"no sandbox, not a test", false, {}},
         {"no module", true, homeDir() + "/lib/libBrennowCampaignView.so"},
     };
+    // ctest runs each test in a process of its own; a run of the whole binary
+    // has WebEngine from the tests before.
+    const bool mappedBefore = isWebEngineMapped();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qputenv("BRENNOW_TEST_UNSANDBOXED_WEB_VIEW", c.allowUnsandboxed ? "1" : "0");
@@ -257,7 +260,7 @@ TEST_F(CampaignPage, WithoutItsSandboxOrItsModuleThePictureStandsIn)
         EXPECT_FALSE(shown.clickImageView()->pixmap().isNull());
         EXPECT_EQ(shown.clickImageView()->url(), server.url("/campaign").toString());
         EXPECT_TRUE(shown.findChild<QPushButton*>("openButton")->isVisible());
-        EXPECT_FALSE(isWebEngineMapped());
+        EXPECT_EQ(isWebEngineMapped(), mappedBefore);
         shown.close();
         processEventsUntil([&] { return window.isNull(); });
     }

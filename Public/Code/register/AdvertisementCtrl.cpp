@@ -111,10 +111,10 @@ MakeCampaignPageView campaignWebViewFactory()
     static QString loadedPath;
     static MakeCampaignPageView loaded = nullptr;
     const QString path = AdvertisementWinCtrl::webViewModulePath();
-    if (loaded && loadedPath == path)
+    QString reason = campaignWebViewRefusal();
+    if (loaded && loadedPath == path && reason.isEmpty())
         return loaded;
     MakeCampaignPageView factory = nullptr;
-    QString reason = campaignWebViewRefusal();
     if (reason.isEmpty()) {
         QLibrary library(path);
         if (library.load())
