@@ -30,6 +30,14 @@ using namespace TestEnvironment;
 
 namespace {
 
+// These tests are about the check and the window, not the page: the picture
+// stands in for the web view, which would need Chromium's sandbox or a test's
+// leave to go without it (CampaignPageTest shows the page).
+const bool kCampaignPicturesOnly = [] {
+    AdvertisementWinCtrl::setWebViewModulePathForTesting(QString());
+    return true;
+}();
+
 // A self-signed certificate for localhost and 127.0.0.1.
 std::pair<QString, QString> makeCertificate(const QString& folder)
 {
