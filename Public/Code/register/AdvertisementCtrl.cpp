@@ -352,8 +352,10 @@ void AdvertisementWinCtrl::showAdsWithURL(const QString& address, QWidget* paren
 
 bool AdvertisementWinCtrl::showPageInWebView()
 {
-    if (webViewWidget_)
+    if (webViewWidget_) {
+        _webView->load(QUrl(jumpUrl_));
         return true;
+    }
     const MakeCampaignPageView make = campaignWebViewFactory();
     _webView = make ? make(this, &g_campaignBrowserHandOff, kCampaignPageViewVersion) : nullptr;
     if (!_webView) {
