@@ -6,7 +6,8 @@ set(from_outputs
   ${from}/tools/artwork/artwork.stamp
   ${from}/tools/make-templates/templates.stamp
   ${from}/tools/make-effects/effects.stamp
-  ${from}/share/brennow/Finished.wav)
+  ${from}/share/brennow/Finished.wav
+  "${from}/share/brennow/Music/Still Water.mp3")
 get_property(staged GLOBAL PROPERTY BRENNOW_STAGED_RESOURCES)
 set(staged_list ${CMAKE_CURRENT_BINARY_DIR}/staged-resources.txt)
 file(WRITE ${staged_list} "")
