@@ -14,7 +14,8 @@ namespace {
 // In QDir's name order.
 const QStringList& songNames()
 {
-    static const QStringList names = {QStringLiteral("Bright Steps.mp3"), QStringLiteral("Paper Lanterns.mp3"),
+    static const QStringList names = {QStringLiteral("Bright Steps.mp3"),
+                                      QStringLiteral("Paper Lanterns.mp3"),
                                       QStringLiteral("Still Water.mp3")};
     return names;
 }
@@ -28,9 +29,10 @@ QString shippedSong(const QString& name)
 double volumeFigure(const QString& path, const QString& key)
 {
     const OutsideReaders::ToolRun run = OutsideReaders::runTool(
-        QStringLiteral("/usr/bin/ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
-                                   path, QStringLiteral("-af"), QStringLiteral("volumedetect"), QStringLiteral("-f"),
-                                   QStringLiteral("null"), QStringLiteral("-")});
+        QStringLiteral("/usr/bin/ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"), path,
+         QStringLiteral("-af"), QStringLiteral("volumedetect"), QStringLiteral("-f"), QStringLiteral("null"),
+         QStringLiteral("-")});
     EXPECT_EQ(run.exitCode, 0) << run.text().toStdString();
     const QRegularExpressionMatch match =
         QRegularExpression(key + QStringLiteral(": (-?[0-9.]+|-inf) dB")).match(run.text());
@@ -70,16 +72,18 @@ TEST(Songs, StartAndEndInSilenceSoThatALoopDoesNotClick)
         const QString head = scratch + QStringLiteral("/head.wav");
         const QString tail = scratch + QStringLiteral("/tail.wav");
         // The first 2 ms and the last 100 ms, as a player loops them.
-        ASSERT_EQ(OutsideReaders::runTool(QStringLiteral("/usr/bin/ffmpeg"),
-                                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                                           shippedSong(name), QStringLiteral("-t"), QStringLiteral("0.002"), head})
-                      .exitCode,
-                  0);
-        ASSERT_EQ(OutsideReaders::runTool(QStringLiteral("/usr/bin/ffmpeg"),
-                                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-sseof"),
-                                           QStringLiteral("-0.1"), QStringLiteral("-i"), shippedSong(name), tail})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            OutsideReaders::runTool(QStringLiteral("/usr/bin/ffmpeg"),
+                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                     shippedSong(name), QStringLiteral("-t"), QStringLiteral("0.002"), head})
+                .exitCode,
+            0);
+        ASSERT_EQ(
+            OutsideReaders::runTool(QStringLiteral("/usr/bin/ffmpeg"),
+                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-sseof"),
+                                     QStringLiteral("-0.1"), QStringLiteral("-i"), shippedSong(name), tail})
+                .exitCode,
+            0);
         EXPECT_LT(volumeFigure(head, QStringLiteral("max_volume")), -40.0);
         EXPECT_LT(volumeFigure(tail, QStringLiteral("max_volume")), -50.0);
     }
@@ -88,8 +92,8 @@ TEST(Songs, StartAndEndInSilenceSoThatALoopDoesNotClick)
 TEST(Songs, AnotherRunWritesTheSameBytes)
 {
     const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("songs-again"));
-    const OutsideReaders::ToolRun run = OutsideReaders::runTool(QStringLiteral(BRENNOW_MAKE_SONGS), {folder}, {},
-                                                                170'000);
+    const OutsideReaders::ToolRun run =
+        OutsideReaders::runTool(QStringLiteral(BRENNOW_MAKE_SONGS), {folder}, {}, 170'000);
     ASSERT_EQ(run.exitCode, 0) << run.text().toStdString();
     for (const QString& name : songNames()) {
         SCOPED_TRACE(name.toStdString());

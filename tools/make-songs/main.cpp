@@ -92,7 +92,8 @@ void addPad(Track& track, double start, double held, int note, double amp, doubl
         double value = 0;
         for (int h = 1; h <= 5; ++h) {
             const double weight = 1.0 / std::pow(h, 1.6);
-            value += weight * (std::sin(kTwoPi * hz * h * 1.0015 * t) + std::sin(kTwoPi * hz * h * 0.9985 * t + h));
+            value += weight *
+                     (std::sin(kTwoPi * hz * h * 1.0015 * t) + std::sin(kTwoPi * hz * h * 0.9985 * t + h));
         }
         const double shimmer = 1.0 + 0.08 * std::sin(kTwoPi * 0.23 * t + note);
         track.add(first + i, amp * envelope * shimmer * value, pan);
@@ -169,7 +170,8 @@ void addSineBass(Track& track, double start, double held, int note, double amp)
         double envelope = std::min(1.0, t / 0.03) * std::exp(-t * 0.6);
         if (t > held)
             envelope *= std::max(0.0, 1.0 - (t - held) / 0.4);
-        track.add(first + i, amp * envelope * (std::sin(kTwoPi * hz * t) + 0.25 * std::sin(kTwoPi * 2 * hz * t)), 0.5);
+        track.add(first + i,
+                  amp * envelope * (std::sin(kTwoPi * hz * t) + 0.25 * std::sin(kTwoPi * 2 * hz * t)), 0.5);
     }
 }
 
@@ -181,7 +183,8 @@ void addKick(Track& track, double start, double amp)
     for (size_t i = 0; i < count; ++i) {
         const double t = double(i) / kRate;
         phase += kTwoPi * (48 + 90 * std::exp(-t * 30)) / kRate;
-        const double envelope = std::min(1.0, t / 0.002) * std::exp(-t * 14) * std::min(1.0, (0.3 - t) / 0.05);
+        const double envelope =
+            std::min(1.0, t / 0.002) * std::exp(-t * 14) * std::min(1.0, (0.3 - t) / 0.05);
         track.add(first + i, amp * envelope * std::sin(phase), 0.5);
     }
 }
@@ -372,22 +375,41 @@ bool encode(const QString& ffmpeg, const QByteArray& pcm, const QString& outPath
     const QString partPath = outPath + QStringLiteral(".part");
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(ffmpeg,
-                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"), QString::number(kRate),
-                   QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-i"), QStringLiteral("pipe:0"),
-                   QStringLiteral("-map_metadata"), QStringLiteral("-1"), QStringLiteral("-c:a"),
-                   QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("192k"),
-                   QStringLiteral("-flags:a"), QStringLiteral("+bitexact"), QStringLiteral("-fflags"),
-                   QStringLiteral("+bitexact"), QStringLiteral("-id3v2_version"), QStringLiteral("0"),
-                   QStringLiteral("-write_id3v1"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mp3"),
-                   QStringLiteral("-y"), partPath});
+    process.start(ffmpeg, {QStringLiteral("-hide_banner"),
+                           QStringLiteral("-loglevel"),
+                           QStringLiteral("error"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("s16le"),
+                           QStringLiteral("-ar"),
+                           QString::number(kRate),
+                           QStringLiteral("-ac"),
+                           QStringLiteral("2"),
+                           QStringLiteral("-i"),
+                           QStringLiteral("pipe:0"),
+                           QStringLiteral("-map_metadata"),
+                           QStringLiteral("-1"),
+                           QStringLiteral("-c:a"),
+                           QStringLiteral("libmp3lame"),
+                           QStringLiteral("-b:a"),
+                           QStringLiteral("192k"),
+                           QStringLiteral("-flags:a"),
+                           QStringLiteral("+bitexact"),
+                           QStringLiteral("-fflags"),
+                           QStringLiteral("+bitexact"),
+                           QStringLiteral("-id3v2_version"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-write_id3v1"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("mp3"),
+                           QStringLiteral("-y"),
+                           partPath});
     if (!process.waitForStarted(30000))
         return false;
     process.write(pcm);
     process.closeWriteChannel();
-    const bool encoded = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    const bool encoded = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
+                         process.exitCode() == 0;
     if (!encoded) {
         QFile::remove(partPath);
         return false;
