@@ -1,0 +1,5 @@
+# Unpacking archives from outside: hostile archives refused without a trace,
+# good ones unpacked whole and merged, the asynchronous form's reports.
+brennow_add_gtest(CodeZipUnpackerTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZipUnpackerTest.cpp
+  LIBS BrennowCode Host PkgConfig::LIBZIP)
