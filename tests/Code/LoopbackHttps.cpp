@@ -124,7 +124,13 @@ void LoopbackHttps::serve(QSslSocket* socket)
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
         if (!answer.location.isEmpty())
             reply += "Location: " + answer.location + "\r\n";
-        reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (!answer.withoutLength)
+            reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        reply += "Connection: close\r\n\r\n";
+        if (answer.stallAfterBytes >= 0) {
+            socket->write(reply + answer.body.left(answer.stallAfterBytes));
+            return;
+        }
         reply += answer.body;
         socket->write(reply);
         socket->disconnectFromHost();

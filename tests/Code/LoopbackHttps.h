@@ -29,6 +29,10 @@ public:
         QByteArray body;
         QByteArray location; // a redirect's target
         bool silent = false; // never answer
+        // Only this many bytes of the body, after headers announcing all of
+        // it, and then nothing more on an open connection; < 0: all of it.
+        qsizetype stallAfterBytes = -1;
+        bool withoutLength = false; // no Content-Length: the body ends with the connection
     };
     using Handler = std::function<Answer(const Request&)>;
 
