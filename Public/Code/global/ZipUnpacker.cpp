@@ -254,6 +254,21 @@ Host::Result<void> writeEntry(zip_t* archive, const CheckedEntry& entry, const Q
     return {};
 }
 
+// Read, not set and set back: umask() would change it for every thread meanwhile.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool isNumber = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&isNumber, 8);
+                if (isNumber)
+                    return mode_t(mask & 0777);
+            }
+    return 022;
+}
+
 struct Move
 {
     QByteArray from;
@@ -300,9 +315,7 @@ Host::Result<void> moveIntoPlace(const QByteArray& staging, const QByteArray& ta
         if (errno != ENOENT)
             return unpackError(ZipUnpacker::FileSystemError, systemMessage(target, errno));
         // The staging folder becomes the target: give it the mode a new folder gets.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::chmod(staging.constData(), 0777 & ~mask) == 0 &&
+        if (::chmod(staging.constData(), 0777 & ~processUmask()) == 0 &&
             ::rename(staging.constData(), target.constData()) == 0)
             return {};
         if (errno != EEXIST && errno != ENOTEMPTY)
