@@ -96,7 +96,7 @@ public:
 };
 
 // This run's folder for partial downloads, private like the tree it is in.
-Host::Result<QString> downloadFolder()
+Host::Result<QString> httpsDownloadFolder()
 {
     const Host::Result<QString> run = Host::TemporaryFolders::runFolder();
     if (!run)
@@ -237,7 +237,7 @@ void HttpsClient::download(const QUrl& url, Downloaded done, Progress progress,
     };
     if (!isAcceptedAddress(url))
         return failSoon(std::move(done), QStringLiteral("refused address (only https is used)"));
-    const Host::Result<QString> folder = downloadFolder();
+    const Host::Result<QString> folder = httpsDownloadFolder();
     if (!folder)
         return failSoon(std::move(done), folder.error().message);
     auto* state = new HttpsDownloadState;
