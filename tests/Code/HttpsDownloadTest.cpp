@@ -128,7 +128,7 @@ TEST(HttpsDownload, FailuresReportWhyAndLeaveNoFile)
         return answer;
     });
     HttpsDownloadLimits shortStall;
-    shortStall.stallMs = 400;
+    shortStall.stallMs = 1500;
     HttpsDownloadLimits smallCap;
     smallCap.maxBytes = 16 * 1024;
     const struct
