@@ -57,6 +57,23 @@ QString audioLanguageOf(const OY_MediaItem& item)
     return stream ? stream->language : QString();
 }
 
+// The picture a frame movie converts from: the first piece's, with its
+// sample aspect and its file's and user's quarter turns; empty when unknown.
+QSizeF frameMovieShownPicture(const OY_MediaItem& window)
+{
+    const auto children = window.children();
+    const OY_MediaItem& first = !children.isEmpty() && children.first() ? *children.first() : window;
+    const Pelliform::tagVideoInfo& video = first.mediaInfo()->video;
+    if (video.width <= 0 || video.height <= 0)
+        return {};
+    const double sampleAspect = video.nSampleAspectNum > 0 && video.nSampleAspectDen > 0
+                                    ? double(video.nSampleAspectNum) / video.nSampleAspectDen
+                                    : 1.0;
+    const QSizeF shown(video.width * sampleAspect, video.height);
+    const int turn = ((first.rotation()->nFlipAngle % 360) + 360) % 360;
+    return turn == 90 || turn == 270 ? shown.transposed() : shown;
+}
+
 OY_MediaItemRef copyOfSource(const OY_MediaItem& item)
 {
     OY_MediaItemRef copy =
@@ -526,7 +543,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
         const QRectF mapped =
             MenuPreviewGeometry::rectExchangeWithSrcRect(hotRect, page->bgMediaSize(), canvas);
         auto param = std::make_unique<tagEncodeParamEx>();
-        setupTempMovieEncodeParam(param.get(), mapped.width(), mapped.height(), false);
+        setupTitleFrameMovieEncodeParam(param.get(), mapped.size(), frameMovieShownPicture(*window));
         window->setEncodeParam(param.get());
         addPlannedTask(window, tempFile(name));
         double weight = mediaItemLength(*window, 0);

@@ -3,11 +3,13 @@
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 
+#include "Lumivane/PictureHelpers.h"
 #include "Pelliform/HXMediaFileInfo.h"
 #include "Pelliform/OY_MediaItem.h"
 #include "Quillon/QuillonUtilities.h"
 #include "Tessarine/Tessarine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -296,6 +298,32 @@ void MediaDVDCreater::setupTempMovieEncodeParam(tagEncodeParamEx* param, double 
     param->video.nHeight = 4 * heightQuads;
     if (customMedia && heightQuads >= 76)
         param->video.nBitrate = 5'000'000;
+}
+
+void MediaDVDCreater::setupTitleFrameMovieEncodeParam(tagEncodeParamEx* param, const QSizeF& area,
+                                                      const QSizeF& shownPicture)
+{
+    if (!param)
+        return;
+    initDVDMenuTempVideoEncodeParam(param);
+    // The movie is the picture's own shape: padding it would shrink the
+    // picture inside the mask.
+    param->video.nResizeStyle = 0;
+    const bool areaOk = std::isfinite(area.width()) && std::isfinite(area.height()) && !area.isEmpty();
+    if (!areaOk) {
+        param->video.nWidth = 0;
+        param->video.nHeight = 0;
+        return;
+    }
+    const QSizeF bounded = area.boundedTo(QSizeF(1e6, 1e6));
+    QSizeF fitted = Lumivane::aspectFitRect(shownPicture, bounded).size();
+    if (fitted.isEmpty())
+        fitted = bounded;
+    // H.264 in 4:2:0 wants even sides; a movie up to a pixel larger than the
+    // mask is scaled into it, one smaller is centred in it.
+    const auto even = [](double side) { return std::max(2, 2 * int32_t(std::lround(side / 2))); };
+    param->video.nWidth = even(fitted.width());
+    param->video.nHeight = even(fitted.height());
 }
 
 void MediaDVDCreater::setupEncodeParam1(tagEncodeParamEx* param) const

@@ -120,6 +120,9 @@ void setH264(OutputProfile& p, const Pelliform::tagEncodeParamEx& param, bool mp
     p.height = v.nHeight > 0 ? std::min(v.nHeight, 8192) & ~1 : 0;
     setFrameRate(p, v.dFrameRate);
     p.videoBitrate = v.nBitrate > 0 ? v.nBitrate : 0;
+    // Style 0 as for a disc: a movie sized to its picture's shape (a menu
+    // frame's title movie) is filled, not padded by a rounding's pixel.
+    p.forceStretch = v.nResizeStyle == 0;
     if (v.nMaxBitrate > v.nBitrate && p.videoBitrate > 0) {
         p.maxVideoBitrate = v.nMaxBitrate;
         p.vbvBufferBits = int(std::min<int64_t>(2LL * v.nMaxBitrate, 100'000'000));

@@ -128,12 +128,56 @@ TEST(EngineParamsTest, TemporaryMovieSizesAndRates)
         EXPECT_EQ(custom->video.nWidth, c.width);
         EXPECT_EQ(custom->video.nHeight, c.height);
         EXPECT_EQ(custom->video.nBitrate, c.customRate);
-        // Title frame videos keep the low rate at any size.
+        // Without customMedia the low rate stays at any size.
         auto title = std::make_unique<tagEncodeParamEx>();
         MediaDVDCreater::setupTempMovieEncodeParam(title.get(), c.w, c.h, false);
         EXPECT_EQ(title->video.nHeight, c.height);
         EXPECT_EQ(title->video.nBitrate, 1'500'000);
     }
+}
+
+// A title's frame movie is its picture fitted into the video area at even
+// sides and filled, so that the renderer's fit into the area's mask puts it
+// where the designer puts the title's picture: no padded rows, no mask
+// showing at the sides. Custom frame movies keep padding to the source shape.
+TEST(EngineParamsTest, TitleFrameMovieIsTheTitlesPictureFittedAndFilled)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        QSizeF area, shown;
+        int32_t width, height;
+    } const cases[] = {
+        {"16:9 into 216 x 122 (was 216 x 124, padded)", {216, 122}, {640, 360}, 216, 122},
+        {"3:2 into a 100 x 76 hot rect on the 1024 canvas", {142.2222, 76}, {720, 480}, 114, 76},
+        {"odd area, nearest even", {215, 121}, {1280, 720}, 216, 120},
+        {"taller than the area", {300, 300}, {1920, 1080}, 300, 168},
+        {"portrait", {216, 122}, {360, 640}, 68, 122},
+        {"a small title fills the area", {400, 300}, {160, 90}, 400, 226},
+        {"unknown shape fills the area", {215, 121}, {0, 0}, 216, 122},
+        {"no area", {0, 122}, {640, 360}, 0, 0},
+        {"bad area", {nan, 122}, {640, 360}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = std::make_unique<tagEncodeParamEx>();
+        MediaDVDCreater::setupTitleFrameMovieEncodeParam(p.get(), c.area, c.shown);
+        EXPECT_EQ(p->video.nWidth, c.width);
+        EXPECT_EQ(p->video.nHeight, c.height);
+        EXPECT_EQ(p->video.nBitrate, 1'500'000);
+        EXPECT_EQ(p->video.nResizeStyle, 0);
+        const auto profile = Tessarine::OutputProfile::fromEncodeParam(*p, false);
+        ASSERT_TRUE(profile.ok()) << profile.error().toString().toStdString();
+        EXPECT_EQ(profile->kind, Tessarine::OutputProfile::Kind::H264Mov);
+        EXPECT_EQ(profile->fitForModel(1), Tessarine::OutputProfile::Fit::Stretch);
+    }
+    auto custom = std::make_unique<tagEncodeParamEx>();
+    MediaDVDCreater::setupTempMovieEncodeParam(custom.get(), 216, 122, true);
+    const auto padded = Tessarine::OutputProfile::fromEncodeParam(*custom, false);
+    ASSERT_TRUE(padded.ok());
+    EXPECT_EQ(padded->fitForModel(1), Tessarine::OutputProfile::Fit::Inside);
+    MediaDVDCreater::setupTitleFrameMovieEncodeParam(nullptr, {216, 122}, {640, 360}); // ignored
 }
 
 TEST(EngineParamsTest, TemporaryMovieBlockIsASilentH264MovieForTheConverter)

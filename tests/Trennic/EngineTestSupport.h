@@ -51,11 +51,12 @@ inline void drainQueue()
 
 // An H.264 video item of the given length and size at path (the file need not exist).
 inline Pelliform::OY_MediaItemRef makeVideoItem(const QString& path, double seconds, int width = 720,
-                                                int height = 480)
+                                                int height = 480, double sampleAspect = 1)
 {
     auto video = std::make_shared<Pelliform::HXVideoStreamInfo>();
     video->width = width;
     video->height = height;
+    video->sampleAspect = sampleAspect;
     video->frameRate = 25;
     video->mediaLength = seconds;
     video->fourCC = Quillon::fourCC("H264");

@@ -255,11 +255,12 @@ TEST_F(PlanningJobTest, TaskItemsCarryTheirBlocks)
     EXPECT_FALSE(job.task(QStringLiteral("menu0bgmusic.mp3"))->exportChapters());
     EXPECT_TRUE(job.task(QStringLiteral("menu2cusbg.mov")) != nullptr);
 
-    // Title frame video: hot rect 100 x 76 on a 720-wide page mapped onto the
-    // 1024 x 576 canvas, rounded to 4s; low rate.
+    // Title frame video: A's 3:2 picture fitted into the hot rect 100 x 76 on
+    // a 720-wide page mapped onto the 1024 x 576 canvas, filled; low rate.
     const auto frame = job.task(QStringLiteral("menu0_1.mov"))->mediaItem();
-    EXPECT_EQ(frame->encodeParam()->video.nWidth, 144);
+    EXPECT_EQ(frame->encodeParam()->video.nWidth, 114);
     EXPECT_EQ(frame->encodeParam()->video.nHeight, 76);
+    EXPECT_EQ(frame->encodeParam()->video.nResizeStyle, 0);
     EXPECT_EQ(frame->encodeParam()->video.nBitrate, 1'500'000);
     EXPECT_EQ(frame->encodeParam()->dwFourCC, Quillon::fourCC("MOV "));
     EXPECT_EQ(sections(*frame), (QList<std::pair<double, double>>{{0, 20}}));
@@ -426,6 +427,39 @@ TEST(PlanningTest, CustomMediaThatNeedsNoTask)
     EXPECT_EQ(item->encodeParam()->video.nWidth, 200);
     EXPECT_EQ(item->encodeParam()->video.nHeight, 152);
     EXPECT_EQ(job.engine->pagePrepareVideoCounts(), (QList<int>{1, 0}));
+}
+
+// A title's frame movie has the shape the converter shows the title in:
+// sample aspect and the user's quarter turn applied, a merged title's first
+// piece; the hot rect maps to 142.2 x 76 on the canvas.
+TEST(PlanningTest, TitleFrameMovieTakesTheTitlesShownShape)
+{
+    Job job;
+    const OY_MediaItemRef wide =
+        EngineTestSupport::makeVideoItem(QStringLiteral("/m/wide.mpg"), 20, 720, 576, 64.0 / 45.0);
+    const OY_MediaItemRef turned = makeItem(QStringLiteral("/m/turned.mov"), 20);
+    turned->rotation()->nFlipAngle = 90;
+    Array merged = Array::make();
+    merged.append(v(EngineTestSupport::makeVideoItem(QStringLiteral("/m/first.mov"), 20, 640, 480)));
+    merged.append(v(EngineTestSupport::makeVideoItem(QStringLiteral("/m/second.mov"), 20, 1280, 720)));
+    Array titles = Array::make();
+    titles.append(
+        Host::fromObject(pageWith({frameWith(menu_itemVideo, v(wide)), frameWith(menu_itemVideo, v(turned)),
+                                   frameWith(menu_itemMergeArray, v(merged))})));
+    job.menu->setTitlePages(titles);
+    job.plan();
+    const struct
+    {
+        const char* movie;
+        int32_t width, height;
+    } expected[] = {{"menu0_0.mov", 136, 76}, {"menu0_1.mov", 50, 76}, {"menu0_2.mov", 102, 76}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.movie);
+        const auto task = job.task(QLatin1String(e.movie));
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->mediaItem()->encodeParam()->video.nWidth, e.width);
+        EXPECT_EQ(task->mediaItem()->encodeParam()->video.nHeight, e.height);
+    }
 }
 
 TEST(PlanningTest, WindowItemEdges)

@@ -210,6 +210,14 @@ public:
     // height of 304 on.
     static void setupTempMovieEncodeParam(Pelliform::tagEncodeParamEx* param, double width, double height,
                                           bool customMedia);
+    // The block of a frame movie showing its title: the title's shown picture
+    // (shownPicture, any scale) fitted into the video area keeping its shape,
+    // each side the nearest even number, the picture stretched to fill that
+    // size (resize style 0). The renderer fits the movie into the area's mask
+    // where the designer fits the title's picture. An unknown shape fills the
+    // area; an empty area gives a 0 x 0 block. A null block is ignored.
+    static void setupTitleFrameMovieEncodeParam(Pelliform::tagEncodeParamEx* param, const QSizeF& area,
+                                                const QSizeF& shownPicture);
     // Applies the ratio's resize style and, for "tvType" 0 or 1, the DVD
     // picture size to the given block. A null block is ignored.
     void setupEncodeParam1(Pelliform::tagEncodeParamEx* param) const;
