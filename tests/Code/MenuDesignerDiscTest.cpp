@@ -41,8 +41,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 using namespace Trennic;
@@ -235,59 +233,6 @@ QRect pictureRect(const QRectF& viewRect, QSize size)
 double regionDb(const QImage& a, const QImage& b, const QRect& region)
 {
     return FfmpegPictures::lumaPsnr(a.copy(region), b.copy(region));
-}
-
-// Luma PSNR (BT.601, as FfmpegPictures::lumaPsnr) over the pixels outside
-// the rectangles.
-double lumaDbLeavingOut(const QImage& a, const QImage& b, const QList<QRect>& leftOut)
-{
-    if (a.isNull() || a.size() != b.size())
-        return -1;
-    QImage counted(a.size(), QImage::Format_Grayscale8);
-    counted.fill(1);
-    for (const QRect& rect : leftOut) {
-        const QRect inside = rect.intersected(counted.rect());
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            std::fill_n(counted.scanLine(y) + inside.left(), inside.width(), uchar(0));
-    }
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    const auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
-    double sum = 0;
-    qint64 pixels = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        const uchar* use = counted.constScanLine(row);
-        for (int col = 0; col < x.width(); ++col) {
-            if (!use[col])
-                continue;
-            const double d = luma(p[col]) - luma(q[col]);
-            sum += d * d;
-            ++pixels;
-        }
-    }
-    if (pixels == 0)
-        return -1;
-    const double mse = sum / double(pixels);
-    return mse <= 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// What the disc gets wrong in a frame showing its title's own video: the
-// engine converts the title's frame movie at the video area's canvas size
-// rounded to multiples of 4 (a 216 x 122 area gets a 216 x 124 movie, the
-// title at its top, 2 black rows below), and the renderer fits that movie back
-// into the area keeping its shape (212.5 x 122, centred): slivers of the
-// mask's own white at both sides, a dark row at the bottom, the title 1.6 %
-// narrower. The designer rightly fills the area. Left out of the page's
-// figure: a band of 2 view pixels along the area's edges.
-QList<QRect> titleMovieEdges(const QRect& area)
-{
-    constexpr int band = 2;
-    return {QRect(area.left(), area.top(), band, area.height()),
-            QRect(area.right() - band + 1, area.top(), band, area.height()),
-            QRect(area.left(), area.top(), area.width(), band),
-            QRect(area.left(), area.bottom() - band + 1, area.width(), band)};
 }
 
 struct EditedItem
@@ -485,26 +430,23 @@ TEST(MenuDesignerDiscE2E, TheDesignerShowsWhatTheDiscShows)
         }
 
         // Title frames showing their title's own video: the engine's frame
-        // movie leaves slivers at the video area's edges (see
-        // titleMovieEdges); measured whole for the record, left out of the
-        // page's figure.
+        // movie is the title's picture fitted into the video area, filled, as
+        // the designer fits the title's thumbnail (a movie rounded up to
+        // multiples of 4 and padded showed the mask's white at its sides and
+        // a dark row, 21-22.5 dB here).
         MenuEditorLayout items;
         items.setMenuPage(pages[p], QSizeF(kDesignerView));
-        QList<QRect> slivers;
         for (const MenuEditorLayout::Item& item : items.items()) {
             if (item.kind != MenuEditorLayout::ItemKind::Frame ||
                 !MenuPageImage::getFrameCusImagePath(item.dictionary).isEmpty())
                 continue;
             const QRect area = pictureRect(item.coreRect.translated(item.rect.topLeft()), kDesignerView);
-            slivers.append(titleMovieEdges(area));
-            std::printf("page %d, title frame %d: %.2f dB whole, %.2f dB inside its edges\n", p + 1,
-                        item.frameIndex + 1, regionDb(shown, designer[p], area),
-                        lumaDbLeavingOut(shown.copy(area), designer[p].copy(area),
-                                         titleMovieEdges(QRect(QPoint(0, 0), area.size()))));
+            const double db = regionDb(shown, designer[p], area);
+            std::printf("page %d, title frame %d: %.2f dB\n", p + 1, item.frameIndex + 1, db);
+            EXPECT_GE(db, kDesignerItemDb) << "title frame " << item.frameIndex + 1;
         }
-        const double pageDb = lumaDbLeavingOut(shown, designer[p], slivers);
-        std::printf("page %d: %.2f dB (all pixels %.2f dB)\n", p + 1, pageDb,
-                    FfmpegPictures::lumaPsnr(shown, designer[p]));
+        const double pageDb = FfmpegPictures::lumaPsnr(shown, designer[p]);
+        std::printf("page %d: %.2f dB\n", p + 1, pageDb);
         EXPECT_GE(pageDb, kDesignerPageDb);
         for (const EditedItem& item : std::as_const(edited[p])) {
             const double db = regionDb(shown, designer[p], pictureRect(item.viewRect, kDesignerView));
