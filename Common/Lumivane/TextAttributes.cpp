@@ -4,6 +4,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
+
+#include <atomic>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -24,27 +28,40 @@ namespace {
 constexpr int kDotsPerMeterAt72Dpi = 2835;
 
 // Installed families by their name in lower case, and by that name without
-// blanks ("notosans" for "Noto Sans"), built once: font names are resolved
-// on every text layout.
+// blanks ("notosans" for "Noto Sans"): font names are resolved on every text
+// layout, so the index is built once and again only after the font database
+// changed (a template's font registered).
 struct FamilyIndex
 {
     QHash<QString, QString> byName;
     QHash<QString, QString> byCompactName;
 };
 
-const FamilyIndex& familyIndex()
+QMutex familyIndexMutex;
+std::shared_ptr<const FamilyIndex> familyIndexBuilt; // guarded by familyIndexMutex
+std::atomic<bool> familyIndexIsStale{true};
+
+std::shared_ptr<const FamilyIndex> familyIndex()
 {
-    static const FamilyIndex index = [] {
-        FamilyIndex built;
+    static const bool watching = [] {
+        // Emitted where the font is added; only a flag is set there.
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged,
+                         [] { familyIndexIsStale.store(true); });
+        return true;
+    }();
+    Q_UNUSED(watching);
+    QMutexLocker lock(&familyIndexMutex);
+    if (familyIndexIsStale.exchange(false) || !familyIndexBuilt) {
+        auto built = std::make_shared<FamilyIndex>();
         const QStringList families = QFontDatabase::families();
         for (const QString& family : families) {
             const QString lower = family.toLower();
-            built.byName.insert(lower, family);
-            built.byCompactName.insert(QString(lower).remove(QLatin1Char(' ')), family);
+            built->byName.insert(lower, family);
+            built->byCompactName.insert(QString(lower).remove(QLatin1Char(' ')), family);
         }
-        return built;
-    }();
-    return index;
+        familyIndexBuilt = std::move(built);
+    }
+    return familyIndexBuilt;
 }
 
 } // namespace
@@ -123,7 +140,8 @@ TextAttributes::ResolvedFont TextAttributes::resolvedFont(const QString& fontNam
     const QString name = fontName.trimmed();
     if (name.isEmpty() || !canRenderText())
         return resolved;
-    const FamilyIndex& index = familyIndex();
+    const std::shared_ptr<const FamilyIndex> indexHandle = familyIndex();
+    const FamilyIndex& index = *indexHandle;
     const QString lower = name.toLower();
     if (const auto it = index.byName.constFind(lower); it != index.byName.constEnd()) {
         resolved.family = it.value();

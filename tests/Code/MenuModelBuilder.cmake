@@ -4,5 +4,5 @@ brennow_add_gtest(CodeMenuModelBuilderTests
     ${CMAKE_CURRENT_LIST_DIR}/MenuModelBuilderTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TemplateFixtures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
-  LIBS BrennowCode Trennic Pelliform Host Quillon Qt6::Gui
+  LIBS BrennowCode Lumivane Trennic Pelliform Host Quillon Qt6::Gui
   WIDGETS)

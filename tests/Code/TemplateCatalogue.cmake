@@ -5,6 +5,6 @@ brennow_add_gtest(CodeTemplateCatalogueTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TemplateCatalogueTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TemplateFixtures.cpp
-  LIBS BrennowCode Host Quillon Qt6::Gui
+  LIBS BrennowCode Lumivane Host Quillon Qt6::Gui
   GUI
   LABELS sanitize)

@@ -6,6 +6,7 @@
 #include "BrennowCode/TemplateManager.h"
 
 #include "Host/PropertyList.h"
+#include "Lumivane/TextAttributes.h"
 #include "Quillon/OY_Logger.h"
 
 #include "support/TestEnvironment.h"
@@ -15,7 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QFontDatabase>
+#include <QStandardPaths>
 
 using namespace TemplateFixtures;
 
@@ -407,21 +409,29 @@ TEST(TemplateCatalogue, StyleListsCollapseRunsAndSkipOtherDynamicFolders)
     EXPECT_EQ(frame.category, QStringLiteral("C1"));
 }
 
-TEST(TemplateCatalogue, TemplateFontsReachTheFontFolderWithoutReplacingOnes)
+// Fonts of templates, shipped or left by earlier downloads, are this
+// process's own; other programs never see them.
+TEST(TemplateCatalogue, TemplateFontsAreRegisteredForThisProcessOnly)
 {
     const Tree tree = makeTree(QStringLiteral("fonts"));
-    writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Shipped.TTF"), "shipped font");
-    writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Kept.otf"), "new font");
-    writeBytes(tree.folders.fontFolder + QStringLiteral("/Kept.otf"), "user font");
+    // The family index is built before the fonts come.
+    EXPECT_FALSE(Lumivane::TextAttributes::resolvedFont(QStringLiteral("Quillface")).installed);
+    writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Quill.TTF"), renamedFont(QStringLiteral("Quillface")));
+    writeBytes(tree.userTemplates() + QStringLiteral("/old/x/Legacy.ttf"), renamedFont(QStringLiteral("Legacyish")));
+    writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Broken.otf"), "not a font");
     TemplateManager manager(tree.folders);
-    EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Shipped.TTF")),
-              "shipped font");
-    EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Kept.otf")), "user font");
 
-    writeBytes(tree.userTemplates() + QStringLiteral("/old/x/Legacy.ttc"), "legacy font");
-    manager.installFont();
-    EXPECT_EQ(TestEnvironment::readFile(tree.folders.fontFolder + QStringLiteral("/Legacy.ttc")),
-              "legacy font");
+    for (const QString family : {QStringLiteral("Quillface"), QStringLiteral("Legacyish")}) {
+        EXPECT_TRUE(Lumivane::TextAttributes::resolvedFont(family).installed) << family.toStdString();
+        EXPECT_TRUE(drawsUnlikeDejaVu(family)) << family.toStdString();
+    }
+    const QString userFonts =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/fonts");
+    EXPECT_TRUE(QDir(userFonts).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    // Another manager registers nothing twice.
+    const int families = QFontDatabase::families().count(QStringLiteral("Quillface"));
+    TemplateManager again(tree.folders);
+    EXPECT_EQ(QFontDatabase::families().count(QStringLiteral("Quillface")), families);
 }
 
 // The set the build ships, read through the application's own folders.
@@ -463,13 +473,7 @@ TEST(TemplateCatalogue, TheShippedSetIsListedWithItsStylesAndFonts)
         EXPECT_TRUE(QFileInfo(frame.frameFile).isFile() && QFileInfo(frame.maskFile).isFile())
             << frame.frameFile.toStdString();
 
-    // fontconfig finds the template fonts in this process's own home.
-    QProcess fcList;
-    fcList.start(QStringLiteral("/usr/bin/fc-list"), {QStringLiteral(":"), QStringLiteral("file")});
-    ASSERT_TRUE(fcList.waitForFinished(60000));
-    const QString listed = QString::fromUtf8(fcList.readAllStandardOutput());
-    const QString fonts = manager.folders().fontFolder;
-    ASSERT_TRUE(fonts.startsWith(TestEnvironment::homeDir()));
-    EXPECT_TRUE(listed.contains(fonts + QStringLiteral("/Cantarell"))) << listed.toStdString();
-    EXPECT_TRUE(listed.contains(fonts + QStringLiteral("/Comfortaa"))) << listed.toStdString();
+    // The template fonts are this process's: nothing reaches the user's font folder.
+    EXPECT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                   QStringLiteral("/fonts")));
 }

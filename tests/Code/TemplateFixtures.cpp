@@ -1,6 +1,8 @@
 #include "TemplateFixtures.h"
 
+#include "Host/Bundle.h"
 #include "Host/PropertyList.h"
+#include "Lumivane/TextAttributes.h"
 
 #include "support/TestEnvironment.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 
 namespace TemplateFixtures {
 
@@ -120,7 +123,6 @@ Tree makeTree(const QString& name)
     tree.root = TestEnvironment::makeScratchDir(name);
     tree.folders.bundleTemplateFolder = tree.root + QStringLiteral("/bundle/Template");
     tree.folders.productRoot = tree.root + QStringLiteral("/product/Brennow");
-    tree.folders.fontFolder = tree.root + QStringLiteral("/fonts");
     tree.folders.noMenuThumbnail = tree.root + QStringLiteral("/bundle/NoMenuThumbnail.png");
     tree.folders.noMenuEditorBackground = tree.root + QStringLiteral("/bundle/NoMenu.png");
     tree.folders.applicationVersion = QStringLiteral("5.10");
@@ -198,6 +200,41 @@ QStringList namesOf(const Host::Array& catalogue)
     for (int i = 0; i < catalogue.count(); ++i)
         names.append(catalogue.dictionaryAt(i).string(QStringLiteral("name")));
     return names;
+}
+
+} // namespace TemplateFixtures
+
+namespace TemplateFixtures {
+
+QByteArray renamedFont(const QString& family)
+{
+    const QString source = Host::Bundle::mainBundle().resourcePath() +
+                           QStringLiteral("/Template/5.x/fonts/comfortaa/Comfortaa-Regular.ttf");
+    QByteArray bytes = TestEnvironment::readFile(source);
+    EXPECT_FALSE(bytes.isEmpty()) << source.toStdString();
+    EXPECT_EQ(family.size(), 9);
+    // The name table holds the family in Latin-1 (Mac) and UTF-16BE (Windows);
+    // FreeType does not check table sums.
+    const QByteArray latin = family.toLatin1();
+    QByteArray wide;
+    for (const char c : latin)
+        wide.append('\0').append(c);
+    bytes.replace(QByteArray("Comfortaa"), latin);
+    bytes.replace(QByteArray("\0C\0o\0m\0f\0o\0r\0t\0a\0a", 18), wide);
+    return bytes;
+}
+
+bool drawsUnlikeDejaVu(const QString& family)
+{
+    const auto draw = [](const QString& name) {
+        QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(Lumivane::TextAttributes(name, 40, Qt::black).font());
+        painter.drawText(QRect(0, 0, 120, 60), Qt::AlignCenter, QStringLiteral("Aa"));
+        return image;
+    };
+    return draw(family) != draw(Lumivane::TextAttributes::kFallbackFamily);
 }
 
 } // namespace TemplateFixtures

@@ -63,4 +63,10 @@ void installShipped(const Tree& tree, const QList<Host::Dictionary>& templates,
 
 QStringList namesOf(const Host::Array& catalogue);
 
+// The shipped Comfortaa Regular under another family name of nine letters,
+// which no system has: only registering the file makes it drawable.
+QByteArray renamedFont(const QString& family);
+// Whether "Aa" in that family draws otherwise than in DejaVu Sans.
+bool drawsUnlikeDejaVu(const QString& family);
+
 } // namespace TemplateFixtures

@@ -65,7 +65,6 @@ EditorPage firstFramedPage()
     auto home = std::make_shared<QTemporaryDir>();
     TemplateManager::Folders folders = TemplateManager::Folders::standard();
     folders.productRoot = home->filePath(QStringLiteral("Brennow"));
-    folders.fontFolder = home->filePath(QStringLiteral("fonts"));
     MenuModelBuilder menuStep(std::make_unique<TemplateManager>(folders));
 
     Host::Array titles = Host::Array::make();

@@ -126,7 +126,6 @@ QImage templateSheet(qint32 ratioType)
     QTemporaryDir home;
     TemplateManager::Folders folders = TemplateManager::Folders::standard();
     folders.productRoot = home.filePath(QStringLiteral("Brennow"));
-    folders.fontFolder = home.filePath(QStringLiteral("fonts"));
     MenuModelBuilder menuStep(std::make_unique<TemplateManager>(folders));
 
     Host::Array titles = Host::Array::make();

@@ -1,5 +1,8 @@
 #include "BrennowCode/TemplateManager.h"
 
+#include "BrennowCode/HttpsClient.h"
+#include "BrennowCode/ZipUnpacker.h"
+
 #include "Quillon/OY_Logger.h"
 
 #include "Host/Bundle.h"
@@ -13,8 +16,10 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QSet>
 
 #include <cstdio>
 
@@ -26,6 +31,12 @@ const QString kPrefixPath = QStringLiteral("prefixpath");
 const QString kMenuTypeKey = QStringLiteral("menutype");
 const QString kThumbnail = QStringLiteral("thumbnail");
 const QString kNoMenu = QStringLiteral("No Menu");
+const QString kUrl = QStringLiteral("url");
+const QString kLocalPath = QStringLiteral("localpath");
+const QString kExtraCataloguePath = QStringLiteral("002/817/ExtraTemplate.json");
+constexpr int kCatalogueTimeoutMs = 10000;
+constexpr qint64 kCatalogueMaxBytes = 1024 * 1024;
+constexpr qint64 kCatalogueArchiveMaxBytes = qint64(256) << 20;
 
 bool isFontFile(const QFileInfo& info)
 {
@@ -178,6 +189,24 @@ int compareVersions(const QString& a, const QString& b)
     return left.hasNext() ? 1 : right.hasNext() ? -1 : 0;
 }
 
+bool isOnTemplateServer(const QUrl& address, const QUrl& server)
+{
+    return HttpsClient::isAcceptedAddress(address) &&
+           address.host().compare(server.host(), Qt::CaseInsensitive) == 0 &&
+           address.port(443) == server.port(443);
+}
+
+// The file of that lower-cased name directly in folder; empty when none.
+QString templateFileNamedInFolder(const QString& folder, const QString& lowerName)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        if (file.fileName().toLower() == lowerName)
+            return file.filePath();
+    }
+    return {};
+}
+
 bool isSupportedVersion(const QString& supportVersion, const QString& applicationVersion)
 {
     return supportVersion.isEmpty() || compareVersions(supportVersion, applicationVersion) <= 0;
@@ -284,12 +313,11 @@ TemplateManager::Folders TemplateManager::Folders::standard()
     if (!bundle.resourcePath().isEmpty())
         folders.bundleTemplateFolder = bundle.resourcePath() + QStringLiteral("/Template");
     folders.productRoot = Host::Paths::applicationSupportFolder() + QStringLiteral("/Brennow");
-    folders.fontFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/fonts");
     folders.noMenuThumbnail =
         bundle.pathForResource(QStringLiteral("NoMenuThumbnail"), QStringLiteral("png"));
     folders.noMenuEditorBackground = bundle.pathForResource(QStringLiteral("NoMenu"), QStringLiteral("png"));
     folders.applicationVersion = bundle.infoString(QStringLiteral("CFBundleVersion"));
+    folders.templateServerURL = bundle.infoString(QStringLiteral("TemplateServerURL"));
     return folders;
 }
 
@@ -297,13 +325,19 @@ TemplateManager::TemplateManager() : TemplateManager(Folders::standard())
 {}
 
 TemplateManager::TemplateManager(const Folders& folders)
-    : m_folders(folders), m_templates(Host::Array::make())
+    : m_folders(folders), m_templates(Host::Array::make()), m_context(std::make_unique<QObject>())
 {
     mirrorShippedTemplates();
     buildCatalogue();
+    installFont();
+    detectNewTemplatePlist();
 }
 
-TemplateManager::~TemplateManager() = default;
+TemplateManager::~TemplateManager()
+{
+    // Transfers of queued items go on; their reports no longer reach us.
+    m_context.reset();
+}
 
 QString TemplateManager::userTemplateFolder() const
 {
@@ -384,34 +418,31 @@ void TemplateManager::mirrorShippedTemplates()
         if (copy.isSymLink() || !copy.isFile() || copy.size() != info.size() ||
             copy.lastModified() != info.lastModified())
             copyReplacing(info.filePath(), target);
-        if (isFontFile(info))
-            copyFontIfMissing(info.filePath());
     }
 }
 
-void TemplateManager::copyFontIfMissing(const QString& fontPath)
+void TemplateManager::registerFontsBelow(const QString& folder)
 {
-    if (m_folders.fontFolder.isEmpty())
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    const QString target = m_folders.fontFolder + QLatin1Char('/') + QFileInfo(fontPath).fileName();
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return;
-    QDir().mkpath(m_folders.fontFolder);
-    if (!copyReplacing(fontPath, target))
-        return;
-    // fontconfig finds the font at the next start; this run learns it here.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QFontDatabase::addApplicationFont(target);
+    // Files registered in this process; a second registration would list the
+    // family twice.
+    static QSet<QString> registered;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        walk.next();
+        const QString path = walk.fileInfo().canonicalFilePath();
+        if (!isFontFile(walk.fileInfo()) || path.isEmpty() || registered.contains(path))
+            continue;
+        registered.insert(path);
+        if (QFontDatabase::addApplicationFont(path) < 0)
+            OY_Logger::share().logError(QStringLiteral("Template font %@ cannot be used"), path);
+    }
 }
 
 void TemplateManager::installFont()
 {
-    QDirIterator walk(userTemplateFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        walk.next();
-        if (isFontFile(walk.fileInfo()))
-            copyFontIfMissing(walk.filePath());
-    }
+    registerFontsBelow(userTemplateFolder());
 }
 
 // ---- the catalogue ------------------------------------------------------------------
@@ -458,7 +489,10 @@ void TemplateManager::buildCatalogue()
             break;
         }
     }
-    for (Host::Dictionary entry : dictionariesOf(templatesListOf(extra, extraPath), extraPath)) {
+    const QList<Host::Dictionary> extraEntries = dictionariesOf(templatesListOf(extra, extraPath), extraPath);
+    if (!extraEntries.isEmpty())
+        m_extraCatalogueVersion = stringAt(extra, QStringLiteral("Version"));
+    for (Host::Dictionary entry : extraEntries) {
         if (stringAt(entry, kPrefixPath).isEmpty())
             entry.setValue(kPrefixPath, userTemplateFolder());
         m_templates.insert(insertAt++, QVariant::fromValue(entry));
@@ -736,4 +770,291 @@ void TemplateManager::reloadTitlePageFramelist()
 {
     m_titlePageFramesBuilt = true;
     reloadFramelist(m_titlePageFrames, false);
+}
+
+// ---- the template server ------------------------------------------------------------
+
+QUrl TemplateManager::templateServerBase() const
+{
+    const QString setting = m_folders.templateServerURL.trimmed();
+    if (setting.isEmpty())
+        return {};
+    QUrl base(setting, QUrl::StrictMode);
+    if (!HttpsClient::isAcceptedAddress(base) || base.hasQuery() || base.hasFragment()) {
+        OY_Logger::share().logError(QStringLiteral("Template server %@ is not an https address: not used"),
+                                    setting);
+        return {};
+    }
+    // Addresses are the base followed by a relative path.
+    if (!base.path().endsWith(QLatin1Char('/')))
+        base.setPath(base.path() + QLatin1Char('/'));
+    return base;
+}
+
+QUrl TemplateManager::templateAddress(const QString& relativeUrl) const
+{
+    const QUrl base = templateServerBase();
+    if (!base.isValid() || relativeUrl.isEmpty())
+        return {};
+    const QUrl address(base.toString() + relativeUrl, QUrl::StrictMode);
+    if (!isOnTemplateServer(address, base)) {
+        OY_Logger::share().logError(QStringLiteral("Template archive %@ is not on the template server: not fetched"),
+                                    relativeUrl);
+        return {};
+    }
+    return address;
+}
+
+QString TemplateManager::templateFolderOf(const Host::Dictionary& entry) const
+{
+    const QString localPath = stringAt(entry, kLocalPath);
+    if (localPath.isEmpty() || QDir::isAbsolutePath(localPath) || localPath.contains(QLatin1Char('\\')) ||
+        localPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return {};
+    const QString folder = QDir::cleanPath(userTemplateFolder() + QLatin1Char('/') + localPath);
+    // A template has a folder of its own below the user folders, never one of them.
+    if (folder == userTemplateFolder() || folder == user5xFolder() ||
+        !folder.startsWith(userTemplateFolder() + QLatin1Char('/')))
+        return {};
+    QDir().mkpath(userTemplateFolder());
+    if (!isInsideFolder(folder, userTemplateFolder()))
+        return {};
+    return folder;
+}
+
+void TemplateManager::detectNewTemplatePlist()
+{
+    const QUrl base = templateServerBase();
+    if (!base.isValid() || m_isCheckingExtraCatalogue)
+        return;
+    m_isCheckingExtraCatalogue = true;
+    auto* client = new HttpsClient(m_context.get());
+    const auto finish = [this, client] {
+        client->deleteLater();
+        m_isCheckingExtraCatalogue = false;
+    };
+    client->get(
+        QUrl(base.toString() + kExtraCataloguePath),
+        [this, base, client, finish](const HttpsReply& reply) {
+            if (!reply.ok())
+                return finish();
+            const QJsonObject document = QJsonDocument::fromJson(reply.body).object();
+            const QString supportVersion = document.value(QStringLiteral("SupportVersion")).toString();
+            if (supportVersion.isEmpty() || compareVersions(supportVersion, m_folders.applicationVersion) > 0)
+                return finish();
+            const QString localVersion = stringAt(
+                readDictionaryFile(user5xFolder() + QStringLiteral("/ExtraTemplate.plist")), QStringLiteral("Version"));
+            const QString version = document.value(QStringLiteral("Version")).toString();
+            if (!localVersion.isEmpty() && (version.isEmpty() || compareVersions(version, localVersion) <= 0))
+                return finish();
+            const QString archive = document.value(QStringLiteral("url")).toString();
+            if (archive.isEmpty())
+                return finish();
+            const QUrl address(archive, QUrl::StrictMode);
+            if (!isOnTemplateServer(address, base)) {
+                OY_Logger::share().logError(
+                    QStringLiteral("Extra template archive %@ is not on the template server: not fetched"), archive);
+                return finish();
+            }
+            HttpsDownloadLimits limits;
+            limits.maxBytes = kCatalogueArchiveMaxBytes;
+            client->download(
+                address,
+                [this, finish](const HttpsDownload& download) {
+                    if (!download.ok()) {
+                        OY_Logger::share().logError(QStringLiteral("Extra template archive not fetched: %@"),
+                                                    download.error);
+                        return finish();
+                    }
+                    QDir().mkpath(user5xFolder());
+                    const QString archivePath = download.filePath;
+                    ZipUnpacker::unpackAsync(archivePath, user5xFolder(), m_context.get(),
+                                             [this, archivePath, finish](const Host::Result<void>& unpacked) {
+                                                 QFile::remove(archivePath);
+                                                 if (!unpacked)
+                                                     OY_Logger::share().logError(
+                                                         QStringLiteral("Extra template archive refused: %@"),
+                                                         unpacked.error().message);
+                                                 // Without a catalogue the next start fetches it again.
+                                                 const QString plist =
+                                                     user5xFolder() + QStringLiteral("/ExtraTemplate.plist");
+                                                 if (!readDictionaryFile(plist))
+                                                     QFile::remove(plist);
+                                                 finish();
+                                             });
+                },
+                {}, limits);
+        },
+        kCatalogueTimeoutMs, kCatalogueMaxBytes);
+}
+
+void TemplateManager::downloadTemplates()
+{
+    if (!templateServerBase().isValid())
+        return;
+    ResDownloadMgr& downloads = ResDownloadMgr::defaultManager();
+    if (!m_observesDownloads) {
+        m_observesDownloads = true;
+        Host::NotificationCenter& center = Host::NotificationCenter::defaultCenter();
+        center.addObserver(m_context.get(), ResDownloadMgr::ResDownloadDidFinishLoadingNotification, nullptr,
+                           [this](const Host::Notification& n) { dvdTemplateItemDownloadDidFinish(n); });
+        center.addObserver(m_context.get(), ResDownloadMgr::ResDownloadDidFailNotification, nullptr,
+                           [this](const Host::Notification& n) { dvdTemplateItemDownloadDidFail(n); });
+        center.addObserver(m_context.get(), ResDownloadMgr::ResDownloadProgressNotification, nullptr,
+                           [this](const Host::Notification& n) { dvdTemplateItemDownloadProgress(n); });
+    }
+    downloads.setMaxConcurrentDownloads(1);
+    for (int i = 0; i < m_templates.count(); ++i) {
+        const Host::Dictionary entry = m_templates.dictionaryAt(i);
+        const QString url = stringAt(entry, kUrl);
+        if (url.isEmpty())
+            continue;
+        const QString folder = templateFolderOf(entry);
+        if (folder.isEmpty()) {
+            OY_Logger::share().logError(QStringLiteral("Template %@ has no usable localpath: not fetched"),
+                                        stringAt(entry, kName));
+            continue;
+        }
+        if (!templateFileNamedInFolder(folder, QStringLiteral("menuinfo.plist")).isEmpty() ||
+            !templateFileNamedInFolder(folder, QStringLiteral("template.plist")).isEmpty())
+            continue;
+        const QUrl address = templateAddress(url);
+        if (!address.isValid())
+            continue;
+        const bool listed = std::any_of(m_downloadList.cbegin(), m_downloadList.cend(),
+                                        [&address](const ResDownloadItemRef& item) { return item->url() == address; });
+        if (listed)
+            continue;
+        if (!QDir().mkpath(folder)) {
+            OY_Logger::share().logError(QStringLiteral("Create directory at path :%@ failed,%@"), folder,
+                                        QStringLiteral("cannot make the folder"));
+            continue;
+        }
+        m_downloadList.append(downloads.startDownloadWithURL(address, QFileInfo(folder).path()));
+    }
+}
+
+void TemplateManager::upperPriorityByID(const QString& templateID)
+{
+    if (m_downloadList.isEmpty())
+        downloadTemplates();
+    const QString url = stringAt(getTemplateSettingWithTemplateID(templateID), kUrl);
+    const QUrl address = templateAddress(url);
+    if (!address.isValid())
+        return;
+    for (const ResDownloadItemRef& item : std::as_const(m_downloadList)) {
+        if (item->url() == address) {
+            ResDownloadMgr::defaultManager().upperPriority(item);
+            return;
+        }
+    }
+}
+
+QStringList TemplateManager::namesOfAddress(const QUrl& address) const
+{
+    QStringList names;
+    for (int i = 0; i < m_templates.count(); ++i) {
+        const Host::Dictionary entry = m_templates.dictionaryAt(i);
+        const QString url = stringAt(entry, kUrl);
+        if (!url.isEmpty() && templateAddress(url) == address)
+            names.append(stringAt(entry, kName));
+    }
+    return names;
+}
+
+namespace {
+
+ResDownloadItemRef templateDownloadItemOf(const Host::Notification& notification)
+{
+    return notification.userInfo.value(ResDownloadMgr::kResDownloadItem).value<ResDownloadItemRef>();
+}
+
+} // namespace
+
+void TemplateManager::dvdTemplateItemDownloadDidFinish(const Host::Notification& notification)
+{
+    const ResDownloadItemRef item = templateDownloadItemOf(notification);
+    // Items of others, and failed ones the fail handler took, are not ours.
+    if (!item || !m_downloadList.removeOne(item))
+        return;
+    if (!notification.userInfo.value(ResDownloadMgr::kResDownloadFinished).toBool() || item->filePath().isEmpty())
+        return;
+    installDownloaded(item);
+}
+
+void TemplateManager::installDownloaded(const ResDownloadItemRef& item)
+{
+    ++m_unpacking;
+    ZipUnpacker::unpackAsync(item->filePath(), item->folder(), m_context.get(),
+                             [this, item](const Host::Result<void>& unpacked) {
+        --m_unpacking;
+        QFile::remove(item->filePath());
+        if (!unpacked)
+            OY_Logger::share().logError(QStringLiteral("Template archive %@ refused: %@"), item->url().toString(),
+                                        unpacked.error().message);
+        QStringList noted;
+        for (int i = 0; i < m_templates.count(); ++i) {
+            const Host::Dictionary entry = m_templates.dictionaryAt(i);
+            const QString url = stringAt(entry, kUrl);
+            if (url.isEmpty() || templateAddress(url) != item->url())
+                continue;
+            const QString folder = templateFolderOf(entry);
+            const QString name = stringAt(entry, kName);
+            const QString menuInfo = templateFileNamedInFolder(folder, QStringLiteral("menuinfo.plist"));
+            const QString legacy = templateFileNamedInFolder(folder, QStringLiteral("template.plist"));
+            QString loaded;
+            if (!menuInfo.isEmpty())
+                loaded = load5XTemplateWithTemplateFolder(user5xFolder(), menuInfo);
+            else if (!legacy.isEmpty() && loadOldTemplateWithTemplateID(name, legacy))
+                loaded = name;
+            if (loaded.isEmpty()) {
+                OY_Logger::share().logError(QStringLiteral("Template %@ from %@ cannot be loaded"), name,
+                                            item->url().toString());
+                // What it left is no template; the next attempt, or start, begins afresh.
+                if (!folder.isEmpty())
+                    QDir(folder).removeRecursively();
+                retryOrGiveUp(item);
+                return;
+            }
+            noted.append(loaded);
+            registerFontsBelow(folder);
+        }
+        for (const QString& name : std::as_const(noted)) {
+            if (m_delegate)
+                m_delegate->downloadedTemplateWithManager(this, name);
+        }
+    });
+}
+
+void TemplateManager::retryOrGiveUp(const ResDownloadItemRef& item)
+{
+    if (item->attemptCount() > 0) {
+        ResDownloadItemRef next = ResDownloadMgr::defaultManager().startDownloadWithURL(item->url(), item->folder());
+        next->setAttemptCount(item->attemptCount() - 1);
+        m_downloadList.append(next);
+        return;
+    }
+    for (const QString& name : namesOfAddress(item->url())) {
+        if (m_delegate)
+            m_delegate->downloadFailedWithManager(this, name);
+    }
+}
+
+void TemplateManager::dvdTemplateItemDownloadDidFail(const Host::Notification& notification)
+{
+    const ResDownloadItemRef item = templateDownloadItemOf(notification);
+    if (!item || !m_downloadList.removeOne(item))
+        return;
+    retryOrGiveUp(item);
+}
+
+void TemplateManager::dvdTemplateItemDownloadProgress(const Host::Notification& notification)
+{
+    const ResDownloadItemRef item = templateDownloadItemOf(notification);
+    if (!item || !m_downloadList.contains(item))
+        return;
+    for (const QString& name : namesOfAddress(item->url())) {
+        if (m_delegate)
+            m_delegate->downloadingWithManager(this, name, item->progress() * 100.0f);
+    }
 }

@@ -16,7 +16,21 @@
 // that folder, and the `prefixpath` itself inside one of the manager's own
 // folders; an entry that leaves is not listed.
 //
+// Templates also come from the template server (Info.plist
+// "TemplateServerURL", a base address ending in "/"; empty turns it off, as
+// shipped; https only): at construction the extra catalogue is checked and,
+// when newer, its archive unpacked into the user 5.x folder for the next
+// start; downloadTemplates() fetches the archives of announced templates
+// that are not installed, one at a time through ResDownloadMgr, unpacks them
+// off the main thread and replaces their entries. Archives come from the
+// server's host only.
+//
+// Template fonts are registered for this process only; nothing is copied
+// into the user's font folder.
+//
 // Main thread only, like the menu step that owns it.
+
+#include "BrennowCode/ResDownloadMgr.h"
 
 #include "Host/Value.h"
 
@@ -24,6 +38,9 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
+
+#include <memory>
 
 // A play, previous or next button picture of the button browser.
 struct TMButtonSetting
@@ -45,12 +62,33 @@ struct TMFrameSetting
     int maskFunc = 0; // 1: the mask is used as it is; 0: made alpha first
 };
 
-// Receives the template download calls; downloads are not offered yet, so
-// nothing calls it.
+class TemplateManager;
+
+// Hears about template downloads, on the main thread. Every call is
+// optional; the defaults do nothing.
 class TemplateManagerDelegate
 {
 public:
     virtual ~TemplateManagerDelegate() = default;
+    // The template is installed: its catalogue entry is now the full template.
+    virtual void downloadedTemplateWithManager(TemplateManager* manager, const QString& templateID)
+    {
+        Q_UNUSED(manager);
+        Q_UNUSED(templateID);
+    }
+    // Progress of its download, 0 to 100.
+    virtual void downloadingWithManager(TemplateManager* manager, const QString& templateID, float progress)
+    {
+        Q_UNUSED(manager);
+        Q_UNUSED(templateID);
+        Q_UNUSED(progress);
+    }
+    // Every attempt failed: the template stays not installed for this run.
+    virtual void downloadFailedWithManager(TemplateManager* manager, const QString& templateID)
+    {
+        Q_UNUSED(manager);
+        Q_UNUSED(templateID);
+    }
 };
 
 class TemplateManager
@@ -61,10 +99,10 @@ public:
     {
         QString bundleTemplateFolder;   // <resources>/Template
         QString productRoot;            // $XDG_DATA_HOME/<Brand>/Brennow
-        QString fontFolder;             // $XDG_DATA_HOME/fonts (fontconfig's user folder)
         QString noMenuThumbnail;        // bundle resource NoMenuThumbnail.png
         QString noMenuEditorBackground; // bundle resource NoMenu.png
         QString applicationVersion;     // CFBundleVersion
+        QString templateServerURL;      // Info.plist "TemplateServerURL"; empty: off
         // The application's own folders.
         static Folders standard();
     };
@@ -95,9 +133,35 @@ public:
     // Every template.plist below the user template folder, named by its
     // folder relative to the user template folder.
     void loadOldTemplate();
-    // Copies every template font below the user template folder into the font
-    // folder, keeping fonts already there.
+    // Registers every template font below the user template folder with
+    // this process's font database (each file once per process); needs a
+    // QGuiApplication, else does nothing.
     void installFont();
+
+    // ---- the template server ---------------------------------------------------
+
+    // The server's base address; invalid when the feature is off or the
+    // setting is not an https address.
+    QUrl templateServerBase() const;
+    // The extra-catalogue check, asynchronous (construction starts it): a
+    // newer catalogue for this version is fetched and unpacked into the user
+    // 5.x folder. Does nothing while one runs.
+    void detectNewTemplatePlist();
+    bool isCheckingExtraCatalogue() const { return m_isCheckingExtraCatalogue; }
+    // The Version of the extra catalogue that announced templates listed
+    // now; empty when none did.
+    QString extraCatalogueVersion() const { return m_extraCatalogueVersion; }
+
+    // Starts the downloads of announced templates that are not installed.
+    void downloadTemplates();
+    // Moves that template's download to the front.
+    void upperPriorityByID(const QString& templateID);
+    // The download handlers (observing ResDownloadMgr's notifications).
+    void dvdTemplateItemDownloadDidFinish(const Host::Notification& notification);
+    void dvdTemplateItemDownloadDidFail(const Host::Notification& notification);
+    void dvdTemplateItemDownloadProgress(const Host::Notification& notification);
+    // Downloads waited for (queued, transferring, or being unpacked).
+    int pendingDownloadCount() const { return int(m_downloadList.size()) + m_unpacking; }
 
     // Built on first request; afterwards as last reloaded.
     const QList<TMButtonSetting>& getPlayButtonlist();
@@ -133,7 +197,13 @@ public:
 private:
     void mirrorShippedTemplates();
     void buildCatalogue();
-    void copyFontIfMissing(const QString& fontPath);
+    void registerFontsBelow(const QString& folder);
+    QUrl templateAddress(const QString& relativeUrl) const;
+    QString templateFolderOf(const Host::Dictionary& entry) const;
+    void unpackExtraCatalogue(const QString& archivePath);
+    void installDownloaded(const ResDownloadItemRef& item);
+    void retryOrGiveUp(const ResDownloadItemRef& item);
+    QStringList namesOfAddress(const QUrl& address) const;
     bool entryStaysInside(const Host::Dictionary& entry) const;
     int indexOfTemplate(const QString& templateID) const;
     void reloadButtonlist(QList<TMButtonSetting>& list, const QString& keyPath);
@@ -152,4 +222,11 @@ private:
     bool m_mainPageFramesBuilt = false;
     bool m_titlePageFramesBuilt = false;
     TemplateManagerDelegate* m_delegate = nullptr;
+    QString m_extraCatalogueVersion;
+    bool m_isCheckingExtraCatalogue = false;
+    bool m_observesDownloads = false;
+    int m_unpacking = 0;
+    QList<ResDownloadItemRef> m_downloadList;
+    // Owns the network client and the observers; its end silences late reports.
+    std::unique_ptr<QObject> m_context;
 };
