@@ -20,6 +20,7 @@
 #include "SourceListSheets.h"
 #include "SourcePageSheets.h"
 #include "TableSheets.h"
+#include "TemplateNewsSheets.h"
 #include "TemplateSheets.h"
 #include "TextSheets.h"
 #include "ToolBarSheets.h"
@@ -254,6 +255,7 @@ QList<Sheet> sheets()
     list.append(importSheets());
     list.append(netSheets());
     list.append(templateSheets());
+    list.append(templateNewsSheets());
     list.append(prefsSheets());
     list.append(burnJobSheets());
     list.append(subtitleSheets());

@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int kNewsWidth = 400;
-constexpr int kNewsHeight = 132;
+constexpr int kNewsHeight = 124;
+constexpr int kNoteOnlyHeight = 84; // without Learn More
 constexpr int kMoreWidth = 100;
 constexpr int kMoreHeight = 28;
 const QString kShownVersionKey = QStringLiteral("PremiumTemplateShownVersion");
@@ -63,9 +64,9 @@ PremiumTemplateWndCtrl::PremiumTemplateWndCtrl(QObject* parent)
     _lblNote->setWordWrap(true);
     _lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont note(QStringLiteral("DejaVu Sans"));
-    note.setPixelSize(13);
+    note.setPixelSize(12);
     _lblNote->setFont(note);
-    _lblNote->setGeometry(24, 24, kNewsWidth - 48, 48);
+    _lblNote->setGeometry(24, 24, kNewsWidth - 48, 40);
 
     _btnMore = new MGHoverButton(m_window.get());
     _btnMore->setObjectName(QStringLiteral("btnMore"));
@@ -99,8 +100,10 @@ void PremiumTemplateWndCtrl::awakeFromNib()
 void PremiumTemplateWndCtrl::setMoreLink(const QString& address)
 {
     m_moreLink = address;
-    // No page to open: the notice stands alone.
-    _btnMore->setVisible(isWebPageAddress(address));
+    // No page to open: the notice stands alone, without the button's row.
+    const bool hasPage = isWebPageAddress(address);
+    _btnMore->setVisible(hasPage);
+    m_window->setFixedSize(kNewsWidth, hasPage ? kNewsHeight : kNoteOnlyHeight);
 }
 
 int PremiumTemplateWndCtrl::runModal(QWidget* parent)
