@@ -342,3 +342,74 @@ TEST(TemplateDownload, ADownloadedFontDrawsInThisProcessAndIsNotCopied)
     EXPECT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                                    QStringLiteral("/fonts")));
 }
+
+TEST(ResDownloadMgr, EachItemReportsInOrderThroughNotificationsOrItsCallbacks)
+{
+    LoopbackHttps server([](const LoopbackHttps::Request& request) {
+        LoopbackHttps::Answer answer;
+        answer.status = request.path == QLatin1String("/broken.zip") ? 500 : 200;
+        answer.body = QByteArray(64 * 1024, 'z');
+        return answer;
+    });
+    ResDownloadMgr& manager = ResDownloadMgr::defaultManager();
+    const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("resdownload"));
+
+    QList<std::pair<QString, bool>> heard; // name, kResDownloadFinished
+    const auto record = [&heard](const Host::Notification& n) {
+        if (!n.name.startsWith(QLatin1String("ResDownload")))
+            return;
+        // Progress repeats; its first is enough for the order.
+        if (!heard.isEmpty() && heard.last().first == n.name)
+            return;
+        heard.append({n.name, n.userInfo.value(ResDownloadMgr::kResDownloadFinished).toBool()});
+    };
+    Host::NotificationObserver observer =
+        Host::NotificationCenter::defaultCenter().addObserverForName({}, &manager, record);
+
+    const auto wait = [&manager] {
+        EXPECT_TRUE(TestEnvironment::processEventsUntil([&manager] { return manager.downloadCount() == 0; }, 20000));
+    };
+
+    ResDownloadItemRef good = manager.startDownloadWithURL(server.url(QStringLiteral("/good.zip")), folder);
+    wait();
+    EXPECT_EQ(heard, (QList<std::pair<QString, bool>>{{ResDownloadMgr::ResDownloadDidStartNotification, false},
+                                                      {ResDownloadMgr::ResDownloadProgressNotification, false},
+                                                      {ResDownloadMgr::ResDownloadDidFinishLoadingNotification, true}}));
+    EXPECT_EQ(good->progress(), 1.0f);
+    EXPECT_EQ(QFileInfo(good->filePath()).size(), 64 * 1024);
+    QFile::remove(good->filePath());
+
+    heard.clear();
+    ResDownloadItemRef broken = manager.startDownloadWithURL(server.url(QStringLiteral("/broken.zip")), folder);
+    wait();
+    EXPECT_EQ(heard, (QList<std::pair<QString, bool>>{{ResDownloadMgr::ResDownloadDidFailNotification, false},
+                                                      {ResDownloadMgr::ResDownloadDidFinishLoadingNotification, false}}));
+    EXPECT_TRUE(broken->filePath().isEmpty());
+
+    heard.clear();
+    QStringList calls;
+    manager.startDownloadWithURL(server.url(QStringLiteral("/good.zip")), folder,
+                                 {[&calls] { calls.append(QStringLiteral("response")); },
+                                  [&calls](qint64, qint64, double, float) {
+                                      if (calls.last() != QLatin1String("progress"))
+                                          calls.append(QStringLiteral("progress"));
+                                  },
+                                  [&calls](const QString&) { calls.append(QStringLiteral("error")); },
+                                  [&calls](bool ok, const QString& path) {
+                                      calls.append(ok ? QStringLiteral("complete") : QStringLiteral("incomplete"));
+                                      QFile::remove(path);
+                                  }});
+    wait();
+    EXPECT_EQ(calls, (QStringList{"response", "progress", "complete"}));
+    EXPECT_TRUE(heard.isEmpty());
+
+    // Cancelled before they start: each fails and ends unsuccessfully.
+    heard.clear();
+    manager.startDownloadWithURL(server.url(QStringLiteral("/good.zip")), folder);
+    manager.startDownloadWithURL(server.url(QStringLiteral("/good.zip")), folder);
+    EXPECT_EQ(manager.downloadCount(), 2);
+    manager.cancelAllDownloadsAndRemoveFiles(true);
+    wait();
+    EXPECT_EQ(heard.count({ResDownloadMgr::ResDownloadDidFailNotification, false}), 2);
+    EXPECT_EQ(server.requests().size(), 3);
+}

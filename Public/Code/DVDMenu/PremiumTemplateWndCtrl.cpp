@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr int kNewsWidth = 400;
-constexpr int kNewsHeight = 124;
-constexpr int kNoteOnlyHeight = 84; // without Learn More
-constexpr int kMoreWidth = 100;
-constexpr int kMoreHeight = 28;
-const QString kShownVersionKey = QStringLiteral("PremiumTemplateShownVersion");
+constexpr int kPremiumNewsWidth = 400;
+constexpr int kPremiumNewsHeight = 124;
+constexpr int kPremiumNoteOnlyHeight = 84; // without Learn More
+constexpr int kPremiumMoreWidth = 100;
+constexpr int kPremiumMoreHeight = 28;
+const QString kPremiumShownVersionKey = QStringLiteral("PremiumTemplateShownVersion");
 
 // Escape and the close button end here too.
 class PremiumNewsWindow : public QDialog
@@ -35,7 +35,7 @@ public:
     void reject() override { onClose(); }
 };
 
-bool isWebPageAddress(const QString& address)
+bool isPremiumPageAddress(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
@@ -51,7 +51,7 @@ PremiumTemplateWndCtrl::PremiumTemplateWndCtrl(QObject* parent)
     m_window = std::move(window);
     m_window->setObjectName(QStringLiteral("PremiumTemplateWnd"));
     m_window->setWindowTitle(Host::localizedString(QStringLiteral("New Templates")));
-    m_window->setFixedSize(kNewsWidth, kNewsHeight);
+    m_window->setFixedSize(kPremiumNewsWidth, kPremiumNewsHeight);
     m_window->setWindowModality(Qt::ApplicationModal);
     m_window->setAutoFillBackground(true);
     QPalette palette = m_window->palette();
@@ -66,11 +66,11 @@ PremiumTemplateWndCtrl::PremiumTemplateWndCtrl(QObject* parent)
     QFont note(QStringLiteral("DejaVu Sans"));
     note.setPixelSize(12);
     _lblNote->setFont(note);
-    _lblNote->setGeometry(24, 24, kNewsWidth - 48, 40);
+    _lblNote->setGeometry(24, 24, kPremiumNewsWidth - 48, 40);
 
     _btnMore = new MGHoverButton(m_window.get());
     _btnMore->setObjectName(QStringLiteral("btnMore"));
-    _btnMore->setGeometry(kNewsWidth - 24 - kMoreWidth, kNewsHeight - 20 - kMoreHeight, kMoreWidth, kMoreHeight);
+    _btnMore->setGeometry(kPremiumNewsWidth - 24 - kPremiumMoreWidth, kPremiumNewsHeight - 20 - kPremiumMoreHeight, kPremiumMoreWidth, kPremiumMoreHeight);
     _btnMore->setDefault(true);
     connect(_btnMore, &QAbstractButton::clicked, this, &PremiumTemplateWndCtrl::clickMore);
 
@@ -101,9 +101,9 @@ void PremiumTemplateWndCtrl::setMoreLink(const QString& address)
 {
     m_moreLink = address;
     // No page to open: the notice stands alone, without the button's row.
-    const bool hasPage = isWebPageAddress(address);
+    const bool hasPage = isPremiumPageAddress(address);
     _btnMore->setVisible(hasPage);
-    m_window->setFixedSize(kNewsWidth, hasPage ? kNewsHeight : kNoteOnlyHeight);
+    m_window->setFixedSize(kPremiumNewsWidth, hasPage ? kPremiumNewsHeight : kPremiumNoteOnlyHeight);
 }
 
 int PremiumTemplateWndCtrl::runModal(QWidget* parent)
@@ -120,7 +120,7 @@ int PremiumTemplateWndCtrl::runModal(QWidget* parent)
 
 void PremiumTemplateWndCtrl::clickMore()
 {
-    if (isWebPageAddress(m_moreLink))
+    if (isPremiumPageAddress(m_moreLink))
         m_opener(m_moreLink);
     else
         OY_Logger::share().logError(QStringLiteral("Learn More: %@ is not an https address"), m_moreLink);
@@ -136,8 +136,8 @@ bool PremiumTemplateWndCtrl::shouldShow(const TemplateManager& manager)
 {
     const QString version = manager.extraCatalogueVersion();
     Host::UserDefaults& defaults = Host::UserDefaults::standardUserDefaults();
-    if (version.isEmpty() || defaults.stringForKey(kShownVersionKey) == version)
+    if (version.isEmpty() || defaults.stringForKey(kPremiumShownVersionKey) == version)
         return false;
-    defaults.setString(version, kShownVersionKey);
+    defaults.setString(version, kPremiumShownVersionKey);
     return true;
 }

@@ -31,12 +31,12 @@ const QString kPrefixPath = QStringLiteral("prefixpath");
 const QString kMenuTypeKey = QStringLiteral("menutype");
 const QString kThumbnail = QStringLiteral("thumbnail");
 const QString kNoMenu = QStringLiteral("No Menu");
-const QString kUrl = QStringLiteral("url");
-const QString kLocalPath = QStringLiteral("localpath");
-const QString kExtraCataloguePath = QStringLiteral("002/817/ExtraTemplate.json");
-constexpr int kCatalogueTimeoutMs = 10000;
-constexpr qint64 kCatalogueMaxBytes = 1024 * 1024;
-constexpr qint64 kCatalogueArchiveMaxBytes = qint64(256) << 20;
+const QString kTemplateUrlKey = QStringLiteral("url");
+const QString kTemplateLocalPathKey = QStringLiteral("localpath");
+const QString kExtraTemplateCataloguePath = QStringLiteral("002/817/ExtraTemplate.json");
+constexpr int kExtraCatalogueTimeoutMs = 10000;
+constexpr qint64 kExtraCatalogueMaxBytes = 1024 * 1024;
+constexpr qint64 kExtraCatalogueArchiveMaxBytes = qint64(256) << 20;
 
 bool isFontFile(const QFileInfo& info)
 {
@@ -807,7 +807,7 @@ QUrl TemplateManager::templateAddress(const QString& relativeUrl) const
 
 QString TemplateManager::templateFolderOf(const Host::Dictionary& entry) const
 {
-    const QString localPath = stringAt(entry, kLocalPath);
+    const QString localPath = stringAt(entry, kTemplateLocalPathKey);
     if (localPath.isEmpty() || QDir::isAbsolutePath(localPath) || localPath.contains(QLatin1Char('\\')) ||
         localPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return {};
@@ -834,7 +834,7 @@ void TemplateManager::detectNewTemplatePlist()
         m_isCheckingExtraCatalogue = false;
     };
     client->get(
-        QUrl(base.toString() + kExtraCataloguePath),
+        QUrl(base.toString() + kExtraTemplateCataloguePath),
         [this, base, client, finish](const HttpsReply& reply) {
             if (!reply.ok())
                 return finish();
@@ -857,7 +857,7 @@ void TemplateManager::detectNewTemplatePlist()
                 return finish();
             }
             HttpsDownloadLimits limits;
-            limits.maxBytes = kCatalogueArchiveMaxBytes;
+            limits.maxBytes = kExtraCatalogueArchiveMaxBytes;
             client->download(
                 address,
                 [this, finish](const HttpsDownload& download) {
@@ -885,7 +885,7 @@ void TemplateManager::detectNewTemplatePlist()
                 },
                 {}, limits);
         },
-        kCatalogueTimeoutMs, kCatalogueMaxBytes);
+        kExtraCatalogueTimeoutMs, kExtraCatalogueMaxBytes);
 }
 
 void TemplateManager::downloadTemplates()
@@ -906,7 +906,7 @@ void TemplateManager::downloadTemplates()
     downloads.setMaxConcurrentDownloads(1);
     for (int i = 0; i < m_templates.count(); ++i) {
         const Host::Dictionary entry = m_templates.dictionaryAt(i);
-        const QString url = stringAt(entry, kUrl);
+        const QString url = stringAt(entry, kTemplateUrlKey);
         if (url.isEmpty())
             continue;
         const QString folder = templateFolderOf(entry);
@@ -938,7 +938,7 @@ void TemplateManager::upperPriorityByID(const QString& templateID)
 {
     if (m_downloadList.isEmpty())
         downloadTemplates();
-    const QString url = stringAt(getTemplateSettingWithTemplateID(templateID), kUrl);
+    const QString url = stringAt(getTemplateSettingWithTemplateID(templateID), kTemplateUrlKey);
     const QUrl address = templateAddress(url);
     if (!address.isValid())
         return;
@@ -955,7 +955,7 @@ QStringList TemplateManager::namesOfAddress(const QUrl& address) const
     QStringList names;
     for (int i = 0; i < m_templates.count(); ++i) {
         const Host::Dictionary entry = m_templates.dictionaryAt(i);
-        const QString url = stringAt(entry, kUrl);
+        const QString url = stringAt(entry, kTemplateUrlKey);
         if (!url.isEmpty() && templateAddress(url) == address)
             names.append(stringAt(entry, kName));
     }
@@ -995,7 +995,7 @@ void TemplateManager::installDownloaded(const ResDownloadItemRef& item)
         QStringList noted;
         for (int i = 0; i < m_templates.count(); ++i) {
             const Host::Dictionary entry = m_templates.dictionaryAt(i);
-            const QString url = stringAt(entry, kUrl);
+            const QString url = stringAt(entry, kTemplateUrlKey);
             if (url.isEmpty() || templateAddress(url) != item->url())
                 continue;
             const QString folder = templateFolderOf(entry);
