@@ -31,14 +31,17 @@ TEST(PremiumTemplateWnd, EveryWayOutEndsWithZeroAndOnlyHttpsPagesOpen)
     } cases[] = {
         {"Learn More", page, [](PremiumTemplateWndCtrl& c) { c.btnMore()->click(); }, {page}},
         {"close button", page, [](PremiumTemplateWndCtrl& c) { c.window()->close(); }, {}},
-        {"Escape", page,
+        {"Escape",
+         page,
          [](PremiumTemplateWndCtrl& c) {
              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QCoreApplication::sendEvent(c.window(), &escape);
          },
          {}},
-        {"Learn More of a plain http page", QStringLiteral("http://example.org/"),
-         [](PremiumTemplateWndCtrl& c) { c.clickMore(); }, {}},
+        {"Learn More of a plain http page",
+         QStringLiteral("http://example.org/"),
+         [](PremiumTemplateWndCtrl& c) { c.clickMore(); },
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +74,8 @@ TEST(PremiumTemplateWnd, LearnMoreShowsOnlyForAnHttpsPage)
 
 TEST(PremiumTemplateWnd, TheNoticeIsDueOncePerCatalogueVersionThatBroughtTemplates)
 {
-    Host::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("PremiumTemplateShownVersion"));
+    Host::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("PremiumTemplateShownVersion"));
     const struct
     {
         const char* version;

@@ -342,9 +342,11 @@ TEST(TemplateCatalogueInput, MalformedCatalogueFilesCountAsMissing)
          {QStringLiteral("Template file %1/x/menuinfo.plist has no name text").arg(tree.user5x()),
           QStringLiteral("Template file %1/y/MenuInfo.plist cannot be read").arg(tree.user5x()),
           QStringLiteral("Template file %1/ExtraTemplate.plist is not a dictionary").arg(tree.user5x()),
-          QStringLiteral("Template file %1/VipTemplate.plist has no list under \"Templates\"").arg(tree.user5x()),
+          QStringLiteral("Template file %1/VipTemplate.plist has no list under \"Templates\"")
+              .arg(tree.user5x()),
           QStringLiteral("Template file %1/VipTemplate2.plist cannot be read").arg(tree.user5x()),
-          QStringLiteral("Template file %1/old/template.plist is not a dictionary").arg(tree.userTemplates())})
+          QStringLiteral("Template file %1/old/template.plist is not a dictionary")
+              .arg(tree.userTemplates())})
         EXPECT_TRUE(logged.contains(line)) << line.toStdString() << "\n" << logged.toStdString();
 
     // A shipped catalogue that cannot be read leaves only "No Menu".
@@ -416,8 +418,10 @@ TEST(TemplateCatalogue, TemplateFontsAreRegisteredForThisProcessOnly)
     const Tree tree = makeTree(QStringLiteral("fonts"));
     // The family index is built before the fonts come.
     EXPECT_FALSE(Lumivane::TextAttributes::resolvedFont(QStringLiteral("Quillface")).installed);
-    writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Quill.TTF"), renamedFont(QStringLiteral("Quillface")));
-    writeBytes(tree.userTemplates() + QStringLiteral("/old/x/Legacy.ttf"), renamedFont(QStringLiteral("Legacyish")));
+    writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Quill.TTF"),
+               renamedFont(QStringLiteral("Quillface")));
+    writeBytes(tree.userTemplates() + QStringLiteral("/old/x/Legacy.ttf"),
+               renamedFont(QStringLiteral("Legacyish")));
     writeBytes(tree.bundle5x() + QStringLiteral("/Aurora/fonts/Broken.otf"), "not a font");
     TemplateManager manager(tree.folders);
 

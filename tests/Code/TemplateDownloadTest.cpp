@@ -43,7 +43,8 @@ QByteArray zipOfFolder(const QString& folder)
     while (walk.hasNext()) {
         const QString file = walk.next();
         kept.append(TestEnvironment::readFile(file));
-        zip_source_t* source = zip_source_buffer(archive, kept.last().constData(), zip_uint64_t(kept.last().size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive, kept.last().constData(), zip_uint64_t(kept.last().size()), 0);
         EXPECT_GE(zip_file_add(archive, QDir(folder).relativeFilePath(file).toUtf8().constData(), source,
                                ZIP_FL_ENC_UTF_8),
                   0);
@@ -63,7 +64,8 @@ QByteArray templateArchive(const QString& scratch, const QString& name, const QS
     // The pictures lie under the declared name; the archive holds the entry's folder.
     if (declaredName != name)
         QDir(folder).rename(declaredName, name);
-    writePlist(folder + QLatin1Char('/') + name + QStringLiteral("/MenuInfo.plist"), QVariant::fromValue(info));
+    writePlist(folder + QLatin1Char('/') + name + QStringLiteral("/MenuInfo.plist"),
+               QVariant::fromValue(info));
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         writeBytes(folder + QLatin1Char('/') + it.key(), it.value());
     return zipOfFolder(folder);
@@ -75,7 +77,10 @@ struct DelegateRecord : TemplateManagerDelegate
     QStringList failed;
     QList<std::pair<QString, float>> progress;
 
-    void downloadedTemplateWithManager(TemplateManager*, const QString& id) override { downloaded.append(id); }
+    void downloadedTemplateWithManager(TemplateManager*, const QString& id) override
+    {
+        downloaded.append(id);
+    }
     void downloadingWithManager(TemplateManager*, const QString& id, float value) override
     {
         progress.append({id, value});
@@ -146,7 +151,9 @@ struct Start
         if (before)
             before(*manager);
         EXPECT_TRUE(TestEnvironment::processEventsUntil(
-            [&manager] { return !manager->isCheckingExtraCatalogue() && manager->pendingDownloadCount() == 0; },
+            [&manager] {
+                return !manager->isCheckingExtraCatalogue() && manager->pendingDownloadCount() == 0;
+            },
             30000));
         return manager;
     }
@@ -185,7 +192,8 @@ TEST(TemplateDownload, EdgeCasesOfTheCatalogueCheckAndTheDownloads)
     } cases[] = {
         {"support version newer than the application: nothing fetched",
          [](Start& s) {
-             s.served[kCataloguePath] = catalogueDocument({{"Version", "9"}, {"SupportVersion", "5.11"},
+             s.served[kCataloguePath] = catalogueDocument({{"Version", "9"},
+                                                           {"SupportVersion", "5.11"},
                                                            {"url", s.server.url("/extra.zip").toString()}});
              s.served["/extra.zip"] = extraCatalogueArchive(s.tree.root, "9", "Fresh");
              s.run();
@@ -195,7 +203,8 @@ TEST(TemplateDownload, EdgeCasesOfTheCatalogueCheckAndTheDownloads)
         {"equal version: nothing fetched",
          [](Start& s) {
              s.announce({});
-             s.served[kCataloguePath] = catalogueDocument({{"Version", "1"}, {"SupportVersion", "5.10"},
+             s.served[kCataloguePath] = catalogueDocument({{"Version", "1"},
+                                                           {"SupportVersion", "5.10"},
                                                            {"url", s.server.url("/extra.zip").toString()}});
              s.run();
              EXPECT_EQ(s.paths(), QStringList{kCataloguePath});
@@ -203,7 +212,8 @@ TEST(TemplateDownload, EdgeCasesOfTheCatalogueCheckAndTheDownloads)
         {"newer version: fetched, listed from the next start",
          [](Start& s) {
              s.announce({});
-             s.served[kCataloguePath] = catalogueDocument({{"Version", "1.2"}, {"SupportVersion", "5.9"},
+             s.served[kCataloguePath] = catalogueDocument({{"Version", "1.2"},
+                                                           {"SupportVersion", "5.9"},
                                                            {"url", s.server.url("/extra.zip").toString()}});
              s.served["/extra.zip"] = extraCatalogueArchive(s.tree.root, "1.2", "Fresh");
              const auto first = s.run();
@@ -224,8 +234,8 @@ TEST(TemplateDownload, EdgeCasesOfTheCatalogueCheckAndTheDownloads)
          [](Start& s) {
              QUrl elsewhere = s.server.url("/extra.zip");
              elsewhere.setHost("localhost");
-             s.served[kCataloguePath] =
-                 catalogueDocument({{"Version", "2"}, {"SupportVersion", "5.0"}, {"url", elsewhere.toString()}});
+             s.served[kCataloguePath] = catalogueDocument(
+                 {{"Version", "2"}, {"SupportVersion", "5.0"}, {"url", elsewhere.toString()}});
              s.run();
              EXPECT_EQ(s.paths(), QStringList{kCataloguePath});
          }},
@@ -235,7 +245,8 @@ TEST(TemplateDownload, EdgeCasesOfTheCatalogueCheckAndTheDownloads)
              writeBytes(s.tree.user5x() + "/Kept/MenuInfo.plist", "a download of an earlier start");
              const QString folder = TestEnvironment::makeScratchDir(s.tree.root + "-broken");
              writeBytes(folder + "/ExtraTemplate.plist", "not a property list");
-             s.served[kCataloguePath] = catalogueDocument({{"Version", "2"}, {"SupportVersion", "5.0"},
+             s.served[kCataloguePath] = catalogueDocument({{"Version", "2"},
+                                                           {"SupportVersion", "5.0"},
                                                            {"url", s.server.url("/extra.zip").toString()}});
              s.served["/extra.zip"] = zipOfFolder(folder);
              s.run();
@@ -330,9 +341,9 @@ TEST(TemplateDownload, ADownloadedFontDrawsInThisProcessAndIsNotCopied)
 {
     Start start(QStringLiteral("font"));
     start.announce({"Lettered"});
-    start.served["/Lettered.zip"] =
-        templateArchive(start.tree.root, "Lettered", "Lettered",
-                        {{QStringLiteral("Lettered/fonts/Glyphwise.ttf"), renamedFont(QStringLiteral("Glyphwise"))}});
+    start.served["/Lettered.zip"] = templateArchive(
+        start.tree.root, "Lettered", "Lettered",
+        {{QStringLiteral("Lettered/fonts/Glyphwise.ttf"), renamedFont(QStringLiteral("Glyphwise"))}});
     EXPECT_FALSE(Lumivane::TextAttributes::resolvedFont(QStringLiteral("Glyphwise")).installed);
     DelegateRecord record;
     start.run(&record, true);
@@ -367,23 +378,27 @@ TEST(ResDownloadMgr, EachItemReportsInOrderThroughNotificationsOrItsCallbacks)
         Host::NotificationCenter::defaultCenter().addObserverForName({}, &manager, record);
 
     const auto wait = [&manager] {
-        EXPECT_TRUE(TestEnvironment::processEventsUntil([&manager] { return manager.downloadCount() == 0; }, 20000));
+        EXPECT_TRUE(
+            TestEnvironment::processEventsUntil([&manager] { return manager.downloadCount() == 0; }, 20000));
     };
 
     ResDownloadItemRef good = manager.startDownloadWithURL(server.url(QStringLiteral("/good.zip")), folder);
     wait();
-    EXPECT_EQ(heard, (QList<std::pair<QString, bool>>{{ResDownloadMgr::ResDownloadDidStartNotification, false},
-                                                      {ResDownloadMgr::ResDownloadProgressNotification, false},
-                                                      {ResDownloadMgr::ResDownloadDidFinishLoadingNotification, true}}));
+    EXPECT_EQ(heard, (QList<std::pair<QString, bool>>{
+                         {ResDownloadMgr::ResDownloadDidStartNotification, false},
+                         {ResDownloadMgr::ResDownloadProgressNotification, false},
+                         {ResDownloadMgr::ResDownloadDidFinishLoadingNotification, true}}));
     EXPECT_EQ(good->progress(), 1.0f);
     EXPECT_EQ(QFileInfo(good->filePath()).size(), 64 * 1024);
     QFile::remove(good->filePath());
 
     heard.clear();
-    ResDownloadItemRef broken = manager.startDownloadWithURL(server.url(QStringLiteral("/broken.zip")), folder);
+    ResDownloadItemRef broken =
+        manager.startDownloadWithURL(server.url(QStringLiteral("/broken.zip")), folder);
     wait();
-    EXPECT_EQ(heard, (QList<std::pair<QString, bool>>{{ResDownloadMgr::ResDownloadDidFailNotification, false},
-                                                      {ResDownloadMgr::ResDownloadDidFinishLoadingNotification, false}}));
+    EXPECT_EQ(heard, (QList<std::pair<QString, bool>>{
+                         {ResDownloadMgr::ResDownloadDidFailNotification, false},
+                         {ResDownloadMgr::ResDownloadDidFinishLoadingNotification, false}}));
     EXPECT_TRUE(broken->filePath().isEmpty());
 
     heard.clear();
@@ -396,7 +411,8 @@ TEST(ResDownloadMgr, EachItemReportsInOrderThroughNotificationsOrItsCallbacks)
                                   },
                                   [&calls](const QString&) { calls.append(QStringLiteral("error")); },
                                   [&calls](bool ok, const QString& path) {
-                                      calls.append(ok ? QStringLiteral("complete") : QStringLiteral("incomplete"));
+                                      calls.append(ok ? QStringLiteral("complete")
+                                                      : QStringLiteral("incomplete"));
                                       QFile::remove(path);
                                   }});
     wait();

@@ -31,8 +31,8 @@ QImage templateNewsSheet()
     QList<std::pair<QString, QImage>> rows;
     for (const auto& sample : samples)
         for (int scale : {1, 2})
-            rows.append({QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale),
-                         newsWindow(scale, sample.link)});
+            rows.append(
+                {QStringLiteral("%1 (%2x)").arg(sample.caption).arg(scale), newsWindow(scale, sample.link)});
     return column(QStringLiteral("Template news window"), rows);
 }
 

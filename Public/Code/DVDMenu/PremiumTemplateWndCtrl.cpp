@@ -70,7 +70,9 @@ PremiumTemplateWndCtrl::PremiumTemplateWndCtrl(QObject* parent)
 
     _btnMore = new MGHoverButton(m_window.get());
     _btnMore->setObjectName(QStringLiteral("btnMore"));
-    _btnMore->setGeometry(kPremiumNewsWidth - 24 - kPremiumMoreWidth, kPremiumNewsHeight - 20 - kPremiumMoreHeight, kPremiumMoreWidth, kPremiumMoreHeight);
+    _btnMore->setGeometry(kPremiumNewsWidth - 24 - kPremiumMoreWidth,
+                          kPremiumNewsHeight - 20 - kPremiumMoreHeight, kPremiumMoreWidth,
+                          kPremiumMoreHeight);
     _btnMore->setDefault(true);
     connect(_btnMore, &QAbstractButton::clicked, this, &PremiumTemplateWndCtrl::clickMore);
 

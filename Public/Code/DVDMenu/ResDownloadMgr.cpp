@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QTimer>
 
-const QString ResDownloadMgr::ResDownloadDidStartNotification = QStringLiteral("ResDownloadDidStartNotification");
-const QString ResDownloadMgr::ResDownloadProgressNotification = QStringLiteral("ResDownloadProgressNotification");
-const QString ResDownloadMgr::ResDownloadDidFailNotification = QStringLiteral("ResDownloadDidFailNotification");
+const QString ResDownloadMgr::ResDownloadDidStartNotification =
+    QStringLiteral("ResDownloadDidStartNotification");
+const QString ResDownloadMgr::ResDownloadProgressNotification =
+    QStringLiteral("ResDownloadProgressNotification");
+const QString ResDownloadMgr::ResDownloadDidFailNotification =
+    QStringLiteral("ResDownloadDidFailNotification");
 const QString ResDownloadMgr::ResDownloadDidFinishLoadingNotification =
     QStringLiteral("ResDownloadDidFinishLoadingNotification");
 const QString ResDownloadMgr::kResDownloadItem = QStringLiteral("kResDownloadItem");
@@ -40,7 +43,8 @@ ResDownloadMgr::~ResDownloadMgr() = default;
 
 ResDownloadItemRef ResDownloadMgr::startDownloadWithURL(const QUrl& url, const QString& customPath)
 {
-    auto item = std::make_shared<ResDownloadItem>(url, customPath.isEmpty() ? m_defaultDownloadPath : customPath);
+    auto item =
+        std::make_shared<ResDownloadItem>(url, customPath.isEmpty() ? m_defaultDownloadPath : customPath);
     startDownload(item);
     return item;
 }
@@ -48,7 +52,8 @@ ResDownloadItemRef ResDownloadMgr::startDownloadWithURL(const QUrl& url, const Q
 ResDownloadItemRef ResDownloadMgr::startDownloadWithURL(const QUrl& url, const QString& customPath,
                                                         const ResDownloadItem::Callbacks& callbacks)
 {
-    auto item = std::make_shared<ResDownloadItem>(url, customPath.isEmpty() ? m_defaultDownloadPath : customPath);
+    auto item =
+        std::make_shared<ResDownloadItem>(url, customPath.isEmpty() ? m_defaultDownloadPath : customPath);
     item->m_callbacks = callbacks;
     item->m_hasCallbacks = true;
     startDownload(item);
@@ -162,11 +167,11 @@ void ResDownloadMgr::onProgress(const ResDownloadItemRef& item, qint64 received,
     if (!item->m_isStarted) {
         item->m_isStarted = true;
         if (expected > 0) {
-            const std::optional<uint64_t> free = Volumes::freeBytes(QFile::encodeName(item->m_folder).toStdString());
+            const std::optional<uint64_t> free =
+                Volumes::freeBytes(QFile::encodeName(item->m_folder).toStdString());
             if (free && *free < uint64_t(expected)) {
                 OY_Logger::share().logError(QStringLiteral("Download %@ needs %lld bytes, %@ has %lld free"),
-                                            item->m_url.toString(), expected, item->m_folder,
-                                            qint64(*free));
+                                            item->m_url.toString(), expected, item->m_folder, qint64(*free));
                 item->m_client->cancelDownloads();
                 return;
             }

@@ -150,8 +150,9 @@ QList<Host::Dictionary> dictionariesOf(const Host::Array& array, const QString& 
             ++others;
     }
     if (others > 0 && !source.isEmpty())
-        OY_Logger::share().logError(QStringLiteral("Template file %@: %d entries that are not dictionaries left out"),
-                                    source, others);
+        OY_Logger::share().logError(
+            QStringLiteral("Template file %@: %d entries that are not dictionaries left out"), source,
+            others);
     return list;
 }
 
@@ -524,12 +525,13 @@ void TemplateManager::buildCatalogue()
         const QFileInfo info(picture);
         const QString name = stringAt(entry, kName);
         if (picture.isEmpty() || !info.exists() || info.isDir()) {
-            OY_Logger::share().logError(QStringLiteral("Template %@ left out: its thumbnail %@ is not a file"),
-                                        name, picture.isEmpty() ? QStringLiteral("(none named)") : picture);
+            OY_Logger::share().logError(
+                QStringLiteral("Template %@ left out: its thumbnail %@ is not a file"), name,
+                picture.isEmpty() ? QStringLiteral("(none named)") : picture);
             m_templates.removeAt(i);
         } else if (!entryStaysInside(entry)) {
-            OY_Logger::share().logError(QStringLiteral("Template %@ left out: it names files outside its folder"),
-                                        name);
+            OY_Logger::share().logError(
+                QStringLiteral("Template %@ left out: it names files outside its folder"), name);
             m_templates.removeAt(i);
         }
     }
@@ -589,7 +591,8 @@ QString TemplateManager::load5XTemplateWithTemplateFolder(const QString& folder,
     }
     const int index = indexOfTemplate(name);
     if (index < 0) {
-        OY_Logger::share().logInfo(QStringLiteral("Template %@ of %@ is not in the catalogue"), name, plistFilePath);
+        OY_Logger::share().logInfo(QStringLiteral("Template %@ of %@ is not in the catalogue"), name,
+                                   plistFilePath);
         return {};
     }
     setting.setValue(kCategory, m_templates.dictionaryAt(index).value(kCategory));
@@ -798,8 +801,8 @@ QUrl TemplateManager::templateAddress(const QString& relativeUrl) const
         return {};
     const QUrl address(base.toString() + relativeUrl, QUrl::StrictMode);
     if (!isOnTemplateServer(address, base)) {
-        OY_Logger::share().logError(QStringLiteral("Template archive %@ is not on the template server: not fetched"),
-                                    relativeUrl);
+        OY_Logger::share().logError(
+            QStringLiteral("Template archive %@ is not on the template server: not fetched"), relativeUrl);
         return {};
     }
     return address;
@@ -842,8 +845,9 @@ void TemplateManager::detectNewTemplatePlist()
             const QString supportVersion = document.value(QStringLiteral("SupportVersion")).toString();
             if (supportVersion.isEmpty() || compareVersions(supportVersion, m_folders.applicationVersion) > 0)
                 return finish();
-            const QString localVersion = stringAt(
-                readDictionaryFile(user5xFolder() + QStringLiteral("/ExtraTemplate.plist")), QStringLiteral("Version"));
+            const QString localVersion =
+                stringAt(readDictionaryFile(user5xFolder() + QStringLiteral("/ExtraTemplate.plist")),
+                         QStringLiteral("Version"));
             const QString version = document.value(QStringLiteral("Version")).toString();
             if (!localVersion.isEmpty() && (version.isEmpty() || compareVersions(version, localVersion) <= 0))
                 return finish();
@@ -853,7 +857,8 @@ void TemplateManager::detectNewTemplatePlist()
             const QUrl address(archive, QUrl::StrictMode);
             if (!isOnTemplateServer(address, base)) {
                 OY_Logger::share().logError(
-                    QStringLiteral("Extra template archive %@ is not on the template server: not fetched"), archive);
+                    QStringLiteral("Extra template archive %@ is not on the template server: not fetched"),
+                    archive);
                 return finish();
             }
             HttpsDownloadLimits limits;
@@ -921,8 +926,9 @@ void TemplateManager::downloadTemplates()
         const QUrl address = templateAddress(url);
         if (!address.isValid())
             continue;
-        const bool listed = std::any_of(m_downloadList.cbegin(), m_downloadList.cend(),
-                                        [&address](const ResDownloadItemRef& item) { return item->url() == address; });
+        const bool listed =
+            std::any_of(m_downloadList.cbegin(), m_downloadList.cend(),
+                        [&address](const ResDownloadItemRef& item) { return item->url() == address; });
         if (listed)
             continue;
         if (!QDir().mkpath(folder)) {
@@ -977,7 +983,8 @@ void TemplateManager::dvdTemplateItemDownloadDidFinish(const Host::Notification&
     // Items of others, and failed ones the fail handler took, are not ours.
     if (!item || !m_downloadList.removeOne(item))
         return;
-    if (!notification.userInfo.value(ResDownloadMgr::kResDownloadFinished).toBool() || item->filePath().isEmpty())
+    if (!notification.userInfo.value(ResDownloadMgr::kResDownloadFinished).toBool() ||
+        item->filePath().isEmpty())
         return;
     installDownloaded(item);
 }
@@ -985,51 +992,52 @@ void TemplateManager::dvdTemplateItemDownloadDidFinish(const Host::Notification&
 void TemplateManager::installDownloaded(const ResDownloadItemRef& item)
 {
     ++m_unpacking;
-    ZipUnpacker::unpackAsync(item->filePath(), item->folder(), m_context.get(),
-                             [this, item](const Host::Result<void>& unpacked) {
-        --m_unpacking;
-        QFile::remove(item->filePath());
-        if (!unpacked)
-            OY_Logger::share().logError(QStringLiteral("Template archive %@ refused: %@"), item->url().toString(),
-                                        unpacked.error().message);
-        QStringList noted;
-        for (int i = 0; i < m_templates.count(); ++i) {
-            const Host::Dictionary entry = m_templates.dictionaryAt(i);
-            const QString url = stringAt(entry, kTemplateUrlKey);
-            if (url.isEmpty() || templateAddress(url) != item->url())
-                continue;
-            const QString folder = templateFolderOf(entry);
-            const QString name = stringAt(entry, kName);
-            const QString menuInfo = templateFileNamedInFolder(folder, QStringLiteral("menuinfo.plist"));
-            const QString legacy = templateFileNamedInFolder(folder, QStringLiteral("template.plist"));
-            QString loaded;
-            if (!menuInfo.isEmpty())
-                loaded = load5XTemplateWithTemplateFolder(user5xFolder(), menuInfo);
-            else if (!legacy.isEmpty() && loadOldTemplateWithTemplateID(name, legacy))
-                loaded = name;
-            if (loaded.isEmpty()) {
-                OY_Logger::share().logError(QStringLiteral("Template %@ from %@ cannot be loaded"), name,
-                                            item->url().toString());
-                // What it left is no template; the next attempt, or start, begins afresh.
-                if (!folder.isEmpty())
-                    QDir(folder).removeRecursively();
-                retryOrGiveUp(item);
-                return;
+    ZipUnpacker::unpackAsync(
+        item->filePath(), item->folder(), m_context.get(), [this, item](const Host::Result<void>& unpacked) {
+            --m_unpacking;
+            QFile::remove(item->filePath());
+            if (!unpacked)
+                OY_Logger::share().logError(QStringLiteral("Template archive %@ refused: %@"),
+                                            item->url().toString(), unpacked.error().message);
+            QStringList noted;
+            for (int i = 0; i < m_templates.count(); ++i) {
+                const Host::Dictionary entry = m_templates.dictionaryAt(i);
+                const QString url = stringAt(entry, kTemplateUrlKey);
+                if (url.isEmpty() || templateAddress(url) != item->url())
+                    continue;
+                const QString folder = templateFolderOf(entry);
+                const QString name = stringAt(entry, kName);
+                const QString menuInfo = templateFileNamedInFolder(folder, QStringLiteral("menuinfo.plist"));
+                const QString legacy = templateFileNamedInFolder(folder, QStringLiteral("template.plist"));
+                QString loaded;
+                if (!menuInfo.isEmpty())
+                    loaded = load5XTemplateWithTemplateFolder(user5xFolder(), menuInfo);
+                else if (!legacy.isEmpty() && loadOldTemplateWithTemplateID(name, legacy))
+                    loaded = name;
+                if (loaded.isEmpty()) {
+                    OY_Logger::share().logError(QStringLiteral("Template %@ from %@ cannot be loaded"), name,
+                                                item->url().toString());
+                    // What it left is no template; the next attempt, or start, begins afresh.
+                    if (!folder.isEmpty())
+                        QDir(folder).removeRecursively();
+                    retryOrGiveUp(item);
+                    return;
+                }
+                noted.append(loaded);
+                registerFontsBelow(folder);
             }
-            noted.append(loaded);
-            registerFontsBelow(folder);
-        }
-        for (const QString& name : std::as_const(noted)) {
-            if (m_delegate)
-                m_delegate->downloadedTemplateWithManager(this, name);
-        }
-    });
+            for (const QString& name : std::as_const(noted)) {
+                if (m_delegate)
+                    m_delegate->downloadedTemplateWithManager(this, name);
+            }
+        });
 }
 
 void TemplateManager::retryOrGiveUp(const ResDownloadItemRef& item)
 {
     if (item->attemptCount() > 0) {
-        ResDownloadItemRef next = ResDownloadMgr::defaultManager().startDownloadWithURL(item->url(), item->folder());
+        ResDownloadItemRef next =
+            ResDownloadMgr::defaultManager().startDownloadWithURL(item->url(), item->folder());
         next->setAttemptCount(item->attemptCount() - 1);
         m_downloadList.append(next);
         return;
