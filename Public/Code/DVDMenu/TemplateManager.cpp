@@ -931,6 +931,8 @@ void TemplateManager::downloadTemplates()
                         [&address](const ResDownloadItemRef& item) { return item->url() == address; });
         if (listed)
             continue;
+        if (!QFileInfo::exists(folder))
+            m_madeTemplateFolders.insert(folder);
         if (!QDir().mkpath(folder)) {
             OY_Logger::share().logError(QStringLiteral("Create directory at path :%@ failed,%@"), folder,
                                         QStringLiteral("cannot make the folder"));
@@ -1017,8 +1019,9 @@ void TemplateManager::installDownloaded(const ResDownloadItemRef& item)
                 if (loaded.isEmpty()) {
                     OY_Logger::share().logError(QStringLiteral("Template %@ from %@ cannot be loaded"), name,
                                                 item->url().toString());
-                    // What it left is no template; the next attempt, or start, begins afresh.
-                    if (!folder.isEmpty())
+                    // What it left is no template; the next attempt, or start, begins
+                    // afresh. Only a folder made for the download goes.
+                    if (m_madeTemplateFolders.contains(folder))
                         QDir(folder).removeRecursively();
                     retryOrGiveUp(item);
                     return;

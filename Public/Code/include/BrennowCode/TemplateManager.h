@@ -36,6 +36,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -227,6 +228,7 @@ private:
     bool m_observesDownloads = false;
     int m_unpacking = 0;
     QList<ResDownloadItemRef> m_downloadList;
+    QSet<QString> m_madeTemplateFolders; // made by downloadTemplates
     // Owns the network client and the observers; its end silences late reports.
     std::unique_ptr<QObject> m_context;
 };
