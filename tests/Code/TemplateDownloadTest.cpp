@@ -53,6 +53,20 @@ QByteArray zipOfFolder(const QString& folder)
     return TestEnvironment::readFile(path);
 }
 
+// An archive of these entries, names exactly as given.
+QByteArray zipOfEntries(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& entries)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        EXPECT_GE(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8), 0);
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    return TestEnvironment::readFile(path);
+}
+
 // The archive of a current-format template: "<name>/MenuInfo.plist" naming
 // declaredName, with its pictures, and optional extra files.
 QByteArray templateArchive(const QString& scratch, const QString& name, const QString& declaredName,
@@ -308,6 +322,21 @@ TEST(TemplateDownload, EdgeCasesOfTheCatalogueCheckAndTheDownloads)
              EXPECT_EQ(record.failed, QStringList{"Known"});
              EXPECT_FALSE(QFileInfo::exists(s.tree.user5x() + "/Known"));
              EXPECT_EQ(manager->getTemplateSettingWithTemplateID("Known").integer("menutype", -7), -7);
+         }},
+        {"an archive with an entry that climbs out: refused, nothing written, given up",
+         [](Start& s) {
+             s.announce({"Climber"});
+             const QByteArray info = Host::PropertyList::toData(QVariant::fromValue(menuInfo("Climber")),
+                                                                Host::PropertyList::Format::Xml)
+                                         .valueOr(QByteArray());
+             s.served["/Climber.zip"] = zipOfEntries(
+                 s.tree.root + "/climber.zip", {{"Climber/MenuInfo.plist", info}, {"../escape.txt", "out"}});
+             DelegateRecord record;
+             s.run(&record, true);
+             EXPECT_EQ(s.archivePaths().size(), 4);
+             EXPECT_EQ(record.failed, QStringList{"Climber"});
+             EXPECT_FALSE(QFileInfo::exists(s.tree.userTemplates() + "/escape.txt"));
+             EXPECT_FALSE(QFileInfo::exists(s.tree.user5x() + "/Climber"));
          }},
     };
     int index = 0;
