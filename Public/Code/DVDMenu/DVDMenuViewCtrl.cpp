@@ -3,11 +3,16 @@
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
 
-DVDMenuViewCtrl::DVDMenuViewCtrl() = default;
+DVDMenuViewCtrl::DVDMenuViewCtrl()
+{
+    buildCategoryTable();
+}
 
 DVDMenuViewCtrl::DVDMenuViewCtrl(std::unique_ptr<TemplateManager> templateManager)
     : m_menuModel(std::move(templateManager))
-{}
+{
+    buildCategoryTable();
+}
 
 DVDMenuViewCtrl::~DVDMenuViewCtrl() = default;
 
