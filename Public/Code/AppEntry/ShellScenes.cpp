@@ -97,28 +97,9 @@ std::unique_ptr<ShellScene> makeSourceScene(MainWindowCtrl& window)
     return page;
 }
 
-namespace {
-
-// The menu step's model lives here while its screen is still a placeholder.
-class MenuScene : public PlaceholderScene
-{
-public:
-    MenuScene()
-        : PlaceholderScene(QStringLiteral("MenuPlaceholder"),
-                           Host::localizedString(QStringLiteral("The Menu page is not built yet.")))
-    {}
-    void showDVDMenuView() override { m_menuViewCtrl.showDVDMenuView(); }
-    double getMenuVideoLength() const override { return m_menuViewCtrl.getMenuVideoLength(); }
-
-private:
-    DVDMenuViewCtrl m_menuViewCtrl;
-};
-
-} // namespace
-
 std::unique_ptr<ShellScene> makeMenuScene(MainWindowCtrl&)
 {
-    return std::make_unique<MenuScene>();
+    return std::make_unique<DVDMenuViewCtrl>();
 }
 
 std::unique_ptr<ShellScene> makePreviewScene(MainWindowCtrl&)

@@ -147,13 +147,13 @@ TemplateImageBrowserView::TemplateImageBrowserView(const QString& accessibleName
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setUniformItemSizes(true);
-    setSpacing(4);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     QPalette ground = palette();
     ground.setColor(QPalette::Base, ShellLook::lightGrey);
@@ -171,7 +171,8 @@ QSize TemplateImageBrowserView::cellSize() const
 void TemplateImageBrowserView::setCellSize(const QSize& size)
 {
     m_cellDelegate->setCellSize(size);
-    setGridSize(size + QSize(8, 8));
+    // The outlines lie inside the cell, so a small gap between cells is enough.
+    setGridSize(size + QSize(2, 6));
     scheduleDelayedItemsLayout();
 }
 

@@ -10,10 +10,20 @@
 // items, and what a double click in each browser applies. Widgets only call
 // them.
 //
+// As the main window's Menu page the screen builds its view on the first
+// view() call: the page list left, the page editor centred in the edit area
+// with the download progress over it, the four tools below it, and the
+// browsers right under the ratio and category pull-downs. The screen is the
+// page editor's delegate.
+//
 // Main thread only.
 
+#include "BrennowCode/DVDMenuEditorViewCtrl.h"
 #include "BrennowCode/MenuModelBuilder.h"
+#include "BrennowCode/ShellScene.h"
 #include "BrennowCode/TemplateItem.h"
+
+#include "Foundation/NSCategoryView.h"
 
 #include "Trennic/DVDMenuInfo.h"
 #include "Trennic/MenuPage.h"
@@ -21,7 +31,9 @@
 #include "Host/Value.h"
 
 #include <QList>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -29,12 +41,23 @@
 #include <memory>
 
 class MediaNode;
+class MGHoverButton;
+class MGProgressIndicator;
+class MGPullDownButton;
+class QLabel;
+class QScrollArea;
+class TemplateImageBrowserView;
 class TemplateManager;
 struct TMButtonSetting;
 struct TMFrameSetting;
 
-class DVDMenuViewCtrl
+class DVDMenuViewCtrl : public QObject,
+                        public ShellScene,
+                        private DVDMenuEditorDelegate,
+                        private NSCategoryViewDelegate
 {
+    Q_OBJECT
+
 public:
     // With a catalogue of the application's folders.
     DVDMenuViewCtrl();
@@ -42,7 +65,7 @@ public:
     explicit DVDMenuViewCtrl(std::unique_ptr<TemplateManager> templateManager);
     DVDMenuViewCtrl(const DVDMenuViewCtrl&) = delete;
     DVDMenuViewCtrl& operator=(const DVDMenuViewCtrl&) = delete;
-    ~DVDMenuViewCtrl();
+    ~DVDMenuViewCtrl() override;
 
     // The model this screen shows.
     MenuModelBuilder& menuModel() { return m_menuModel; }
@@ -50,8 +73,39 @@ public:
 
     // Binds the screen to the project's model: takes the document's model
     // (refreshed when the screen held one before, else re-bound to the live
-    // titles), or builds one for the current titles and gives it to the document.
-    void showDVDMenuView();
+    // titles), or builds one for the current titles and gives it to the
+    // document. With the view built, the page list is reloaded at row 0.
+    void showDVDMenuView() override;
+
+    // ---- the Menu page ---------------------------------------------------------------
+
+    QWidget* view() override;
+    // Centres the page editor in the edit area.
+    void resetDvdMenuEditorCtrl() override;
+    // Shows the page of a row in the editor (the "NoMenu" picture without one).
+    void refreshUIAtPageIndex(int index) override;
+    // Reloads the page list and selects row 0.
+    void refreshMenuAndCategory();
+    // Which browser shows: the template browser, or a style browser with the
+    // label in place of the category pull-down.
+    enum class BrowserMode { Templates, Buttons, Frames };
+    BrowserMode browserMode() const { return m_browserMode; }
+    // A double click (or Return) in one of the browsers.
+    void imageBrowserCellWasDoubleClicked(TemplateImageBrowserView* browser, int index);
+    int pageIndex() const { return m_pageIndex; }
+    DVDMenuEditorViewCtrl* menuEditor() const { return m_dvdMenuEditorCtrl.get(); }
+
+    // Widgets, for tests and the gallery (null before view()).
+    NSCategoryView* pageList() const { return _dvdMenuStructure; }
+    TemplateImageBrowserView* templateBrowser() const { return _templateBrowser; }
+    TemplateImageBrowserView* buttonBrowser() const { return _buttonBrowser; }
+    TemplateImageBrowserView* frameBrowser() const { return _frameBrowser; }
+    MGPullDownButton* ratioPullDown() const { return _pbtnAsRatio; }
+    MGPullDownButton* categoryPullDown() const { return _pbtnCategory; }
+    QLabel* browserLabel() const { return _imageBrowserCate; }
+    MGProgressIndicator* downloadProgress() const { return _downloadProgress; }
+    QList<MGHoverButton*> tools() const { return {_picButton, _musicButton, _textButton, _frameButton}; }
+    QWidget* editArea() const { return _boxEditArea; }
 
     // ---- the model's state and operations (see MenuModelBuilder) -----------------
 
@@ -80,7 +134,7 @@ public:
     }
     void resetGlobalMenuInfo(const Trennic::DVDMenuInfoRef& info) { m_menuModel.resetGlobalMenuInfo(info); }
     void initDVDMenuInfo() { m_menuModel.initDVDMenuInfo(); }
-    double getMenuVideoLength() const { return m_menuModel.getMenuVideoLength(); }
+    double getMenuVideoLength() const override { return m_menuModel.getMenuVideoLength(); }
 
     // ---- the screen's rules ------------------------------------------------------------
 
@@ -164,6 +218,29 @@ private:
     void buildCategoryTable();
     QString noMenuPicture() const;
 
+    // The view.
+    void setButtonsImageAndLoc();
+    void ensureMenuEditor();
+    void reloadTemplateBrowser();
+    void showBrowser(BrowserMode mode, const QString& label = {});
+    void selectAspectRatio(int tag);
+    void categoryChange();
+    void applyTemplateDoubleClick(int index);
+    void syncToolsAndRatio();
+    void placeDownloadProgress();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // DVDMenuEditorDelegate
+    bool clickBackground(DVDMenuBackgroundView* view) override;
+    bool seleteFrameChanged(FrameItemView* view) override;
+    bool clickFrame(FrameItemView* view) override;
+    bool clickPlayBtn(BtnItemView* view) override;
+    bool clickNextBtn(BtnItemView* view) override;
+    bool clickPrevBtn(BtnItemView* view) override;
+    bool showButtonStyles(ButtonKind kind);
+    // NSCategoryViewDelegate
+    void selectedItemDidChanged() override;
+
     MenuModelBuilder m_menuModel;
     // Catalogue order, so that a pull-down tag t always names entry t.
     QList<QPair<QString, int>> m_categorys;
@@ -171,4 +248,24 @@ private:
     bool m_toolsEnabled = true;
     bool m_ratioEnabled = true;
     bool m_downloading = false;
+
+    QPointer<QWidget> m_view; // owned; the main window's stack hosts it
+    QScrollArea* m_pageListScroll = nullptr;
+    NSCategoryView* _dvdMenuStructure = nullptr;
+    QWidget* _boxEditArea = nullptr;
+    MGProgressIndicator* _downloadProgress = nullptr;
+    MGHoverButton* _picButton = nullptr;
+    MGHoverButton* _musicButton = nullptr;
+    MGHoverButton* _textButton = nullptr;
+    MGHoverButton* _frameButton = nullptr;
+    MGPullDownButton* _pbtnAsRatio = nullptr;
+    MGPullDownButton* _pbtnCategory = nullptr;
+    QLabel* _imageBrowserCate = nullptr;
+    TemplateImageBrowserView* _templateBrowser = nullptr;
+    TemplateImageBrowserView* _buttonBrowser = nullptr;
+    TemplateImageBrowserView* _frameBrowser = nullptr;
+    std::unique_ptr<DVDMenuEditorViewCtrl> m_dvdMenuEditorCtrl;
+    BrowserMode m_browserMode = BrowserMode::Templates;
+    int m_pageIndex = 0;
+    bool m_fillingPageList = false;
 };
