@@ -171,7 +171,7 @@ TEST_F(ShellWindow, EmptyProjectOpensOnlySourceAndToolBox)
     addOneTitle();
     EXPECT_TRUE(main.clickTab(MainWindowCtrl::MenuTab));
     EXPECT_EQ(main.curTag(), MainWindowCtrl::MenuTab);
-    EXPECT_EQ(main.bodyBox()->findChild<QWidget*>(QStringLiteral("MenuPlaceholder"))->isVisible(), false);
+    EXPECT_EQ(main.bodyBox()->findChild<QWidget*>(QStringLiteral("DVDMenuView"))->isVisible(), false);
 }
 
 TEST_F(ShellWindow, BottomAreaHiddenOnlyOnPreviewAndBodyMovesOncePerChange)
