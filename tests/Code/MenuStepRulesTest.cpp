@@ -1,6 +1,6 @@
-// The menu step's rules without widgets, against fixture catalogues and the
-// shipped one: categories, the template browser's items, the page rows, and
-// what a double click in each browser applies.
+// The menu step against fixture catalogues and the shipped one: its rules
+// without widgets (categories, the template browser's items, the page rows,
+// what a double click in each browser applies), then the Menu tab's view.
 
 #include "PackageTestSupport.h"
 #include "TemplateFixtures.h"
@@ -8,7 +8,11 @@
 #include "BrennowCode/DVDMenuViewCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/TemplateImageBrowserView.h"
 #include "BrennowCode/TemplateManager.h"
+
+#include "Foundation/MGHoverButton.h"
+#include "Foundation/MGPullDownButton.h"
 
 #include "Trennic/MenuPageKeys.h"
 
@@ -17,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+#include <functional>
 
 using namespace Trennic;
 using namespace TemplateFixtures;
@@ -405,4 +413,91 @@ TEST_F(MenuStepRulesTest, FrameStyleScalesItsRectanglesAndATinyMaskRemovesTheAre
         EXPECT_EQ(frame.contains(menu_frameMaskArea), m.keepsArea) << m.index;
     }
     EXPECT_FALSE(screen->applyFrameStyle(page, frame, int(styles.size())));
+}
+
+TEST_F(MenuStepRulesTest, MenuTabShowsOneBrowserPerEditorEventAndAppliesFromTheKeyboard)
+{
+    installMixed();
+    setTitles(3);
+    screen->setTemplateID(QStringLiteral("Both"));
+    QWidget* view = screen->view();
+    view->resize(1000, 514); // the body of the smallest main window
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    screen->resetDvdMenuEditorCtrl();
+    screen->showDVDMenuView();
+    screen->refreshUIAtPageIndex(0);
+
+    NSCategoryView* list = screen->pageList();
+    ASSERT_EQ(list->itemCount(), 2);
+    EXPECT_EQ(list->items().at(0)->label(), QStringLiteral("Main Page"));
+    EXPECT_EQ(list->items().at(1)->label(), QStringLiteral("Title Page 1"));
+    EXPECT_EQ(list->selectedCategoryIndex(), 0);
+    DVDMenuEditorViewCtrl* editor = screen->menuEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->getMenuPage(), screen->dvdMenuInfo()->mainPage());
+    const QRect editorFrame = editor->view()->geometry();
+    EXPECT_EQ(editorFrame.size(), QSize(640, 360));
+    EXPECT_EQ(editorFrame.center(), screen->editArea()->rect().center());
+    EXPECT_EQ(screen->templateBrowser()->selectedRow(), indexOf(QStringLiteral("Both")));
+
+    // Editor events and the category menu: which of label, pull-down and browsers show.
+    DVDMenuEditorDelegate* asDelegate = editor->delegate();
+    ASSERT_TRUE(asDelegate);
+    const struct
+    {
+        const char* event;
+        std::function<void()> send;
+        QString label; // empty: hidden
+        bool pullDown, templates, buttons, frames;
+    } cases[] = {
+        {"play button", [&] { asDelegate->clickPlayBtn(nullptr); }, QStringLiteral("Button"), false, false, true, false},
+        {"background", [&] { asDelegate->clickBackground(nullptr); }, {}, true, true, false, false},
+        {"frame", [&] { asDelegate->clickFrame(nullptr); }, QStringLiteral("Frame"), false, false, false, true},
+        {"next button", [&] { asDelegate->clickNextBtn(nullptr); }, QStringLiteral("Button"), false, false, true, false},
+        {"category",
+         [&] {
+             MGPullDownButton* categories = screen->categoryPullDown();
+             categories->selectItemAtIndex(1); // Premium
+             categories->selectedItem()->performAction();
+         },
+         {}, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        c.send();
+        EXPECT_EQ(screen->browserLabel()->isVisible(), !c.label.isEmpty()) << c.event;
+        if (!c.label.isEmpty())
+            EXPECT_EQ(screen->browserLabel()->text(), c.label) << c.event;
+        EXPECT_EQ(screen->categoryPullDown()->isVisible(), c.pullDown) << c.event;
+        EXPECT_EQ(screen->templateBrowser()->isVisible(), c.templates) << c.event;
+        EXPECT_EQ(screen->buttonBrowser()->isVisible(), c.buttons) << c.event;
+        EXPECT_EQ(screen->frameBrowser()->isVisible(), c.frames) << c.event;
+    }
+    EXPECT_EQ(screen->frameBrowser()->items().value(0)->templateID(), QStringLiteral("mainframe0"));
+    EXPECT_EQ(screen->buttonBrowser()->items().value(0)->templateID(), QStringLiteral("nextBtn0"));
+    EXPECT_EQ(screen->buttonBrowser()->cellSize(), QSize(80, 40));
+    EXPECT_EQ(screen->frameBrowser()->cellSize(), QSize(160, 90));
+
+    // Premium lists Narrow alone; Return applies it as a double click does.
+    TemplateImageBrowserView* browser = screen->templateBrowser();
+    ASSERT_EQ(itemNames(browser->items()), QStringList{"Narrow"});
+    browser->selectRow(0);
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Return);
+    EXPECT_EQ(screen->templateID(), QStringLiteral("Narrow"));
+    EXPECT_EQ(screen->dvdMenuInfo()->ratioType(), DVDMenuInfo::Ratio4x3);
+    EXPECT_FALSE(screen->ratioPullDown()->isEnabled());
+    EXPECT_EQ(screen->ratioPullDown()->selectedItem()->tag(), 1);
+    EXPECT_EQ(editor->view()->size(), QSize(640, 480));
+    EXPECT_EQ(list->selectedCategoryIndex(), 0);
+
+    // Every control is reached from the keyboard under a name.
+    QList<QWidget*> controls{screen->pageList(), screen->ratioPullDown(), screen->categoryPullDown(),
+                             screen->templateBrowser(), screen->buttonBrowser(), screen->frameBrowser()};
+    for (MGHoverButton* tool : screen->tools())
+        controls.append(tool);
+    for (QWidget* control : controls) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_NE(control->focusPolicy(), Qt::NoFocus) << control->objectName().toStdString();
+    }
 }
