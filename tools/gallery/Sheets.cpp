@@ -7,6 +7,7 @@
 #include "DriveSheets.h"
 #include "ImportSheets.h"
 #include "MenuEditorSheets.h"
+#include "MenuTabSheets.h"
 #include "NetSheets.h"
 #include "ProgressSheets.h"
 #include "PullDownSheets.h"
@@ -261,6 +262,7 @@ QList<Sheet> sheets()
     list.append(subtitleSheets());
     list.append(trimBarSheets());
     list.append(menuEditorSheets());
+    list.append(menuTabSheets());
     list.append(menuVideoEditSheets());
     return list;
 }
