@@ -63,7 +63,8 @@ protected:
                 writeFilesOf(info, tree.bundle5x());
             } else {
                 entry.setValue(QStringLiteral("thumbnail"), name + QStringLiteral(".png"));
-                writePicture(tree.folders.bundleTemplateFolder + QLatin1Char('/') + name + QStringLiteral(".png"));
+                writePicture(tree.folders.bundleTemplateFolder + QLatin1Char('/') + name +
+                             QStringLiteral(".png"));
             }
             announcements.append(QVariant::fromValue(entry));
         }
@@ -109,7 +110,10 @@ protected:
         return screen->dvdMenuInfo();
     }
 
-    int indexOf(const QString& templateID) const { return screen->getImageBrowserIndexWithTemplateID(templateID); }
+    int indexOf(const QString& templateID) const
+    {
+        return screen->getImageBrowserIndexWithTemplateID(templateID);
+    }
 
     Tree tree;
     std::unique_ptr<DVDMenuViewCtrl> screen;
@@ -131,7 +135,8 @@ TEST_F(MenuStepRulesTest, CategoryTagsNameCatalogueEntriesAndPremiumComesSecond)
         tags.append(item.tag);
     }
     // "All" counts the uncategorised template too.
-    EXPECT_EQ(titles, (QStringList{"All Templates(6)", "Premium(1)", "Studio(2)", "Travel(1)", "No Menu(1)"}));
+    EXPECT_EQ(titles,
+              (QStringList{"All Templates(6)", "Premium(1)", "Studio(2)", "Travel(1)", "No Menu(1)"}));
     EXPECT_EQ(tags, (QList<int>{0, 3, 1, 2, 4}));
 
     const struct
@@ -184,7 +189,8 @@ TEST_F(MenuStepRulesTest, BrowserShowsTheFourThreeThumbnailAndVeilsOnlyRemoteTem
     EXPECT_TRUE(items.at(0)->thumbnailFile().endsWith(QStringLiteral("Both/thumb43.png")));
     EXPECT_TRUE(items.at(4)->thumbnailFile().endsWith(QStringLiteral("Wide/thumb169.png")));
     for (const TemplateItemRef& item : items) {
-        EXPECT_EQ(item->bLocal(), item->templateID() != QStringLiteral("Remote")) << item->templateID().toStdString();
+        EXPECT_EQ(item->bLocal(), item->templateID() != QStringLiteral("Remote"))
+            << item->templateID().toStdString();
         EXPECT_EQ(item->itemType(), TemplateItem::Template);
     }
     EXPECT_EQ(indexOf(QStringLiteral("Nowhere")), -1);
@@ -224,8 +230,7 @@ TEST_F(MenuStepRulesTest, OneRatioTemplatesForceTheRatioAndNoMenuTurnsTheToolsOf
         const DVDMenuViewCtrl::PageDisplay display = screen->pageDisplay(0);
         EXPECT_EQ(bool(display.page), c.pages);
         if (c.pages) {
-            EXPECT_EQ(display.editorSize,
-                      QSize(640, c.ratioAfter == DVDMenuInfo::Ratio4x3 ? 480 : 360));
+            EXPECT_EQ(display.editorSize, QSize(640, c.ratioAfter == DVDMenuInfo::Ratio4x3 ? 480 : 360));
         } else {
             EXPECT_EQ(display.backgroundPath, tree.folders.noMenuEditorBackground);
             EXPECT_TRUE(display.editorSize.isEmpty());
@@ -318,10 +323,18 @@ TEST_F(MenuStepRulesTest, CustomBackgroundsShowWhatTheDiscShows)
         QString shown;
     } cases[] = {
         {"picture", {{menu_cusMediaFile, picture}, {menu_cusMediaType, 1}}, picture},
-        {"video with still", {{menu_cusMediaFile, picture}, {menu_cusMediaType, 0}, {menu_cusMediaSnipFramePath, still}}, still},
+        {"video with still",
+         {{menu_cusMediaFile, picture}, {menu_cusMediaType, 0}, {menu_cusMediaSnipFramePath, still}},
+         still},
         {"video without still", {{menu_cusMediaFile, picture}, {menu_cusMediaType, 0}}, templateBackground},
-        {"gone picture, still", {{menu_cusMediaFile, QStringLiteral("/gone.png")}, {menu_cusMediaType, 1}, {menu_cusMediaSnipFramePath, still}}, still},
-        {"gone picture", {{menu_cusMediaFile, QStringLiteral("/gone.png")}, {menu_cusMediaType, 1}}, templateBackground},
+        {"gone picture, still",
+         {{menu_cusMediaFile, QStringLiteral("/gone.png")},
+          {menu_cusMediaType, 1},
+          {menu_cusMediaSnipFramePath, still}},
+         still},
+        {"gone picture",
+         {{menu_cusMediaFile, QStringLiteral("/gone.png")}, {menu_cusMediaType, 1}},
+         templateBackground},
     };
     for (const auto& c : cases) {
         page->setCustomerBGMediaOption(Host::Dictionary::fromVariantMap(c.option));
@@ -369,7 +382,8 @@ TEST_F(MenuStepRulesTest, FrameStyleScalesItsRectanglesAndATinyMaskRemovesTheAre
     // Tiny (0.01 x 0.01), Bare (none), Thin (0.02 x 0).
     const auto withMaskArea = [](const QString& name, const QString& area) {
         Host::Dictionary info = menuInfo(name);
-        Host::Array frames = TemplateManager::arrayAt(info, QStringLiteral("4:3.titlepage.framesetting.frames"));
+        Host::Array frames =
+            TemplateManager::arrayAt(info, QStringLiteral("4:3.titlepage.framesetting.frames"));
         for (int i = 0; i < frames.count(); ++i) {
             if (area.isEmpty())
                 frames.dictionaryAt(i).remove(QStringLiteral("maskarea"));
@@ -379,9 +393,11 @@ TEST_F(MenuStepRulesTest, FrameStyleScalesItsRectanglesAndATinyMaskRemovesTheAre
         return info;
     };
     install({{QStringLiteral("Both"), menuInfo(QStringLiteral("Both"))},
-             {QStringLiteral("Tiny"), withMaskArea(QStringLiteral("Tiny"), QStringLiteral("{{0, 0}, {0.01, 0.01}}"))},
+             {QStringLiteral("Tiny"),
+              withMaskArea(QStringLiteral("Tiny"), QStringLiteral("{{0, 0}, {0.01, 0.01}}"))},
              {QStringLiteral("Bare"), withMaskArea(QStringLiteral("Bare"), QString())},
-             {QStringLiteral("Thin"), withMaskArea(QStringLiteral("Thin"), QStringLiteral("{{0, 0}, {0.02, 0}}"))}},
+             {QStringLiteral("Thin"),
+              withMaskArea(QStringLiteral("Thin"), QStringLiteral("{{0, 0}, {0.02, 0}}"))}},
             {"Studio", "Studio", "Studio", "Studio"});
     setTitles(2);
     show(QStringLiteral("Both"));
@@ -451,17 +467,24 @@ TEST_F(MenuStepRulesTest, MenuTabShowsOneBrowserPerEditorEventAndAppliesFromTheK
         QString label; // empty: hidden
         bool pullDown, templates, buttons, frames;
     } cases[] = {
-        {"play button", [&] { asDelegate->clickPlayBtn(nullptr); }, QStringLiteral("Button"), false, false, true, false},
+        {"play button", [&] { asDelegate->clickPlayBtn(nullptr); }, QStringLiteral("Button"), false, false,
+         true, false},
         {"background", [&] { asDelegate->clickBackground(nullptr); }, {}, true, true, false, false},
-        {"frame", [&] { asDelegate->clickFrame(nullptr); }, QStringLiteral("Frame"), false, false, false, true},
-        {"next button", [&] { asDelegate->clickNextBtn(nullptr); }, QStringLiteral("Button"), false, false, true, false},
+        {"frame", [&] { asDelegate->clickFrame(nullptr); }, QStringLiteral("Frame"), false, false, false,
+         true},
+        {"next button", [&] { asDelegate->clickNextBtn(nullptr); }, QStringLiteral("Button"), false, false,
+         true, false},
         {"category",
          [&] {
              MGPullDownButton* categories = screen->categoryPullDown();
              categories->selectItemAtIndex(1); // Premium
              categories->selectedItem()->performAction();
          },
-         {}, true, true, false, false},
+         {},
+         true,
+         true,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         c.send();
@@ -492,7 +515,7 @@ TEST_F(MenuStepRulesTest, MenuTabShowsOneBrowserPerEditorEventAndAppliesFromTheK
     EXPECT_EQ(list->selectedCategoryIndex(), 0);
 
     // Every control is reached from the keyboard under a name.
-    QList<QWidget*> controls{screen->pageList(), screen->ratioPullDown(), screen->categoryPullDown(),
+    QList<QWidget*> controls{screen->pageList(),        screen->ratioPullDown(), screen->categoryPullDown(),
                              screen->templateBrowser(), screen->buttonBrowser(), screen->frameBrowser()};
     for (MGHoverButton* tool : screen->tools())
         controls.append(tool);

@@ -104,8 +104,8 @@ TEST(TemplateBrowser, UnreadableThumbnailsGiveNoPicture)
 {
     const QString folder = TestEnvironment::makeScratchDir(QStringLiteral("browser-bad"));
     TestEnvironment::writeFile(folder + QStringLiteral("/garbage.png"), "not a picture");
-    for (const QString& file : {folder + QStringLiteral("/garbage.png"), folder + QStringLiteral("/missing.png"),
-                                folder, QString()}) {
+    for (const QString& file : {folder + QStringLiteral("/garbage.png"),
+                                folder + QStringLiteral("/missing.png"), folder, QString()}) {
         TemplateItem item(QStringLiteral("Broken"), file);
         item.setBLocal(true);
         EXPECT_TRUE(item.imageRepresentation().isNull()) << file.toStdString();
@@ -114,7 +114,8 @@ TEST(TemplateBrowser, UnreadableThumbnailsGiveNoPicture)
 
 TEST(TemplateBrowser, LocalItemIsReadAgainWithoutItsVeil)
 {
-    auto item = std::make_shared<TemplateItem>(QStringLiteral("Harbour"), bluePicture(QStringLiteral("harbour.png")));
+    auto item =
+        std::make_shared<TemplateItem>(QStringLiteral("Harbour"), bluePicture(QStringLiteral("harbour.png")));
     EXPECT_EQ(item->imageVersion(), 0);
     TemplateImageBrowserModel model;
     model.setItems({item});

@@ -66,7 +66,8 @@ QImage menuTabSheet()
              chooseMenuTabItem(screen.categoryPullDown(), 1);
              screen.pageList()->selectCategoryViewWithIndex(1);
          }},
-        {QStringLiteral("4:3"), [](DVDMenuViewCtrl& screen) { chooseMenuTabItem(screen.ratioPullDown(), 1); }},
+        {QStringLiteral("4:3"),
+         [](DVDMenuViewCtrl& screen) { chooseMenuTabItem(screen.ratioPullDown(), 1); }},
         {QStringLiteral("Button styles (a button clicked)"),
          [](DVDMenuViewCtrl& screen) { screen.menuEditor()->delegate()->clickPlayBtn(nullptr); }},
         {QStringLiteral("Frame styles (a frame clicked)"),

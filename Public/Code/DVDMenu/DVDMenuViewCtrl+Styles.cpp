@@ -30,9 +30,10 @@ const QString kStylesRatio169 = QStringLiteral("16:9");
 // "no mask area".
 constexpr double kStylesMaskEpsilon = 0.01;
 
-TemplateItemRef makeStyleItem(const QString& prefix, int index, const QString& file, int type)
+TemplateItemRef makeMenuStyleItem(const QString& prefix, int index, const QString& file, int type)
 {
-    auto item = std::make_shared<TemplateItem>(Host::stringWithFormat(QStringLiteral("%@%d"), prefix, index), file);
+    auto item =
+        std::make_shared<TemplateItem>(Host::stringWithFormat(QStringLiteral("%@%d"), prefix, index), file);
     item->setItemType(type);
     item->setBLocal(true);
     return item;
@@ -44,7 +45,8 @@ QRectF DVDMenuViewCtrl::exchangeRect(const QRectF& rect, const QSizeF& srcSize, 
 {
     if (srcSize.width() == 0 || srcSize.height() == 0)
         return rect;
-    return QRectF(rect.x() * dstSize.width() / srcSize.width(), rect.y() * dstSize.height() / srcSize.height(),
+    return QRectF(rect.x() * dstSize.width() / srcSize.width(),
+                  rect.y() * dstSize.height() / srcSize.height(),
                   rect.width() * dstSize.width() / srcSize.width(),
                   rect.height() * dstSize.height() / srcSize.height());
 }
@@ -71,14 +73,16 @@ void DVDMenuViewCtrl::buildCategoryTable()
 QList<DVDMenuViewCtrl::CategoryMenuItem> DVDMenuViewCtrl::categoryMenuItems() const
 {
     QList<CategoryMenuItem> items;
-    items.append({Host::stringWithFormat(QStringLiteral("%@(%d)"), Host::localizedString(QStringLiteral("All Templates")),
+    items.append({Host::stringWithFormat(QStringLiteral("%@(%d)"),
+                                         Host::localizedString(QStringLiteral("All Templates")),
                                          int(templateManager().templates().count())),
                   0});
     const QString premium = Host::localizedString(QStringLiteral("Premium"));
     for (int t = 1; t <= m_categorys.size(); ++t) {
         const QPair<QString, int>& entry = m_categorys.at(t - 1);
         const QString localized = Host::localizedString(entry.first);
-        const CategoryMenuItem item{localized + Host::stringWithFormat(QStringLiteral("(%d)"), entry.second), t};
+        const CategoryMenuItem item{localized + Host::stringWithFormat(QStringLiteral("(%d)"), entry.second),
+                                    t};
         if (localized == premium)
             items.insert(1, item);
         else
@@ -107,7 +111,8 @@ void DVDMenuViewCtrl::reloadTemplate(int categoryTag)
             continue;
         // The browser shows the 4:3 picture of a template that is present,
         // whichever ratio is chosen; a template with one ratio shows its own.
-        QString thumbnail = TM::pathInTemplate(entry, TM::stringAt(entry, QStringLiteral("4:3.thumbnailpath")));
+        QString thumbnail =
+            TM::pathInTemplate(entry, TM::stringAt(entry, QStringLiteral("4:3.thumbnailpath")));
         if (thumbnail.isEmpty())
             thumbnail = TM::pathInTemplate(entry, TM::stringAt(entry, QStringLiteral("16:9.thumbnailpath")));
         if (thumbnail.isEmpty())
@@ -129,7 +134,8 @@ int DVDMenuViewCtrl::getImageBrowserIndexWithTemplateID(const QString& templateI
         if (m_imageBrowserTemplates.at(i)->templateID() == templateID)
             return i;
     }
-    OY_Logger::share().logInfo(QStringLiteral("getImageBrowserIndexWithTemplateID error with ID:%@"), templateID);
+    OY_Logger::share().logInfo(QStringLiteral("getImageBrowserIndexWithTemplateID error with ID:%@"),
+                               templateID);
     return -1;
 }
 
@@ -156,7 +162,7 @@ QList<TemplateItemRef> DVDMenuViewCtrl::buttonStyleItems(ButtonKind kind)
                                                                       : catalogue.getNextButtonlist();
     QList<TemplateItemRef> items;
     for (int i = 0; i < styles.size(); ++i)
-        items.append(makeStyleItem(prefix, i, styles.at(i).filepath, TemplateItem::ButtonStyle));
+        items.append(makeMenuStyleItem(prefix, i, styles.at(i).filepath, TemplateItem::ButtonStyle));
     return items;
 }
 
@@ -172,7 +178,7 @@ QList<TemplateItemRef> DVDMenuViewCtrl::frameStyleItems(bool mainPage)
     const QString prefix = mainPage ? QStringLiteral("mainframe") : QStringLiteral("titleframe");
     QList<TemplateItemRef> items;
     for (int i = 0; i < styles.size(); ++i)
-        items.append(makeStyleItem(prefix, i, styles.at(i).frameFile, TemplateItem::FrameStyle));
+        items.append(makeMenuStyleItem(prefix, i, styles.at(i).frameFile, TemplateItem::FrameStyle));
     return items;
 }
 
@@ -212,8 +218,8 @@ QString DVDMenuViewCtrl::rowTitle(int row) const
         return Host::localizedString(QStringLiteral("Main Page"));
     const Trennic::DVDMenuInfoRef info = dvdMenuInfo();
     const int titlePage = info && info->bMainPageValid() ? row : row + 1;
-    return Host::stringWithFormat(QStringLiteral("%@ %d"), Host::localizedString(QStringLiteral("Title Page ")),
-                                  titlePage);
+    return Host::stringWithFormat(QStringLiteral("%@ %d"),
+                                  Host::localizedString(QStringLiteral("Title Page ")), titlePage);
 }
 
 QString DVDMenuViewCtrl::noMenuPicture() const
@@ -237,8 +243,8 @@ DVDMenuViewCtrl::PageDisplay DVDMenuViewCtrl::pageDisplay(int row) const
     const bool fourThree = info->ratioType() == DVDMenuInfo::Ratio4x3;
     const QString ratioKey = fourThree ? kStylesRatio43 : kStylesRatio169;
     const QString pageKey = isMainPageRow(row) ? QStringLiteral("mainpage") : QStringLiteral("titlepage");
-    const QString templateBackground =
-        TM::pathInTemplate(entry, TM::stringAt(entry, ratioKey + QLatin1Char('.') + pageKey + QStringLiteral(".editorbgimage")));
+    const QString templateBackground = TM::pathInTemplate(
+        entry, TM::stringAt(entry, ratioKey + QLatin1Char('.') + pageKey + QStringLiteral(".editorbgimage")));
     display.page = page;
     display.backgroundPath = MenuPageImage::getPageBackgroundImagePath(page, templateBackground);
     display.editorSize = QSize(640, fourThree ? 480 : 360);
@@ -305,8 +311,8 @@ bool DVDMenuViewCtrl::applyButtonStyle(const Trennic::MenuPageRef& page, Host::D
     const QRectF old = button.rect(Trennic::menu_buttonRect);
     QRectF rect = old;
     if (style.size.height() <= 0 || old.height() <= 0) {
-        OY_Logger::share().logError(QStringLiteral("Button style %d or its button has no height; the button keeps its size"),
-                                    index);
+        OY_Logger::share().logError(
+            QStringLiteral("Button style %d or its button has no height; the button keeps its size"), index);
     } else {
         rect.setWidth(old.height() / style.size.height() * style.size.width());
         button.setValue(Trennic::menu_buttonRect, rect);

@@ -35,7 +35,7 @@ constexpr int kMenuEditorWidth = 640;
 // file from taking the memory.
 constexpr int kMenuPictureMaxSide = 8192;
 
-QImage readMenuPicture(const QString& path)
+QImage readMenuTabPicture(const QString& path)
 {
     QImageReader reader(path);
     const QSize size = reader.size();
@@ -177,8 +177,8 @@ void DVDMenuViewCtrl::setButtonsImageAndLoc()
                               Host::localizedString(QStringLiteral("Background Picture")), 61, 64);
     _musicButton = makeMenuTool(root, QStringLiteral("MenuMusicTool"),
                                 Host::localizedString(QStringLiteral("Background Music")), 79, 82);
-    _textButton =
-        makeMenuTool(root, QStringLiteral("MenuTextTool"), Host::localizedString(QStringLiteral("Add Text")), 95, 98);
+    _textButton = makeMenuTool(root, QStringLiteral("MenuTextTool"),
+                               Host::localizedString(QStringLiteral("Add Text")), 95, 98);
     _frameButton = makeMenuTool(root, QStringLiteral("MenuFrameTool"),
                                 Host::localizedString(QStringLiteral("Thumbnail Frame")), 110, 113);
     for (MGHoverButton* tool : tools()) {
@@ -197,7 +197,8 @@ void DVDMenuViewCtrl::setButtonsImageAndLoc()
     _pbtnAsRatio = makeMenuPullDown(root, QStringLiteral("MenuRatioPullDown"),
                                     Host::localizedString(QStringLiteral("Aspect Ratio")));
     auto ratios = std::make_shared<StyledMenu>();
-    for (const auto& [title, tag] : {std::pair{QStringLiteral("16:9"), 0}, std::pair{QStringLiteral("4:3"), 1}}) {
+    for (const auto& [title, tag] :
+         {std::pair{QStringLiteral("16:9"), 0}, std::pair{QStringLiteral("4:3"), 1}}) {
         auto item = StyledMenuItem::itemWithTitle(Host::localizedString(title));
         item->setTag(tag);
         item->setAction([this](StyledMenuItem& chosen) { selectAspectRatio(int(chosen.tag())); }, root);
@@ -280,7 +281,8 @@ void DVDMenuViewCtrl::resetDvdMenuEditorCtrl()
     QWidget* editor = m_dvdMenuEditorCtrl->view();
     const QSize area = _boxEditArea->size();
     const QSize size = editor->size();
-    editor->move(std::max(0, (area.width() - size.width()) / 2), std::max(0, (area.height() - size.height()) / 2));
+    editor->move(std::max(0, (area.width() - size.width()) / 2),
+                 std::max(0, (area.height() - size.height()) / 2));
     placeDownloadProgress();
 }
 
@@ -312,7 +314,8 @@ void DVDMenuViewCtrl::refreshMenuAndCategory()
         _dvdMenuStructure->removeCategoryItemWithIndex(_dvdMenuStructure->itemCount() - 1);
     const int rows = numberOfRows();
     for (int r = 0; r < rows; ++r) {
-        NSCategoryItemView* item = _dvdMenuStructure->addCategoryItemWithName(rowTitle(r), QPixmap(), QPixmap());
+        NSCategoryItemView* item =
+            _dvdMenuStructure->addCategoryItemWithName(rowTitle(r), QPixmap(), QPixmap());
         item->setObjectName(QStringLiteral("MenuPageRow%1").arg(r));
         item->setAccessibleName(rowTitle(r));
     }
@@ -349,7 +352,7 @@ void DVDMenuViewCtrl::refreshUIAtPageIndex(int index)
     QWidget* editor = m_dvdMenuEditorCtrl->view();
     editor->resize(kMenuEditorWidth, height);
     resetDvdMenuEditorCtrl();
-    m_dvdMenuEditorCtrl->setBackgroundImage(readMenuPicture(display.backgroundPath));
+    m_dvdMenuEditorCtrl->setBackgroundImage(readMenuTabPicture(display.backgroundPath));
     m_dvdMenuEditorCtrl->setMenuPage(display.page);
 }
 
@@ -361,11 +364,11 @@ void DVDMenuViewCtrl::reloadTemplateBrowser()
     reloadTemplate(chosen ? int(chosen->tag()) : 0);
     _templateBrowser->setItems(m_imageBrowserTemplates);
     // The browser keeps a selection: the applied template when it is listed.
-    const auto applied = std::find_if(m_imageBrowserTemplates.cbegin(), m_imageBrowserTemplates.cend(),
-                                      [this](const TemplateItemRef& item) { return item->templateID() == templateID(); });
-    _templateBrowser->selectRow(applied == m_imageBrowserTemplates.cend()
-                                    ? 0
-                                    : int(applied - m_imageBrowserTemplates.cbegin()));
+    const auto applied =
+        std::find_if(m_imageBrowserTemplates.cbegin(), m_imageBrowserTemplates.cend(),
+                     [this](const TemplateItemRef& item) { return item->templateID() == templateID(); });
+    _templateBrowser->selectRow(
+        applied == m_imageBrowserTemplates.cend() ? 0 : int(applied - m_imageBrowserTemplates.cbegin()));
 }
 
 void DVDMenuViewCtrl::showBrowser(BrowserMode mode, const QString& label)
@@ -419,7 +422,8 @@ bool DVDMenuViewCtrl::clickFrame(FrameItemView*)
         return true;
     const Trennic::MenuPageRef page = m_dvdMenuEditorCtrl ? m_dvdMenuEditorCtrl->getMenuPage() : nullptr;
     const Trennic::DVDMenuInfoRef info = dvdMenuInfo();
-    _frameBrowser->setItems(page ? frameStyleItems(info && info->mainPage() == page) : QList<TemplateItemRef>());
+    _frameBrowser->setItems(page ? frameStyleItems(info && info->mainPage() == page)
+                                 : QList<TemplateItemRef>());
     showBrowser(BrowserMode::Frames, Host::localizedString(QStringLiteral("Frame")));
     return true;
 }
@@ -454,7 +458,8 @@ void DVDMenuViewCtrl::imageBrowserCellWasDoubleClicked(TemplateImageBrowserView*
         return;
     QWidget* selected = m_dvdMenuEditorCtrl ? m_dvdMenuEditorCtrl->selectedItemView() : nullptr;
     if (browser == _templateBrowser) {
-        if (!selected || qobject_cast<DVDMenuBackgroundView*>(selected) || qobject_cast<TextItemView*>(selected))
+        if (!selected || qobject_cast<DVDMenuBackgroundView*>(selected) ||
+            qobject_cast<TextItemView*>(selected))
             applyTemplateDoubleClick(index);
         return;
     }
@@ -467,7 +472,7 @@ void DVDMenuViewCtrl::imageBrowserCellWasDoubleClicked(TemplateImageBrowserView*
         QRectF rect;
         if (!applyButtonStyle(page, button->userObj(), index, &rect))
             return;
-        button->setImage(readMenuPicture(button->userObj().string(Trennic::menu_buttonImage)));
+        button->setImage(readMenuTabPicture(button->userObj().string(Trennic::menu_buttonImage)));
         const QRectF scaled = exchangeRect(rect, page->bgMediaSize(), editorSize);
         button->setFrame(QRectF(button->frame().topLeft(), scaled.size()));
     } else if (auto* frame = qobject_cast<FrameItemView*>(selected); frame && browser == _frameBrowser) {
@@ -477,7 +482,7 @@ void DVDMenuViewCtrl::imageBrowserCellWasDoubleClicked(TemplateImageBrowserView*
         if (!applyFrameStyle(page, dictionary, index, &hot))
             return;
         frame->setImgCoreRect(exchangeRect(hot, page->bgMediaSize(), editorSize));
-        frame->setImgFrame(readMenuPicture(dictionary.string(Trennic::menu_frameImageFile)));
+        frame->setImgFrame(readMenuTabPicture(dictionary.string(Trennic::menu_frameImageFile)));
     }
 }
 
@@ -493,7 +498,7 @@ void DVDMenuViewCtrl::applyTemplateDoubleClick(int index)
         syncToolsAndRatio();
         if (m_dvdMenuEditorCtrl) {
             m_dvdMenuEditorCtrl->setMenuPage(nullptr);
-            m_dvdMenuEditorCtrl->setBackgroundImage(readMenuPicture(noMenuPicture()));
+            m_dvdMenuEditorCtrl->setBackgroundImage(readMenuTabPicture(noMenuPicture()));
         }
         refreshMenuAndCategory();
         return;

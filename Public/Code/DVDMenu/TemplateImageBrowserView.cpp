@@ -18,8 +18,8 @@ QRectF TemplateImageBrowserCell::imageFrame(const QRectF& cellFrame, const QSize
     if (pictureSize.isEmpty() || room.isEmpty())
         return {};
     const QSizeF fitted = pictureSize.scaled(room.size(), Qt::KeepAspectRatio);
-    return QRectF(room.x() + (room.width() - fitted.width()) / 2, room.y() + (room.height() - fitted.height()) / 2,
-                  fitted.width(), fitted.height());
+    return QRectF(room.x() + (room.width() - fitted.width()) / 2,
+                  room.y() + (room.height() - fitted.height()) / 2, fitted.width(), fitted.height());
 }
 
 QRectF TemplateImageBrowserCell::selectionFrame(const QRectF& imageFrame)

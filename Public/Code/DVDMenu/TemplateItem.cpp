@@ -18,7 +18,8 @@ QImage TemplateItem::imageRepresentation() const
         return {};
     QImageReader reader(m_thumbnailFile);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kTemplateThumbnailMaxSide || size.height() > kTemplateThumbnailMaxSide)
+    if (!size.isValid() || size.width() > kTemplateThumbnailMaxSide ||
+        size.height() > kTemplateThumbnailMaxSide)
         return {};
     QImage picture = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull() || m_bLocal)

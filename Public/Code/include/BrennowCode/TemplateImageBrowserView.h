@@ -80,7 +80,8 @@ public:
     using QAbstractItemDelegate::QAbstractItemDelegate;
     QSize cellSize() const { return m_cellSize; }
     void setCellSize(const QSize& size) { m_cellSize = size; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
