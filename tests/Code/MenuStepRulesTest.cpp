@@ -344,14 +344,18 @@ TEST_F(MenuStepRulesTest, CustomBackgroundsShowWhatTheDiscShows)
 
 TEST_F(MenuStepRulesTest, ButtonStyleKeepsHeightAndOriginAndZeroHeightKeepsTheRectangle)
 {
-    installMixed();
+    // Play styles: Both's 48 x 40, then Flat's of height 0.
+    Host::Dictionary flat = menuInfo(QStringLiteral("Flat"));
+    TemplateManager::dictionaryAt(flat, QStringLiteral("4:3.titlepage.playbutton"))
+        .setValue(QStringLiteral("area"), QStringLiteral("{{300, 20}, {48, 0}}"));
+    install({{QStringLiteral("Both"), menuInfo(QStringLiteral("Both"))}, {QStringLiteral("Flat"), flat}},
+            {"Studio", "Studio"});
     setTitles(2);
     show(QStringLiteral("Both"));
     const MenuPageRef page = screen->pageAtRow(1);
     ASSERT_TRUE(page && page->btnPlay());
     const QList<TemplateItemRef> plays = screen->buttonStyleItems(DVDMenuViewCtrl::ButtonKind::Play);
-    ASSERT_FALSE(plays.isEmpty());
-    EXPECT_EQ(plays.at(0)->templateID(), QStringLiteral("playBtn0"));
+    ASSERT_EQ(itemNames(plays), (QStringList{"playBtn0", "playBtn1"}));
     EXPECT_EQ(plays.at(0)->itemType(), TemplateItem::ButtonStyle);
     EXPECT_TRUE(plays.at(0)->bLocal());
     EXPECT_EQ(itemNames(screen->buttonStyleItems(DVDMenuViewCtrl::ButtonKind::Prev)).value(0),
@@ -366,10 +370,19 @@ TEST_F(MenuStepRulesTest, ButtonStyleKeepsHeightAndOriginAndZeroHeightKeepsTheRe
     EXPECT_EQ(play.rect(menu_buttonRect), made);
     EXPECT_EQ(play.string(menu_buttonImage), plays.at(0)->thumbnailFile());
 
-    play.setValue(menu_buttonRect, QRectF(100, 50, 70, 0));
-    ASSERT_TRUE(screen->applyButtonStyle(page, play, 0, &made));
-    EXPECT_EQ(play.rect(menu_buttonRect), QRectF(100, 50, 70, 0));
-    EXPECT_EQ(made, QRectF(100, 50, 70, 0));
+    // A button or a style of height 0: the picture changes, the rectangle stays.
+    const struct
+    {
+        QRectF button;
+        int style;
+    } flats[] = {{QRectF(100, 50, 70, 0), 0}, {QRectF(100, 50, 70, 30), 1}};
+    for (const auto& f : flats) {
+        play.setValue(menu_buttonRect, f.button);
+        ASSERT_TRUE(screen->applyButtonStyle(page, play, f.style, &made)) << f.style;
+        EXPECT_EQ(play.rect(menu_buttonRect), f.button) << f.style;
+        EXPECT_EQ(made, f.button) << f.style;
+        EXPECT_EQ(play.string(menu_buttonImage), plays.at(f.style)->thumbnailFile()) << f.style;
+    }
 
     // A dictionary that is not one of the page's buttons, an index past the list.
     EXPECT_FALSE(screen->applyButtonStyle(page, play.copy(), 0));
