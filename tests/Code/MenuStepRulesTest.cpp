@@ -163,7 +163,6 @@ TEST_F(MenuStepRulesTest, ShippedCatalogueListsPremiumSecondAndEveryTemplateLoca
 {
     TemplateManager::Folders folders = TemplateManager::Folders::standard();
     folders.productRoot = tree.folders.productRoot;
-    folders.fontFolder = tree.folders.fontFolder;
     ASSERT_TRUE(QFileInfo::exists(folders.bundleTemplateFolder + QStringLiteral("/MenuCategory.plist")));
     DVDMenuViewCtrl shipped(std::make_unique<TemplateManager>(folders));
     const QList<DVDMenuViewCtrl::CategoryMenuItem> items = shipped.categoryMenuItems();

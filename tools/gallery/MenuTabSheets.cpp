@@ -46,7 +46,6 @@ QImage menuTabSheet()
     QTemporaryDir home;
     TemplateManager::Folders folders = TemplateManager::Folders::standard();
     folders.productRoot = home.filePath(QStringLiteral("Brennow"));
-    folders.fontFolder = home.filePath(QStringLiteral("fonts"));
     Host::Array titles = Host::Array::make();
     for (int i = 1; i <= 6; ++i) {
         MediaNodeRef node = MediaNode::initSliderShowNode();
