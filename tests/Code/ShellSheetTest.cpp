@@ -24,7 +24,10 @@ TEST(ShellSheet, WindowModalDialogsOpenUnderTheHeaderCentredAcrossTheMainWindow)
     window.move(120, 90);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect main = window.geometry();
+    // The header's top: the window's, under its menu bar.
+    QRect main = window.geometry();
+    if (window.menuWidget() && window.menuWidget()->isVisible())
+        main.setTop(main.top() + window.menuWidget()->height());
 
     // The application's own message box and a plain dialog of a page.
     QPointer<MGMessageBox> box = new MGMessageBox;

@@ -50,7 +50,7 @@ constexpr int kSheetTop = 38;
 class SheetPlacer : public QObject
 {
 public:
-    explicit SheetPlacer(QWidget* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow)
+    explicit SheetPlacer(QMainWindow* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow)
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -64,12 +64,17 @@ protected:
         if (!sheet->isWindow() || sheet->windowModality() != Qt::WindowModal || !sheet->parentWidget()
             || sheet->parentWidget()->window() != m_mainWindow)
             return false;
-        sheet->move(MainWindowCtrl::sheetTopLeft(m_mainWindow->geometry(), sheet->frameGeometry().size()));
+        // The menu bar lies outside the window's face on other desktops: the
+        // window's top edge is the header's.
+        QRect face = m_mainWindow->geometry();
+        if (QWidget* menu = m_mainWindow->menuWidget(); menu && menu->isVisible())
+            face.setTop(face.top() + menu->height());
+        sheet->move(MainWindowCtrl::sheetTopLeft(face, sheet->frameGeometry().size()));
         return false;
     }
 
 private:
-    QWidget* m_mainWindow;
+    QMainWindow* m_mainWindow;
 };
 
 // The tab bar with the selected tab underlined in the accent colour.

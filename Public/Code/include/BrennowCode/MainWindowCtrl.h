@@ -87,8 +87,8 @@ public:
     void showAdvertisement();
     void openPremiumTemplateWnd();
     // Where a window-modal dialog of the main window opens (screen
-    // coordinates, window = the main window's geometry): centred across it,
-    // 38 points under its top edge, just below the header.
+    // coordinates, window = the main window's face under its menu bar):
+    // centred across it, 38 points under its top edge, just below the header.
     static QPoint sheetTopLeft(const QRect& window, const QSize& sheet);
     MGHoverButton* premiumTemplateButton() const { return _btnPremiumTemplate; }
 
