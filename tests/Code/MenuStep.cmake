@@ -4,6 +4,7 @@ brennow_add_gtest(CodeMenuStepTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MenuStepRulesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TemplateBrowserTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MenuToolsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TemplateFixtures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
   LIBS BrennowCode Trennic Pelliform Foundation Host Quillon Qt6::Test Qt6::Widgets

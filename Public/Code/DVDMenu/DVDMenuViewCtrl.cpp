@@ -181,11 +181,12 @@ void DVDMenuViewCtrl::setButtonsImageAndLoc()
                                Host::localizedString(QStringLiteral("Add Text")), 95, 98);
     _frameButton = makeMenuTool(root, QStringLiteral("MenuFrameTool"),
                                 Host::localizedString(QStringLiteral("Thumbnail Frame")), 110, 113);
-    for (MGHoverButton* tool : tools()) {
-        // The tools' windows come with their own work; until then they stay off.
-        tool->setEnabled(false);
+    for (MGHoverButton* tool : tools())
         toolRow->addWidget(tool);
-    }
+    connect(_picButton, &MGHoverButton::clicked, this, &DVDMenuViewCtrl::clickPicBtn);
+    connect(_musicButton, &MGHoverButton::clicked, this, &DVDMenuViewCtrl::clickMusicBtn);
+    connect(_textButton, &MGHoverButton::clicked, this, &DVDMenuViewCtrl::clickTextBtn);
+    connect(_frameButton, &MGHoverButton::clicked, this, &DVDMenuViewCtrl::clickFrameBtn);
     toolRow->addStretch();
     centre->addLayout(toolRow);
     row->addLayout(centre, 1);
@@ -303,6 +304,7 @@ void DVDMenuViewCtrl::syncToolsAndRatio()
     if (const Trennic::DVDMenuInfoRef info = dvdMenuInfo())
         _pbtnAsRatio->selectItemAtIndex(info->ratioType() == Trennic::DVDMenuInfo::Ratio4x3 ? 1 : 0);
     _downloadProgress->setVisible(m_downloading);
+    syncTools();
 }
 
 void DVDMenuViewCtrl::refreshMenuAndCategory()
@@ -354,6 +356,7 @@ void DVDMenuViewCtrl::refreshUIAtPageIndex(int index)
     resetDvdMenuEditorCtrl();
     m_dvdMenuEditorCtrl->setBackgroundImage(readMenuTabPicture(display.backgroundPath));
     m_dvdMenuEditorCtrl->setMenuPage(display.page);
+    syncTools();
 }
 
 // ---- browsers ----------------------------------------------------------------------
@@ -409,10 +412,9 @@ bool DVDMenuViewCtrl::clickBackground(DVDMenuBackgroundView*)
     return true;
 }
 
-bool DVDMenuViewCtrl::seleteFrameChanged(FrameItemView* view)
+bool DVDMenuViewCtrl::seleteFrameChanged(FrameItemView*)
 {
-    // The frame tool comes with its window; the selection is kept for it.
-    Q_UNUSED(view);
+    syncTools();
     return true;
 }
 

@@ -28,16 +28,20 @@
 #include "Trennic/DVDMenuInfo.h"
 #include "Trennic/MenuPage.h"
 
+#include "Lumivane/TextAttributes.h"
+
 #include "Host/Value.h"
 
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class MediaNode;
@@ -214,6 +218,51 @@ public:
     bool isDownloading() const { return m_downloading; }
     void setDownloading(bool downloading) { m_downloading = downloading; }
 
+    // ---- the page tools (DVDMenuViewCtrl+Tools.cpp) -----------------------------------
+
+    struct MusicDialogAnswer
+    {
+        int response = 0; // 1: OK
+        bool applyToAll = false;
+        Host::Dictionary music; // the dialog's form of the music
+    };
+    // The tools' modal windows. The music dialog is the application's to give
+    // (until then the music tool stays off); the background and frame editor
+    // defaults to MenuVideoEditWinCtrl.
+    struct ToolWindows
+    {
+        // Runs the music dialog over the page's music.
+        std::function<MusicDialogAnswer(const Trennic::MenuPageRef& page)> runMusicDialog;
+        // Writes the dialog's form of the music into a page.
+        std::function<void(const Trennic::MenuPageRef& page, const Host::Dictionary& music)> saveMusic;
+        // The editor on the page's background (frameIndex -2) or one of its
+        // frames, over the window frame given; answers the modal result.
+        std::function<int(const Trennic::MenuPageRef& page, int frameIndex, const QRect& parentFrame)>
+            runBackgroundEditor;
+    };
+    void setToolWindows(ToolWindows windows);
+    // Called after music was set (the main window recounts the menus' length).
+    void setMenuLengthChangedHandler(std::function<void()> handler) { m_menuLengthChanged = std::move(handler); }
+
+    enum class Tool { Picture, Music, Text, Frame };
+    // Off without a page in the editor, for "No Menu" and while a download
+    // is shown; the frame tool also needs a selected frame.
+    bool isToolEnabled(Tool tool) const;
+    void clickMusicBtn();
+    void clickTextBtn();
+    void clickPicBtn();
+    void clickFrameBtn();
+    // A page's custom background becomes that of source, by source's kind;
+    // keys the kind does not use stay as they were.
+    static void appMenuPage(const Trennic::MenuPageRef& page, const Host::Dictionary& source);
+    // The template's font of one of the model's text dictionaries ("Lucida
+    // Grande", 26 points, white when the template names none). The name is
+    // stored as given; TextAttributes::resolvedFont decides what is drawn.
+    QString textDefaultFontName(const Host::Dictionary& text) const;
+    Lumivane::TextAttributes textDefaultFontAttributes(const Host::Dictionary& text) const;
+    // What the text tool adds.
+    Lumivane::TextAttributes newTextAttributes() const;
+
 private:
     void buildCategoryTable();
     QString noMenuPicture() const;
@@ -240,6 +289,16 @@ private:
     bool showButtonStyles(ButtonKind kind);
     // NSCategoryViewDelegate
     void selectedItemDidChanged() override;
+
+    // The page tools.
+    std::optional<QString> getTextDefaultFontNameWithTextItemView(TextItemView* view) override;
+    std::optional<Host::Dictionary> getTextDefaultFontAttributeWithTextItemView(TextItemView* view) override;
+    Host::Dictionary toolTemplateSetting() const;
+    Trennic::MenuPageRef editedPage() const;
+    void copyToOtherPages(const Trennic::MenuPageRef& edited,
+                          const std::function<void(const Trennic::MenuPageRef&)>& copy) const;
+    int runBackgroundEditor(int frameIndex);
+    void syncTools();
 
     MenuModelBuilder m_menuModel;
     // Catalogue order, so that a pull-down tag t always names entry t.
@@ -268,4 +327,6 @@ private:
     BrowserMode m_browserMode = BrowserMode::Templates;
     int m_pageIndex = 0;
     bool m_fillingPageList = false;
+    ToolWindows m_toolWindows;
+    std::function<void()> m_menuLengthChanged;
 };
