@@ -97,9 +97,11 @@ std::unique_ptr<ShellScene> makeSourceScene(MainWindowCtrl& window)
     return page;
 }
 
-std::unique_ptr<ShellScene> makeMenuScene(MainWindowCtrl&)
+std::unique_ptr<ShellScene> makeMenuScene(MainWindowCtrl& window)
 {
-    return std::make_unique<DVDMenuViewCtrl>();
+    auto page = std::make_unique<DVDMenuViewCtrl>();
+    page->setMenuLengthChangedHandler([&window] { window.menuLengthChanged(); });
+    return page;
 }
 
 std::unique_ptr<ShellScene> makePreviewScene(MainWindowCtrl&)
