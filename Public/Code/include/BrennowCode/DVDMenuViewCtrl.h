@@ -242,7 +242,10 @@ public:
     };
     void setToolWindows(ToolWindows windows);
     // Called after music was set (the main window recounts the menus' length).
-    void setMenuLengthChangedHandler(std::function<void()> handler) { m_menuLengthChanged = std::move(handler); }
+    void setMenuLengthChangedHandler(std::function<void()> handler)
+    {
+        m_menuLengthChanged = std::move(handler);
+    }
 
     enum class Tool { Picture, Music, Text, Frame };
     // Off without a page in the editor, for "No Menu" and while a download
