@@ -5,7 +5,9 @@
 #include "PackageTestSupport.h"
 #include "TemplateFixtures.h"
 
+#include "BrennowCode/ButtomBarViewCtrl.h"
 #include "BrennowCode/DVDMenuViewCtrl.h"
+#include "BrennowCode/MainWindowCtrl.h"
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/PJDocument.h"
 #include "BrennowCode/TemplateManager.h"
@@ -440,4 +442,16 @@ TEST_F(MenuToolsTest, FrameToolEditsTheSelectedFrameAndToolsAreOffWithoutAPage)
     open(QStringLiteral("Fonts"));
     screen->setToolWindows({});
     EXPECT_EQ(toolStates(), (QList<bool>{true, false, true, false}));
+}
+
+TEST_F(MenuToolsTest, MusicChangesRecountTheMainWindowsCapacityBar)
+{
+    MainWindowCtrl window;
+    window.buttomBarViewCtrl()->refreshWithVideoLenght(3600);
+    auto* menu = dynamic_cast<DVDMenuViewCtrl*>(window.sceneForTag(MainWindowCtrl::MenuTab));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->menuLengthChangedHandler());
+    menu->menuLengthChangedHandler()();
+    // The titles' length (none here) plus the menus' play length.
+    EXPECT_EQ(window.buttomBarViewCtrl()->model().videoLenght_, menu->getMenuVideoLength());
 }

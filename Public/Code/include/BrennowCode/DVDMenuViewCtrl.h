@@ -246,6 +246,7 @@ public:
     {
         m_menuLengthChanged = std::move(handler);
     }
+    const std::function<void()>& menuLengthChangedHandler() const { return m_menuLengthChanged; }
 
     enum class Tool { Picture, Music, Text, Frame };
     // Off without a page in the editor, for "No Menu" and while a download
