@@ -27,6 +27,7 @@
 #include "Pelliform/HXMediaFileInfo.h"
 #include "Quillon/OY_Logger.h"
 #include "Trennic/MediaDVDCommon.h"
+#include "Trennic/MediaDVDCreater.h"
 #include "Trennic/MenuPageKeys.h"
 
 #include <QDir>
@@ -648,13 +649,7 @@ double BurnViewCtrl::menuLength() const
     if (!_dvdMenuInfo || _dvdMenuInfo->bNoMenu())
         return 0;
     const auto pageLength = [](const Trennic::MenuPageRef& page) -> double {
-        if (!page)
-            return 0;
-        const Host::Dictionary music = page->bgMusicOption();
-        const QVariant file = music.isNull() ? QVariant() : music.value(Trennic::menu_musicFile);
-        if (file.typeId() == QMetaType::QString && !file.toString().isEmpty())
-            return Host::doubleValue(music.value(Trennic::menu_musicTrimLength));
-        return 15;
+        return page ? Trennic::MediaDVDCreater::pageLength(*page) : 0;
     };
     double total = _dvdMenuInfo->bMainPageValid() ? pageLength(_dvdMenuInfo->mainPage()) : 0;
     const Host::Array pages = _dvdMenuInfo->titlePages();

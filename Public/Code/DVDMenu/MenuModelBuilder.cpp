@@ -7,6 +7,7 @@
 #include "BrennowCode/TemplateManager.h"
 
 #include "Lumivane/TextAttributes.h"
+#include "Trennic/MediaDVDCreater.h"
 #include "Trennic/MenuPageKeys.h"
 
 #include "Pelliform/HXMediaFileInfo.h"
@@ -771,11 +772,10 @@ double MenuModelBuilder::getMenuVideoLength() const
 {
     if (!m_dvdMenuInfo || m_dvdMenuInfo->bNoMenu())
         return 0;
+    // As the disc has them: music trimmed under the silent length still
+    // makes a page of that length.
     auto pageLength = [](const MenuPageRef& page) {
-        Host::Dictionary music = page ? page->bgMusicOption() : Host::Dictionary();
-        if (music && !music.string(menu_musicFile).isEmpty())
-            return music.doubleValue(menu_musicTrimLength);
-        return kSecondsPerSilentPage;
+        return page ? MediaDVDCreater::pageLength(*page) : kSecondsPerSilentPage;
     };
     double seconds = m_dvdMenuInfo->bMainPageValid() ? pageLength(m_dvdMenuInfo->mainPage()) : 0;
     Host::Array pages = m_dvdMenuInfo->titlePages();
