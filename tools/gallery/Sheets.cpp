@@ -27,6 +27,7 @@
 #include "ToolBarSheets.h"
 #include "TrimBarSheets.h"
 #include "MenuVideoEditSheets.h"
+#include "MusicSheets.h"
 #include "WindowSheets.h"
 
 #include "Catalogue.h"
@@ -264,6 +265,7 @@ QList<Sheet> sheets()
     list.append(menuEditorSheets());
     list.append(menuTabSheets());
     list.append(menuVideoEditSheets());
+    list.append(musicSheets());
     return list;
 }
 
