@@ -6,3 +6,8 @@ brennow_add_gtest(CodeMenuMusicDialogTests
   WIDGETS
   TIMEOUT 240)
 add_dependencies(CodeMenuMusicDialogTests BrennowSongs)
+brennow_add_gtest(CodeMenuMusicDialogX11Tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MenuMusicDialogX11Test.cpp
+  LIBS BrennowCode Foundation Host TestFixtures BrennowTestSupport Qt6::Test
+  X11
+  TIMEOUT 120)

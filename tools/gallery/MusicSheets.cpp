@@ -76,8 +76,10 @@ QImage volumeSheet()
         const QWidget* button = controller.volumeButton();
         const QPoint anchor = button->mapTo(dialog.dialog(), QPoint(button->width() / 2, button->height() + 2));
         QPainter painter(&picture);
-        painter.scale(1.0 / scale, 1.0 / scale);
-        painter.drawImage(QPoint((anchor.x() - popUp.width() / 2) * scale, anchor.y() * scale), popUpPicture);
+        const double toPixels = scale / picture.devicePixelRatio();
+        painter.scale(toPixels, toPixels);
+        painter.drawImage(QRectF(QPointF(anchor.x() - popUp.width() / 2.0, anchor.y()), QSizeF(popUp.size())),
+                          popUpPicture);
         painter.end();
         rows.append({QStringLiteral("%1x").arg(scale), picture});
     }

@@ -251,6 +251,7 @@ void BGMSettingViewCtrl::awakeFromNib()
     volumeSetView_ = new VolumeSetView(QRect(6, 8, 24, 104), imgVloumeBack_);
     volumeSetView_->setObjectName(QStringLiteral("volumeControl"));
     volumeSetView_->setDelegate(this);
+    imgVloumeBack_->setFocusProxy(volumeSetView_);
     imgVloumeBack_->hide();
     volumeAdjustWnd_ = std::make_unique<VolumeAdjustWnd>();
     volumeAdjustWnd_->setContentSize(imgVloumeBack_->size());
@@ -289,6 +290,15 @@ void BGMSettingViewCtrl::awakeFromNib()
     _sldVolumn->setRange(0, kBgmSliderSteps);
     _sldVolumn->setPageStep(kBgmSliderSteps / 20);
     _sldVolumn->setGeometry(104, 256, 360, 24);
+    // The track in the window's own colours rather than the style's blue.
+    _sldVolumn->setStyleSheet(QStringLiteral(
+        "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+        "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+        "QSlider::sub-page:horizontal:disabled { background: %3; }"
+        "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -4px 0; border-radius: 6px; background: %4; }"
+        "QSlider::handle:horizontal:focus { border: 2px solid %2; width: 10px; height: 10px; }")
+                                  .arg(ShellLook::raisedGrey.lighter(130).name(), ShellLook::accent.name(),
+                                       ShellLook::secondaryGrey.name(), ShellLook::textGrey.name()));
 
     // The dialog's own buttons.
     _btnApplyToAll = bgmCheck(m_view, QStringLiteral("applyToAll"), bgmLoc("Apply to all pages"));
@@ -805,12 +815,14 @@ void BGMSettingViewCtrl::playMusic(const QString& path, bool trimMode)
     const double fadeIn = double(_dicMusic.integer(kFadeIn));
     const double fadeOut = double(_dicMusic.integer(kFadeOut));
     if (trimMode) {
-        _player->setTrimsPlayMode(true);
+        // The section goes in before the engine takes the item, so that it
+        // starts at the trim rather than at the file's start.
         if (const Pelliform::OY_MediaItemRef item = _player->mediaItem()) {
             item->removeAllTrimSections();
             item->addTrimSectionStart(begin, end - begin);
-            _player->updateTrimsInfo();
+            _player->setMediaItem(item);
         }
+        _player->setTrimsPlayMode(true);
         _player->setFadeInStartTime(begin, fadeIn, end - fadeOut, fadeOut);
     } else {
         _player->setTrimsPlayMode(false);
