@@ -649,7 +649,13 @@ double BurnViewCtrl::menuLength() const
     if (!_dvdMenuInfo || _dvdMenuInfo->bNoMenu())
         return 0;
     const auto pageLength = [](const Trennic::MenuPageRef& page) -> double {
-        return page ? Trennic::MediaDVDCreater::pageLength(*page) : 0;
+        if (!page)
+            return 0;
+        const Host::Dictionary music = page->bgMusicOption();
+        const QVariant file = music.isNull() ? QVariant() : music.value(Trennic::menu_musicFile);
+        if (file.isValid() && file.typeId() != QMetaType::QString)
+            return 15; // not a path: no music
+        return Trennic::MediaDVDCreater::pageLength(*page);
     };
     double total = _dvdMenuInfo->bMainPageValid() ? pageLength(_dvdMenuInfo->mainPage()) : 0;
     const Host::Array pages = _dvdMenuInfo->titlePages();
