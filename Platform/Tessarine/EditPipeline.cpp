@@ -826,8 +826,11 @@ Host::Result<void> EditPipeline::build(const PipelineFormat& format, const Outpu
                     return pipelineError(QStringLiteral("cannot set up a sound input"), rc);
                 last = g.init(in, "abuffer");
                 segment.audioInput = last;
+                // atrim counts its start_pts and end_pts in samples, not in
+                // the link's time base (which is the stream's: 1/14112000
+                // for MP3, so a trim from 5 s began hours in).
                 if (hasTrim)
-                    last = trimToSection(last, "atrim", segment, st->time_base);
+                    last = trimToSection(last, "atrim", segment, AVRational{1, dec->sample_rate});
                 last = g.then(last, "asetpts", {{"expr", QByteArray("PTS-STARTPTS")}});
                 last = g.then(last, "aresample", {{"osr", int64_t(format.sampleRate)}});
                 last = g.then(last, "aformat", audioOutputFormat);
