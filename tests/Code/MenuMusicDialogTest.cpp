@@ -481,9 +481,11 @@ float peakBetween(const std::vector<HeardBlock>& blocks, double from, double to)
 
 } // namespace
 
+// The shipped songs are MP3: its stream time base is not its sample rate (a
+// trim from 5 s once played nothing).
 TEST_F(MenuMusicDialog, PreviewPlaysTheTrimWithItsFades)
 {
-    const QString song = musicTone(20, QStringLiteral("wav"));
+    const QString song = musicTone(20, QStringLiteral("mp3"));
     Host::Dictionary m = Host::Dictionary::make();
     auto d = open(m);
     Ctrl& c = *d->viewController();
@@ -531,7 +533,7 @@ TEST_F(MenuMusicDialog, PreviewPlaysTheTrimWithItsFades)
 
 TEST_F(MenuMusicDialog, TwoHundredPercentDoublesThePeak)
 {
-    const QString song = musicTone(20, QStringLiteral("wav"));
+    const QString song = musicTone(20, QStringLiteral("m4a"));
     Host::Dictionary m = Host::Dictionary::make();
     auto d = open(m);
     Ctrl& c = *d->viewController();

@@ -53,15 +53,14 @@ template <class T> void whenModal(std::function<void(T*)> act)
     timer->start(50);
 }
 
-// The path typed into the panel's name field and Return pressed, as a user
-// picks a file.
+// The path put into the panel's name field and Return pressed, as a user
+// picks a file (set whole: typed, the completer's pop-up would take Return).
 void typeIntoPanel(QFileDialog* panel, const QString& path)
 {
     auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     name->setFocus();
-    name->clear();
-    QTest::keyClicks(name, path);
+    name->setText(path);
     QTest::keyClick(name, Qt::Key_Return);
 }
 
