@@ -296,7 +296,8 @@ void BGMSettingViewCtrl::awakeFromNib()
         "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
         "QSlider::sub-page:horizontal:disabled { background: %3; }"
         "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -4px 0; border-radius: 6px; background: %4; }"
-        "QSlider::handle:horizontal:focus { border: 2px solid %2; width: 10px; height: 10px; }")
+        "QSlider::handle:horizontal:focus { border: 2px solid %2; width: 10px; height: 10px; }"
+        "QSlider::handle:horizontal:disabled { background: %3; }")
                                   .arg(ShellLook::raisedGrey.lighter(130).name(), ShellLook::accent.name(),
                                        ShellLook::secondaryGrey.name(), ShellLook::textGrey.name()));
 
@@ -348,8 +349,10 @@ void BGMSettingViewCtrl::awakeFromNib()
         QWidget::setTabOrder(order[i - 1], order[i]);
 
     fillMusicMenu();
+    flushVolume(100);
     flushAudioEditInterface();
     _btnApplyToAll->setState(0);
+    _btnBGM->setFocus();
 }
 
 QWidget* BGMSettingViewCtrl::makeTimeGroup(QWidget* parent, int tag, CellTextField* fields[3])

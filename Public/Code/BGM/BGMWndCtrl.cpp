@@ -9,6 +9,7 @@
 #include "Host/LocalizedString.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QVBoxLayout>
 
@@ -100,6 +101,7 @@ void BGMWndCtrl::prepareWindow()
     m_dialog = std::move(dialog);
     m_result = 0;
     m_dialog->show();
+    m_viewController->musicPopUp()->setFocus();
 }
 
 int BGMWndCtrl::runModal()
