@@ -438,10 +438,10 @@ TEST_F(MenuToolsTest, FrameToolEditsTheSelectedFrameAndToolsAreOffWithoutAPage)
     screen->clickTextBtn();
     EXPECT_EQ(editorFrameIndexes.size(), 2);
 
-    // Without a music dialog given, the music tool stays off.
+    // Without dialogs given, the real ones stand behind the tools.
     open(QStringLiteral("Fonts"));
     screen->setToolWindows({});
-    EXPECT_EQ(toolStates(), (QList<bool>{true, false, true, false}));
+    EXPECT_EQ(toolStates(), (QList<bool>{true, true, true, false}));
 }
 
 TEST_F(MenuToolsTest, MusicChangesRecountTheMainWindowsCapacityBar)

@@ -1,8 +1,10 @@
 // The menu step's four page tools: background picture, music, a new text and
 // the picture inside a frame, and the template's fonts of texts.
 
+#include "BrennowCode/BGMWndCtrl.h"
 #include "BrennowCode/DVDMenuViewCtrl.h"
 
+#include "BrennowCode/MenuPageMusic.h"
 #include "BrennowCode/MenuVideoEditWinCtrl.h"
 #include "BrennowCode/TemplateManager.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
@@ -70,10 +72,9 @@ bool DVDMenuViewCtrl::isToolEnabled(Tool tool) const
     if (!info || info->bNoMenu() || m_downloading || !m_toolsEnabled || !editedPage())
         return false;
     switch (tool) {
-    case Tool::Music:
-        return bool(m_toolWindows.runMusicDialog) && bool(m_toolWindows.saveMusic);
     case Tool::Frame:
         return m_dvdMenuEditorCtrl->getSeleteFrameIndex() >= 0;
+    case Tool::Music:
     case Tool::Picture:
     case Tool::Text:
         return true;
@@ -113,13 +114,13 @@ void DVDMenuViewCtrl::clickMusicBtn()
     const Trennic::MenuPageRef page = editedPage();
     if (!page || !isToolEnabled(Tool::Music))
         return;
-    const MusicDialogAnswer answer = m_toolWindows.runMusicDialog(page);
+    const MusicDialogAnswer answer = runMusicDialog(page);
     if (answer.response != 1)
         return;
-    m_toolWindows.saveMusic(page, answer.music);
+    const auto save = m_toolWindows.saveMusic ? m_toolWindows.saveMusic : &MenuPageMusic::saveCurPageMusic;
+    save(page, answer.music);
     if (answer.applyToAll)
-        copyToOtherPages(
-            page, [&](const Trennic::MenuPageRef& other) { m_toolWindows.saveMusic(other, answer.music); });
+        copyToOtherPages(page, [&](const Trennic::MenuPageRef& other) { save(other, answer.music); });
     if (m_menuLengthChanged)
         m_menuLengthChanged();
 }
@@ -137,6 +138,16 @@ void DVDMenuViewCtrl::clickTextBtn()
     const Lumivane::TextAttributes look = newTextAttributes();
     m_dvdMenuEditorCtrl->addCusText(Host::localizedString(QStringLiteral("Text")), look.toDictionary(),
                                     look.fontName(), QRectF());
+}
+
+DVDMenuViewCtrl::MusicDialogAnswer DVDMenuViewCtrl::runMusicDialog(const Trennic::MenuPageRef& page)
+{
+    if (m_toolWindows.runMusicDialog)
+        return m_toolWindows.runMusicDialog(page);
+    BGMWndCtrl dialog;
+    dialog.setDicMusic(MenuPageMusic::getCurPageMusicDic(page));
+    const int response = dialog.runModal();
+    return {response, dialog.applyToAll(), dialog.dicMusic()};
 }
 
 int DVDMenuViewCtrl::runBackgroundEditor(int frameIndex)

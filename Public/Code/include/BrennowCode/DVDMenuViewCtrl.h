@@ -226,9 +226,9 @@ public:
         bool applyToAll = false;
         Host::Dictionary music; // the dialog's form of the music
     };
-    // The tools' modal windows. The music dialog is the application's to give
-    // (until then the music tool stays off); the background and frame editor
-    // defaults to MenuVideoEditWinCtrl.
+    // The tools' modal windows (tests give their own): each one left empty
+    // is the real one — BGMWndCtrl with MenuPageMusic's conversions, and
+    // MenuVideoEditWinCtrl.
     struct ToolWindows
     {
         // Runs the music dialog over the page's music.
@@ -301,6 +301,7 @@ private:
     Trennic::MenuPageRef editedPage() const;
     void copyToOtherPages(const Trennic::MenuPageRef& edited,
                           const std::function<void(const Trennic::MenuPageRef&)>& copy) const;
+    MusicDialogAnswer runMusicDialog(const Trennic::MenuPageRef& page);
     int runBackgroundEditor(int frameIndex);
     void syncTools();
 
