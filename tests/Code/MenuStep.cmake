@@ -9,3 +9,15 @@ brennow_add_gtest(CodeMenuStepTests
     ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
   LIBS BrennowCode Trennic Pelliform Foundation Host Quillon Qt6::Test Qt6::Widgets
   WIDGETS)
+
+# The Menu tab and the template server over loopback HTTPS: the download
+# state, a download that fails for good, the new-templates notice.
+brennow_add_gtest(CodeMenuDownloadTests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/MenuDownloadTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TemplateFixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LoopbackHttps.cpp
+  LIBS BrennowCode Trennic Pelliform Foundation Lumivane Host Quillon PkgConfig::LIBZIP Qt6::Network Qt6::Test Qt6::Widgets
+  WIDGETS
+  TIMEOUT 180)

@@ -14,6 +14,7 @@
 #include "Host/StringFormat.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +26,7 @@ const QString kStylesName = QStringLiteral("name");
 const QString kStylesCategory = QStringLiteral("category");
 const QString kStylesRatio43 = QStringLiteral("4:3");
 const QString kStylesRatio169 = QStringLiteral("16:9");
+const QString kStylesUrl = QStringLiteral("url");
 
 // A frame style's mask rectangle at or under this in both directions means
 // "no mask area".
@@ -257,23 +259,40 @@ DVDMenuViewCtrl::TemplateChoice DVDMenuViewCtrl::applyTemplateAtIndex(int index)
 {
     if (index < 0 || index >= m_imageBrowserTemplates.size())
         return TemplateChoice::Ignored;
-    const TemplateItemRef item = m_imageBrowserTemplates.at(index);
-    if (item->templateID() == templateID())
+    return applyTemplateWithID(m_imageBrowserTemplates.at(index)->templateID());
+}
+
+DVDMenuViewCtrl::TemplateChoice DVDMenuViewCtrl::applyTemplateWithID(const QString& chosenID)
+{
+    if (chosenID.isEmpty() || chosenID == templateID())
         return TemplateChoice::Ignored;
     m_toolsEnabled = true;
-    setSelectedTemplateID(item->templateID());
-    const Host::Dictionary entry = templateManager().getTemplateSettingWithTemplateID(item->templateID());
+    setSelectedTemplateID(chosenID);
+    TemplateManager& catalogue = templateManager();
+    const Host::Dictionary entry = catalogue.getTemplateSettingWithTemplateID(chosenID);
     if (!entry || !entry.contains(kStylesMenuType)) {
         // Applied when its download ends; until then no pages and no tools.
         m_downloading = true;
         m_toolsEnabled = false;
+        m_downloadProgressValue = 0;
+        if (TM::stringAt(entry, kStylesUrl).isEmpty() || !catalogue.templateServerBase().isValid()) {
+            // Nothing will ever report on it: it fails as a download would, on
+            // a later turn, so the screen leaves the wait the same way.
+            OY_Logger::share().logError(
+                QStringLiteral("Template %@ cannot be downloaded: no server or address"), chosenID);
+            QTimer::singleShot(0, this, [this, chosenID] { downloadFailedWithManager(nullptr, chosenID); });
+            return TemplateChoice::Downloading;
+        }
+        // A template that failed before is queued again; the others stay as listed.
+        catalogue.downloadTemplates();
+        catalogue.upperPriorityByID(chosenID);
         return TemplateChoice::Downloading;
     }
     const qint64 menuType = TM::integerAt(entry, kStylesMenuType);
     if (menuType == -1)
         m_toolsEnabled = false;
     m_downloading = false;
-    setTemplateID(item->templateID());
+    setTemplateID(chosenID);
 
     const bool hasFourThree = bool(TM::dictionaryAt(entry, kStylesRatio43));
     const bool hasWide = bool(TM::dictionaryAt(entry, kStylesRatio169));
@@ -348,4 +367,41 @@ bool DVDMenuViewCtrl::applyFrameStyle(const Trennic::MenuPageRef& page, Host::Di
     if (hotRect)
         *hotRect = hot;
     return true;
+}
+
+// ---- downloads -------------------------------------------------------------------
+
+void DVDMenuViewCtrl::downloadingWithManager(TemplateManager*, const QString& id, float progress)
+{
+    if (!m_downloading || id != selectedTemplateID())
+        return;
+    m_downloadProgressValue = std::clamp(progress, 0.0f, 100.0f);
+    downloadStateChanged();
+}
+
+void DVDMenuViewCtrl::downloadedTemplateWithManager(TemplateManager*, const QString& id)
+{
+    const int index = getImageBrowserIndexWithTemplateID(id);
+    if (index >= 0) {
+        m_imageBrowserTemplates.at(index)->setBLocal(true);
+        templateItemUnveiled(index);
+    }
+    if (!m_downloading || id != selectedTemplateID())
+        return;
+    // By identifier: the item may have left the browser with a category change.
+    showTemplateChoice(applyTemplateWithID(id));
+}
+
+void DVDMenuViewCtrl::downloadFailedWithManager(TemplateManager*, const QString& id)
+{
+    OY_Logger::share().logError(QStringLiteral("Template %@ could not be downloaded"), id);
+    if (!m_downloading || id != selectedTemplateID())
+        return;
+    // The wait ends; the applied template stays, and so does what it allows.
+    m_downloading = false;
+    setSelectedTemplateID(templateID());
+    const Host::Dictionary applied = templateManager().getTemplateSettingWithTemplateID(templateID());
+    m_toolsEnabled = !applied || TM::integerAt(applied, kStylesMenuType) != -1;
+    showTemplateChoice(TemplateChoice::Applied);
+    showDownloadFailure(id);
 }

@@ -1,11 +1,13 @@
 #include "BrennowCode/DVDMenuViewCtrl.h"
 
 #include "BrennowCode/PJDocument.h"
+#include "BrennowCode/PremiumTemplateWndCtrl.h"
 #include "BrennowCode/TemplateImageBrowserView.h"
 #include "BrennowCode/TemplateManager.h"
 #include "BrennowCode/ZRTGaCollectManager.h"
 
 #include "Foundation/MGHoverButton.h"
+#include "Foundation/MGMessageBox.h"
 #include "Foundation/MGProgressIndicator.h"
 #include "Foundation/MGPullDownButton.h"
 #include "Foundation/ShellLook.h"
@@ -14,12 +16,14 @@
 #include "Trennic/MenuPageKeys.h"
 
 #include "Host/LocalizedString.h"
+#include "Host/StringFormat.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,19 +80,24 @@ MGPullDownButton* makeMenuPullDown(QWidget* parent, const QString& name, const Q
 
 } // namespace
 
-DVDMenuViewCtrl::DVDMenuViewCtrl()
-{
-    buildCategoryTable();
-}
+DVDMenuViewCtrl::DVDMenuViewCtrl() : DVDMenuViewCtrl(std::make_unique<TemplateManager>())
+{}
 
 DVDMenuViewCtrl::DVDMenuViewCtrl(std::unique_ptr<TemplateManager> templateManager)
     : m_menuModel(std::move(templateManager))
 {
     buildCategoryTable();
+    this->templateManager().setDelegate(this);
+    // Not while the main window is still being built.
+    QTimer::singleShot(0, this, [this] { this->templateManager().downloadTemplates(); });
 }
 
 DVDMenuViewCtrl::~DVDMenuViewCtrl()
 {
+    if (templateManager().delegate() == static_cast<TemplateManagerDelegate*>(this))
+        templateManager().setDelegate(nullptr);
+    if (m_view)
+        m_view->removeEventFilter(this);
     if (m_dvdMenuEditorCtrl)
         m_dvdMenuEditorCtrl->setDelegate(nullptr);
     if (_dvdMenuStructure)
@@ -255,6 +264,7 @@ void DVDMenuViewCtrl::setButtonsImageAndLoc()
     QWidget::setTabOrder(_pbtnAsRatio, _pbtnCategory);
     QWidget::setTabOrder(_pbtnCategory, _templateBrowser);
     syncToolsAndRatio();
+    root->installEventFilter(this);
 }
 
 void DVDMenuViewCtrl::ensureMenuEditor()
@@ -272,6 +282,11 @@ bool DVDMenuViewCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _boxEditArea && event->type() == QEvent::Resize)
         resetDvdMenuEditorCtrl();
+    if (watched == m_view && event->type() == QEvent::Show && !m_viewShownOnce) {
+        m_viewShownOnce = true;
+        // A modal window of its own, not inside the tab switch that showed the page.
+        QTimer::singleShot(0, this, [this] { showPremiumNotice(); });
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -305,6 +320,7 @@ void DVDMenuViewCtrl::syncToolsAndRatio()
         _pbtnAsRatio->selectItemAtIndex(info->ratioType() == Trennic::DVDMenuInfo::Ratio4x3 ? 1 : 0);
     _downloadProgress->setVisible(m_downloading);
     syncTools();
+    _downloadProgress->setDoubleValue(m_downloadProgressValue);
 }
 
 void DVDMenuViewCtrl::refreshMenuAndCategory()
@@ -492,11 +508,19 @@ void DVDMenuViewCtrl::applyTemplateDoubleClick(int index)
 {
     if (m_dvdMenuEditorCtrl)
         m_dvdMenuEditorCtrl->hiddenFontlist();
-    switch (applyTemplateAtIndex(index)) {
+    showTemplateChoice(applyTemplateAtIndex(index));
+}
+
+// ---- downloads ---------------------------------------------------------------------
+
+void DVDMenuViewCtrl::showTemplateChoice(TemplateChoice choice)
+{
+    if (!m_view)
+        return;
+    switch (choice) {
     case TemplateChoice::Ignored:
         return;
     case TemplateChoice::Downloading:
-        _downloadProgress->setDoubleValue(0);
         syncToolsAndRatio();
         if (m_dvdMenuEditorCtrl) {
             m_dvdMenuEditorCtrl->setMenuPage(nullptr);
@@ -504,10 +528,56 @@ void DVDMenuViewCtrl::applyTemplateDoubleClick(int index)
         }
         refreshMenuAndCategory();
         return;
-    case TemplateChoice::Applied:
+    case TemplateChoice::Applied: {
         syncToolsAndRatio();
         refreshMenuAndCategory();
         refreshUIAtPageIndex(0);
+        const auto applied =
+            std::find_if(m_imageBrowserTemplates.cbegin(), m_imageBrowserTemplates.cend(),
+                         [this](const TemplateItemRef& item) { return item->templateID() == templateID(); });
+        if (applied != m_imageBrowserTemplates.cend())
+            _templateBrowser->selectRow(int(applied - m_imageBrowserTemplates.cbegin()));
         return;
     }
+    }
+}
+
+void DVDMenuViewCtrl::downloadStateChanged()
+{
+    if (m_view)
+        syncToolsAndRatio();
+}
+
+void DVDMenuViewCtrl::templateItemUnveiled(int index)
+{
+    if (!m_view)
+        return;
+    _templateBrowser->browserModel()->itemChanged(index);
+    if (m_dvdMenuEditorCtrl)
+        m_dvdMenuEditorCtrl->refreshFontlist();
+}
+
+void DVDMenuViewCtrl::showDownloadFailure(const QString& failedID)
+{
+    if (!m_view)
+        return;
+    const QString message = Host::stringWithFormat(
+        Host::localizedString(QStringLiteral("The template \u201c%@\u201d could not be downloaded. The menu "
+                                             "keeps its template; please check the Internet connection "
+                                             "and choose the template again.")),
+        failedID);
+    MGMessageBox::beginSheetMessage(message, Host::localizedString(QStringLiteral("OK")), QPixmap(), QSize(),
+                                    m_view->window());
+}
+
+void DVDMenuViewCtrl::showPremiumNotice()
+{
+    if (!m_view || !PremiumTemplateWndCtrl::shouldShow(templateManager()))
+        return;
+    if (m_premiumNoticeRunner) {
+        m_premiumNoticeRunner(m_view->window());
+        return;
+    }
+    PremiumTemplateWndCtrl notice;
+    notice.runModal(m_view->window());
 }

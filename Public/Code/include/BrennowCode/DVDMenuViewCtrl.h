@@ -22,6 +22,7 @@
 #include "BrennowCode/MenuModelBuilder.h"
 #include "BrennowCode/ShellScene.h"
 #include "BrennowCode/TemplateItem.h"
+#include "BrennowCode/TemplateManager.h"
 
 #include "Foundation/NSCategoryView.h"
 
@@ -51,14 +52,12 @@ class MGPullDownButton;
 class QLabel;
 class QScrollArea;
 class TemplateImageBrowserView;
-class TemplateManager;
-struct TMButtonSetting;
-struct TMFrameSetting;
 
 class DVDMenuViewCtrl : public QObject,
                         public ShellScene,
                         private DVDMenuEditorDelegate,
-                        private NSCategoryViewDelegate
+                        private NSCategoryViewDelegate,
+                        private TemplateManagerDelegate
 {
     Q_OBJECT
 
@@ -334,4 +333,39 @@ private:
     bool m_fillingPageList = false;
     ToolWindows m_toolWindows;
     std::function<void()> m_menuLengthChanged;
+
+public:
+    // ---- template downloads ----------------------------------------------------------
+    //
+    // The screen is its catalogue's delegate; downloads of announced templates
+    // start on a later turn than the constructor's. A template chosen before it
+    // is present is raised to the front and waited for (the download state);
+    // its end applies it, unless the user applied another one meanwhile. A
+    // download that fails for good, or one that can never start (no server,
+    // no address), ends the wait: the applied template stays and a sheet says so.
+
+    // The double click's template change by identifier.
+    TemplateChoice applyTemplateWithID(const QString& chosenID);
+    // The chosen template's progress, 0 to 100, as last reported.
+    float downloadProgressValue() const { return m_downloadProgressValue; }
+    void downloadingWithManager(TemplateManager* manager, const QString& templateID, float progress) override;
+    void downloadedTemplateWithManager(TemplateManager* manager, const QString& templateID) override;
+    void downloadFailedWithManager(TemplateManager* manager, const QString& templateID) override;
+
+    // The new-templates notice on the tab's first showing (when
+    // PremiumTemplateWndCtrl::shouldShow says so), run over parent; tests
+    // replace the modal window.
+    using PremiumNoticeRunner = std::function<void(QWidget* parent)>;
+    void setPremiumNoticeRunner(PremiumNoticeRunner runner) { m_premiumNoticeRunner = std::move(runner); }
+
+private:
+    void showTemplateChoice(TemplateChoice choice);
+    void downloadStateChanged();
+    void templateItemUnveiled(int index);
+    void showDownloadFailure(const QString& templateID);
+    void showPremiumNotice();
+
+    float m_downloadProgressValue = 0;
+    bool m_viewShownOnce = false;
+    PremiumNoticeRunner m_premiumNoticeRunner;
 };
