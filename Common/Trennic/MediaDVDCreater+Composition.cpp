@@ -6,6 +6,7 @@
 
 #include "Host/DispatchQueue.h"
 
+#include "Trennic/MenuMediaFallback.h"
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 #include "Trennic/ShellServices.h"
@@ -257,7 +258,7 @@ std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Hos
     Lumivane::BackgroundMedia background;
     background.setMediaFile(page->bgMediaPath());
     const double length = pageLength(*page);
-    const Host::Dictionary custom = page->customerBGMediaOption();
+    const Host::Dictionary custom = composedPageBackgroundOption(*page);
     if (custom && custom.contains(menu_cusMediaFile)) {
         if (custom.integer(menu_cusMediaType, 0) != 0) {
             background.setMediaFile(custom.string(menu_cusMediaFile));
@@ -312,7 +313,7 @@ std::unique_ptr<Lumivane::Lumivane> MediaDVDCreater::makePageRenderer(int p, Hos
     // Frames: content in the video area, then the frame picture over it.
     const Host::Array frames = page->frames();
     for (int f = 0; frames && f < frames.count(); ++f) {
-        const Host::Dictionary frame = frames.dictionaryAt(f);
+        const Host::Dictionary frame = composedMenuFrame(frames.dictionaryAt(f));
         if (!frame || !frame.contains(menu_frameHotRect))
             continue;
         const QRectF frameRect = scaled(frame.rect(memn_frameRect));

@@ -3,6 +3,7 @@
 
 #include "Trennic/MediaDVDCreater.h"
 
+#include "Trennic/MenuMediaFallback.h"
 #include "Trennic/MenuPage.h"
 #include "Trennic/MenuPageKeys.h"
 #include "Trennic/ShellServices.h"
@@ -464,7 +465,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
     }
 
     // Custom background movie.
-    const Host::Dictionary background = page->customerBGMediaOption();
+    const Host::Dictionary background = composedPageBackgroundOption(*page);
     if (background && background.contains(menu_cusMediaFile) && background.contains(menu_cusMediaType) &&
         background.integer(menu_cusMediaType, -1) == 0 && !background.boolValue(menu_cusMediaSnipFrame)) {
         const QString source = background.string(menu_cusMediaFile);
@@ -483,7 +484,7 @@ void MediaDVDCreater::planPage(const MenuPageRef& page, int p, bool isMainPage)
     const Host::Array frames = page->frames();
     const QSizeF canvas(m_eumRatio == Ratio4x3 ? 768 : 1024, kMenuCanvasHeight);
     for (int f = 0; frames && f < frames.count(); ++f) {
-        const Host::Dictionary frame = frames.dictionaryAt(f);
+        const Host::Dictionary frame = composedMenuFrame(frames.dictionaryAt(f));
         if (!frame || !frame.contains(menu_frameHotRect))
             continue;
         const QRectF hotRect = frame.rect(menu_frameHotRect);

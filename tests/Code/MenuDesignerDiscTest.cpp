@@ -393,3 +393,137 @@ TEST(MenuDesignerDiscE2E, TheDesignerShowsWhatTheDiscShows)
                 (authored - prepared) / 1000.0, (clock.elapsed() - authored) / 1000.0);
     document.newOne();
 }
+
+// Custom media removed after they were chosen: a picture background, a video
+// background with its still, a frame's picture and a frame's video. The
+// designer shows the template's background, the still, and the titles; the
+// disc is authored and shows the same.
+TEST(MenuDesignerDiscE2E, CustomMediaThatAreGoneShowTheDesignersFallback)
+{
+    QTemporaryDir scratchDir;
+    ASSERT_TRUE(scratchDir.isValid());
+    const QString scratch = scratchDir.path();
+    const auto file = [&](const QString& name) { return QDir(scratch).filePath(name); };
+
+    Host::Array nodes = Host::Array::make();
+    for (int t = 0; t < kDesignerTitles; ++t) {
+        const QString still = file(QStringLiteral("title%1.png").arg(t + 1));
+        const QString video = file(QStringLiteral("title%1.mp4").arg(t + 1));
+        ASSERT_TRUE(savePicture(
+            designerPattern(QSize(640, 360), QColor::fromHsv(t * 50 % 360, 200, 190), QString::number(t + 1)),
+            still));
+        ASSERT_TRUE(encodeStill(still, 1, video));
+        Pelliform::OY_MediaItemRef item = MediaItems::itemFor(video);
+        ASSERT_TRUE(item);
+        item->setThumbnailPath(still);
+        MediaNodeRef node = MediaNode::initWithMediaItem(item);
+        node->setIFlag_(MediaNode::KindVideo);
+        nodes.append(mediaNodeValue(node));
+    }
+    const QString gonePicture = file(QStringLiteral("gone.png"));
+    ASSERT_TRUE(savePicture(designerPattern(QSize(640, 360), QColor(200, 40, 200), QStringLiteral("Gone")),
+                            gonePicture));
+    const QString goneVideo = file(QStringLiteral("gone.mp4"));
+    ASSERT_TRUE(encodeStill(gonePicture, 2, goneVideo));
+    const QString keptStill = file(QStringLiteral("kept-still.png"));
+    ASSERT_TRUE(savePicture(designerPattern(QSize(640, 360), QColor(30, 110, 140), QStringLiteral("Still")),
+                            keptStill));
+
+    PJDocument& document = PJDocument::defaultDocument();
+    document.newOne();
+    document.setMediaNodes(nodes);
+    MenuModelBuilder menuStep;
+    const DVDMenuInfoRef start = DVDMenuInfo::make();
+    start->setRatioType(DVDMenuInfo::Ratio16x9);
+    menuStep.setDvdMenuInfo(start);
+    menuStep.setTemplateID(QStringLiteral("Slate"));
+    menuStep.menuTemplateChanged();
+    const DVDMenuInfoRef menu = document.dvdMenuInfo();
+    ASSERT_TRUE(menu && !menu->bNoMenu());
+    QList<MenuPageRef> pages;
+    if (menu->bMainPageValid())
+        pages.append(menu->mainPage());
+    for (int p = 0; p < menu->titlePages().count(); ++p)
+        pages.append(menu->titlePages().objectAt<MenuPage>(p));
+    ASSERT_EQ(pages.size(), 2);
+    const Host::Dictionary slate =
+        TemplateManager().getTemplateSettingWithTemplateID(QStringLiteral("Slate"));
+    const QString templateBackground = TemplateManager::pathInTemplate(
+        slate, TemplateManager::stringAt(slate, QStringLiteral("16:9.titlepage.editorbgimage")));
+
+    // Page 1: a picture background without a still, frame 2's picture.
+    Host::Dictionary pictureBackground = Host::Dictionary::make();
+    pictureBackground.setValue(menu_cusMediaSnipFrame, false);
+    pictureBackground.setValue(menu_cusMediaFile, gonePicture);
+    pictureBackground.setValue(menu_cusMediaType, qint64(1));
+    pages[0]->setCustomerBGMediaOption(pictureBackground);
+    Host::Dictionary framePicture = pages[0]->frames().dictionaryAt(1);
+    ASSERT_TRUE(framePicture);
+    framePicture.setValue(menu_cusMediaFile, gonePicture);
+    framePicture.setValue(menu_cusMediaType, qint64(1));
+    framePicture.setValue(menu_cusMediaSnipFrame, false);
+    // Page 2: a video portion with its still, frame 1's video portion.
+    Host::Dictionary videoBackground = Host::Dictionary::make();
+    videoBackground.setValue(menu_cusMediaType, qint64(0));
+    videoBackground.setValue(menu_cusMediaFile, goneVideo);
+    videoBackground.setValue(menu_cusMediaSnipFrame, false);
+    videoBackground.setValue(menu_cusMediaSnipFramePath, keptStill);
+    videoBackground.setValue(menu_cusMediaTrimBegin, qint64(1));
+    videoBackground.setValue(menu_cusMediaTrimLength, qint64(1));
+    pages[1]->setCustomerBGMediaOption(videoBackground);
+    Host::Dictionary frameVideo = pages[1]->frames().dictionaryAt(0);
+    ASSERT_TRUE(frameVideo);
+    frameVideo.setValue(menu_cusMediaFile, goneVideo);
+    frameVideo.setValue(menu_cusMediaType, qint64(0));
+    frameVideo.setValue(menu_cusMediaSnipFrame, false);
+    frameVideo.setValue(menu_cusMediaSnipFramePath, keptStill);
+    frameVideo.setValue(menu_cusMediaTrimBegin, qint64(1));
+    frameVideo.setValue(menu_cusMediaTrimLength, qint64(1));
+
+    const QString package = file(QStringLiteral("Fallback.vorelproj"));
+    ASSERT_TRUE(document.saveAs(package));
+    ASSERT_TRUE(QFile::remove(gonePicture));
+    ASSERT_TRUE(QFile::remove(goneVideo));
+
+    QList<QImage> designer;
+    for (const MenuPageRef& page : pages)
+        designer.append(editorPicture(page, designerBackground(page, templateBackground), kDesignerView));
+
+    const QString disc = file(QStringLiteral("disc"));
+    const ProjectJobResult run =
+        runAuthorJob(QJsonObject{{"output", "folder"}, {"path", disc}, {"project", package}}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const DvdNavigation::MenuPages found = DvdNavigation::explore(disc);
+    ASSERT_TRUE(found.failures.isEmpty()) << found.failures.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(found.pages.size(), pages.size());
+
+    const int changedFrame[] = {1, 0};
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(QStringLiteral("page %1").arg(p + 1).toStdString());
+        const QImage shown = firstLoopFrame(menuCell(disc, found.pages[p]), scratch, kDesignerView);
+        ASSERT_EQ(shown.size(), kDesignerView);
+        const QString keep = qEnvironmentVariable("BRENNOW_KEEP_DESIGNER_PICTURES");
+        if (!keep.isEmpty()) {
+            shown.save(QDir(keep).filePath(QStringLiteral("fallback-disc-page%1.png").arg(p + 1)));
+            designer[p].save(QDir(keep).filePath(QStringLiteral("fallback-designer-page%1.png").arg(p + 1)));
+        }
+        const double pageDb = FfmpegPictures::lumaPsnr(shown, designer[p]);
+        std::printf("fallback page %d: %.2f dB\n", p + 1, pageDb);
+        EXPECT_GE(pageDb, kDesignerPageDb);
+        MenuEditorLayout items;
+        items.setMenuPage(pages[p], QSizeF(kDesignerView));
+        bool compared = false;
+        for (const MenuEditorLayout::Item& item : items.items()) {
+            if (item.kind != MenuEditorLayout::ItemKind::Frame || item.frameIndex != changedFrame[p])
+                continue;
+            const double db =
+                regionDb(shown, designer[p],
+                         pictureRect(item.coreRect.translated(item.rect.topLeft()), kDesignerView));
+            std::printf("fallback page %d, frame %d: %.2f dB\n", p + 1, item.frameIndex + 1, db);
+            EXPECT_GE(db, kDesignerItemDb);
+            compared = true;
+        }
+        EXPECT_TRUE(compared);
+    }
+    document.newOne();
+}
