@@ -78,6 +78,13 @@ QImage menuTabSheet()
                  item->setBLocal(false);
              browser->reloadData();
          }},
+        {QStringLiteral("The chosen template downloading (40 %)"),
+         [](DVDMenuViewCtrl& screen) {
+             screen.setDownloading(true);
+             screen.downloadingWithManager(&screen.templateManager(), screen.selectedTemplateID(), 40);
+             screen.refreshMenuAndCategory();
+             screen.refreshUIAtPageIndex(0);
+         }},
         {QStringLiteral("No Menu"),
          [](DVDMenuViewCtrl& screen) {
              TemplateImageBrowserView* browser = screen.templateBrowser();

@@ -308,7 +308,10 @@ void DVDMenuViewCtrl::placeDownloadProgress()
         return;
     const QSize area = _boxEditArea->size();
     const int width = std::min(320, area.width() - 40);
-    _downloadProgress->setGeometry((area.width() - width) / 2, area.height() / 2 - 8, width, 16);
+    // Below the "NoMenu" picture's centred mark rather than across it.
+    const int editorHeight = m_dvdMenuEditorCtrl ? m_dvdMenuEditorCtrl->view()->height() : 360;
+    _downloadProgress->setGeometry((area.width() - width) / 2, area.height() / 2 + editorHeight / 4 - 8,
+                                   width, 16);
 }
 
 void DVDMenuViewCtrl::syncToolsAndRatio()
