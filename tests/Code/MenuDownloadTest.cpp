@@ -209,6 +209,10 @@ TEST_F(MenuDownloadTest, TheCataloguesReportsMoveTheDownloadState)
     doubleClick(QStringLiteral("Both"));
     EXPECT_TRUE(inDownloadState());
     EXPECT_EQ(screen->selectedTemplateID(), QStringLiteral("Remote"));
+    // The awaited one chosen again: raised again, its progress kept.
+    doubleClick(QStringLiteral("Remote"));
+    EXPECT_TRUE(inDownloadState());
+    EXPECT_EQ(screen->downloadProgress()->doubleValue(), 40);
 
     // Another template's end only lifts its veil.
     const int other = screen->getImageBrowserIndexWithTemplateID(QStringLiteral("Other"));

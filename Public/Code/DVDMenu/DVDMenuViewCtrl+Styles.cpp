@@ -266,6 +266,7 @@ DVDMenuViewCtrl::TemplateChoice DVDMenuViewCtrl::applyTemplateWithID(const QStri
 {
     if (chosenID.isEmpty() || chosenID == templateID())
         return TemplateChoice::Ignored;
+    const bool waitingForIt = m_downloading && selectedTemplateID() == chosenID;
     m_toolsEnabled = true;
     setSelectedTemplateID(chosenID);
     TemplateManager& catalogue = templateManager();
@@ -274,7 +275,8 @@ DVDMenuViewCtrl::TemplateChoice DVDMenuViewCtrl::applyTemplateWithID(const QStri
         // Applied when its download ends; until then no pages and no tools.
         m_downloading = true;
         m_toolsEnabled = false;
-        m_downloadProgressValue = 0;
+        if (!waitingForIt)
+            m_downloadProgressValue = 0;
         if (TM::stringAt(entry, kStylesUrl).isEmpty() || !catalogue.templateServerBase().isValid()) {
             // Nothing will ever report on it: it fails as a download would, on
             // a later turn, so the screen leaves the wait the same way.

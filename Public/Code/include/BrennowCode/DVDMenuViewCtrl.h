@@ -211,9 +211,8 @@ public:
 
     bool toolsEnabled() const { return m_toolsEnabled; }
     bool ratioEnabled() const { return m_ratioEnabled; }
-    // Seam for the template downloads: true while a chosen template is being
-    // fetched (the screen then shows no pages and no tools). The catalogue's
-    // download reports are to set and clear it.
+    // True while a chosen template is being fetched (the screen then shows no
+    // pages and no tools); the catalogue's download reports clear it.
     bool isDownloading() const { return m_downloading; }
     void setDownloading(bool downloading) { m_downloading = downloading; }
 
