@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRectF>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <memory>
@@ -26,6 +29,19 @@ using Pelliform::OY_MediaItem;
 using Pelliform::OY_MediaItemRef;
 
 namespace {
+
+// Custom menu media that exist on disk: the engine composes a gone one as
+// the designer's fallback, which is another test's business.
+QString customFile(const char* name)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+    }
+    return path;
+}
 
 OY_MediaItemRef makeItem(const QString& path, double seconds)
 {
@@ -155,7 +171,7 @@ protected:
     void SetUp() override
     {
         job.factory->lengths = {{QStringLiteral("/m/music.mp3"), 40},
-                                {QStringLiteral("/m/bg.mov"), 30},
+                                {customFile("bg.mov"), 30},
                                 {QStringLiteral("/m/pre.mov"), 8},
                                 {QStringLiteral("/m/title.mov"), 12}};
         itemA = makeItem(QStringLiteral("/m/A.mov"), 20);
@@ -174,10 +190,10 @@ protected:
         music.setValue(menu_musicTrimLength, 42.0f);
         music.setValue(menu_musicVolume, 0.5f);
         Dictionary picture = frameWith(menu_cusMediaType, 1);
-        picture.setValue(menu_cusMediaFile, QStringLiteral("/m/p.png"));
+        picture.setValue(menu_cusMediaFile, customFile("p.png"));
         main = pageWith({picture, frameWith(menu_itemVideo, v(itemA))});
         main->setBgMusicOption(music);
-        Dictionary bg = customVideo(QStringLiteral("/m/bg.mov"));
+        Dictionary bg = customVideo(customFile("bg.mov"));
         main->setCustomerBGMediaOption(bg);
         main->setPreMediaPath(QStringLiteral("/m/pre.mov"));
         main->setPreMediaLength(8);
@@ -201,7 +217,7 @@ protected:
         Dictionary dFrame = frameWith(menu_itemVideo, v(itemD));
         dFrame.setValue(menu_cusMediaTrimBegin, 3.0f);
         page1 = pageWith({frameWith(QString(), {}), dFrame});
-        page1->setCustomerBGMediaOption(customVideo(QStringLiteral("/m/bg.mov")));
+        page1->setCustomerBGMediaOption(customVideo(customFile("bg.mov")));
         Dictionary quietMusic = Dictionary::make();
         quietMusic.setValue(menu_musicFile, QStringLiteral("/m/music.mp3"));
         page1->setBgMusicOption(quietMusic);
@@ -398,17 +414,17 @@ TEST(PlanningTest, PageLengthsAndMusicTasks)
 TEST(PlanningTest, CustomMediaThatNeedsNoTask)
 {
     Job job;
-    job.factory->lengths = {{QStringLiteral("/m/bg.mov"), 30}};
-    Dictionary snipped = customVideo(QStringLiteral("/m/bg.mov"));
+    job.factory->lengths = {{customFile("bg.mov"), 30}};
+    Dictionary snipped = customVideo(customFile("bg.mov"));
     snipped.setValue(menu_cusMediaSnipFrame, true);
-    Dictionary picture = customVideo(QStringLiteral("/m/bg.png"));
+    Dictionary picture = customVideo(customFile("bg.png"));
     picture.setValue(menu_cusMediaType, 1);
     Dictionary snippedFrame = frameWith(menu_cusMediaType, 0);
-    snippedFrame.setValue(menu_cusMediaFile, QStringLiteral("/m/bg.mov"));
+    snippedFrame.setValue(menu_cusMediaFile, customFile("bg.mov"));
     snippedFrame.setValue(menu_cusMediaSnipFrame, true);
     // A small custom frame video: weight x 0.4, trimmed by the frame.
     Dictionary videoFrame = frameWith(menu_cusMediaType, 0, QRectF(0, 0, 200, 150));
-    videoFrame.setValue(menu_cusMediaFile, QStringLiteral("/m/bg.mov"));
+    videoFrame.setValue(menu_cusMediaFile, customFile("bg.mov"));
     videoFrame.setValue(menu_cusMediaTrimBegin, 2.0f);
     videoFrame.setValue(menu_cusMediaTrimLength, 10.0f);
     MenuPageRef a = pageWith({snippedFrame, videoFrame});
