@@ -5,7 +5,10 @@ brennow_add_gtest(CodeMenuMusicDialogTests
   LIBS BrennowCode Foundation Trennic Pelliform Vornack Host TestFixtures Qt6::Test
   WIDGETS
   TIMEOUT 240)
-add_dependencies(CodeMenuMusicDialogTests BrennowSongs)
+# A tree that copies another's generated files has no songs target.
+if(TARGET BrennowSongs)
+  add_dependencies(CodeMenuMusicDialogTests BrennowSongs)
+endif()
 brennow_add_gtest(CodeMenuMusicDialogX11Tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MenuMusicDialogX11Test.cpp
   LIBS BrennowCode Foundation Host TestFixtures BrennowTestSupport Qt6::Test
