@@ -59,13 +59,14 @@ QImage getFrameCoreImage(const Host::Dictionary& frame)
                 video = first->mediaItem();
         }
     }
-    const bool isPictureTitle = !cover.isNull();
 
     QString candidate = video ? video->thumbnailPath() : QString();
     const QString custom = frame.string(menu_cusMediaFile);
     const QString still = frame.string(menu_cusMediaSnipFramePath);
     if (!custom.isEmpty()) {
-        if (isPictureTitle || isFrameFileThere(custom)) {
+        // A gone medium is dropped with its still, as the authoring engine
+        // drops it: the frame shows its title on the disc and here alike.
+        if (isFrameFileThere(custom)) {
             if (!frame.boolValue(menu_cusMediaSnipFrame) && frame.integer(menu_cusMediaType, 0) == 1)
                 candidate = custom;
             else
