@@ -5,6 +5,7 @@
 if(TARGET BrennowTestDvdNavigation)
   brennow_add_gtest(CodeBurnFlowTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BurnFlowTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/MainWindowFlow.cpp
       ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
       ${CMAKE_SOURCE_DIR}/tests/Foundation/StandInBus.cpp
     LIBS BrennowCode Foundation Host Qt6::DBus Qt6::Widgets TestFixtures BrennowTestSupport BrennowTestDvdNavigation

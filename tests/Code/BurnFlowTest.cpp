@@ -7,8 +7,6 @@
 // while each job runs and released after it, and "Open Folder" hands the
 // file manager the output's address.
 
-#include "../Foundation/StandInBus.h"
-
 #include "BrennowCode/BurnViewCtrl.h"
 #include "BrennowCode/FileTableViewController.h"
 #include "BrennowCode/MainWindowCtrl.h"
@@ -25,6 +23,7 @@
 #include "Host/KeyedArchiver.h"
 #include "Host/TemporaryFolders.h"
 
+#include "MainWindowFlow.h"
 #include "PackageTestSupport.h"
 
 #include "fixtures/MediaFixtures.h"
@@ -44,34 +43,6 @@
 using TestEnvironment::processEventsUntil;
 
 namespace {
-
-const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kFileManager = QStringLiteral("org.freedesktop.FileManager1");
-
-// The import sheet's file panel, answering at once with fixed paths.
-class FixedPanel : public MediaOpenPanel
-{
-public:
-    explicit FixedPanel(QStringList paths) : m_paths(std::move(paths)) {}
-    void beginSheet(QWidget*, const Options&, std::function<void(QStringList)> done) override { done(m_paths); }
-
-private:
-    QStringList m_paths;
-};
-
-// The Burn page's folder panel picks the output folder; any message is kept.
-struct FolderPanels : BurnViewCtrl::Panels
-{
-    QString folder;
-    QStringList messages;
-    void message(QWidget*, const QString& text, const QString&, bool) override { messages << text; }
-    bool askReplace(QWidget*, const QString& text) override
-    {
-        messages << text;
-        return false;
-    }
-    QString chooseFolder(QWidget*, const QString&) override { return folder; }
-};
 
 // The titles, their media items and slides, archived: equal archives, an
 // unchanged project.
@@ -177,93 +148,12 @@ QStringList runFolderEntries()
     return run ? entries(*run) : QStringList();
 }
 
-// What one job showed the test while it ran.
-struct JobSeen
+using MainWindowFlow::FixedPanel;
+using MainWindowFlow::FolderPanels;
+using MainWindowFlow::JobSeen;
+
+class BurnFlow : public MainWindowFlow::Fixture
 {
-    bool inhibitHeld = false; // when its window first showed
-    bool finished = false;
-    QStringList boxes; // messages of boxes put up meanwhile
-};
-
-class BurnFlow : public StandInBusTest
-{
-protected:
-    void SetUp() override
-    {
-        StandInBusTest::SetUp();
-        m_screenSaver = serve(sessionBus(), kScreenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"),
-                              [](const QDBusMessage& call) {
-                                  return call.member() == QLatin1String("Inhibit")
-                                             ? call.createReply(QVariant::fromValue(uint(7)))
-                                             : call.createReply();
-                              });
-        m_login = serveLogin();
-        m_fileManager = serve(sessionBus(), kFileManager, QStringLiteral("/org/freedesktop/FileManager1"),
-                              [](const QDBusMessage& call) { return call.createReply(); });
-        MediaNodeManager::share().removeAllData();
-        PJDocument::defaultDocument().setIsEdited(false);
-    }
-
-    void TearDown() override
-    {
-        MediaNodeManager::share().removeAllData();
-        PJDocument::defaultDocument().setIsEdited(false);
-        StandInBusTest::TearDown();
-    }
-
-    // The screen saver's inhibit taken and not given back; the login
-    // manager's descriptor still open.
-    bool inhibitHeld() const
-    {
-        const QStringList screenSaver = m_screenSaver->members();
-        return !screenSaver.isEmpty() && screenSaver.last() == QLatin1String("Inhibit") &&
-               m_login->members().count(QStringLiteral("Inhibit")) == screenSaver.count(QStringLiteral("Inhibit")) &&
-               !inhibitPipeClosed();
-    }
-    bool inhibitReleased() const
-    {
-        const QStringList screenSaver = m_screenSaver->members();
-        return screenSaver.count(QStringLiteral("Inhibit")) == screenSaver.count(QStringLiteral("UnInhibit")) &&
-               inhibitPipeClosed();
-    }
-
-    // Presses Burn and follows the job window: "Do nothing" at the end, and
-    // "Open Folder" once it says "Successfully". Boxes the job puts up are
-    // kept and closed, so that a failure ends the run instead of hanging it.
-    JobSeen burn(BurnViewCtrl& page)
-    {
-        JobSeen seen;
-        bool shown = false;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<MGMessageBox*>(modal)) {
-                seen.boxes << box->messageTextField()->text();
-                box->done(1);
-                return;
-            }
-            if (!modal || modal->objectName() != QLatin1String("BurnProgressWnd"))
-                return;
-            if (!shown) {
-                shown = true;
-                seen.inhibitHeld = inhibitHeld();
-                auto* action = modal->findChild<QComboBox*>(QStringLiteral("finishAction"));
-                action->setCurrentIndex(action->findText(QStringLiteral("Do nothing")));
-            }
-            const QString status = modal->findChild<QLabel*>(QStringLiteral("status"))->text();
-            if (status == QLatin1String("Successfully") && !seen.finished) {
-                seen.finished = true;
-                modal->findChild<MGHoverButton*>(QStringLiteral("burnOther"))->click();
-            }
-        });
-        tick.start(50);
-        page.burnButton()->click(); // returns once the job window has closed
-        return seen;
-    }
-
-    StandIn* m_screenSaver = nullptr;
-    StandIn* m_login = nullptr;
-    StandIn* m_fileManager = nullptr;
 };
 
 } // namespace

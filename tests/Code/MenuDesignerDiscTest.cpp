@@ -40,6 +40,10 @@
 using namespace Trennic;
 using MenuDisc::DiscCell;
 using MenuDisc::menuCell;
+using MenuDisc::encodeSequence;
+using MenuDisc::encodeStill;
+using MenuDisc::firstLoopFrame;
+using MenuDisc::pictureRect;
 using MenuDisc::runAuthorJob;
 using MenuDisc::ProjectJobResult;
 
@@ -50,90 +54,9 @@ constexpr int kDesignerTitles = 7;   // Slate shows six titles a page: two pages
 constexpr double kDesignerPageDb = 30;
 constexpr double kDesignerItemDb = 22;
 
-// ---- media ----------------------------------------------------------------------------------
-
-QImage designerPattern(const QSize& size, const QColor& base, const QString& label)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(base);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double w = size.width();
-    const double h = size.height();
-    painter.fillRect(QRectF(0, 0, w / 2, h / 3), base.lighter(160));
-    painter.setBrush(base.darker(250));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(w * 0.45, h * 0.3, w * 0.4, h * 0.55));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(w * 0.1, h * 0.6, w * 0.25, h * 0.08));
-    QFont font = painter.font();
-    font.setPixelSize(int(h / 4));
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, label);
-    return image;
-}
-
 bool savePicture(const QImage& image, const QString& path)
 {
     return image.save(path, "PNG");
-}
-
-// A still picture as a video with silent sound, in H.264 at 25 frames a second.
-bool encodeStill(const QString& picture, double seconds, const QString& video)
-{
-    return FfmpegPictures::run({QStringLiteral("-loop"),
-                                QStringLiteral("1"),
-                                QStringLiteral("-i"),
-                                picture,
-                                QStringLiteral("-f"),
-                                QStringLiteral("lavfi"),
-                                QStringLiteral("-i"),
-                                QStringLiteral("anullsrc=r=48000:cl=stereo"),
-                                QStringLiteral("-t"),
-                                QString::number(seconds),
-                                QStringLiteral("-r"),
-                                QStringLiteral("25"),
-                                QStringLiteral("-pix_fmt"),
-                                QStringLiteral("yuv420p"),
-                                QStringLiteral("-c:v"),
-                                QStringLiteral("libx264"),
-                                QStringLiteral("-c:a"),
-                                QStringLiteral("aac"),
-                                QStringLiteral("-threads"),
-                                QStringLiteral("1"),
-                                video});
-}
-
-// Three pictures one after the other (1.5 s, 3 s, 1.5 s): a portion from 2 s
-// starts on the second, well away from a change.
-bool encodeSequence(const QStringList& pictures, const QString& video)
-{
-    return FfmpegPictures::run({QStringLiteral("-loop"),
-                                QStringLiteral("1"),
-                                QStringLiteral("-t"),
-                                QStringLiteral("1.5"),
-                                QStringLiteral("-i"),
-                                pictures[0],
-                                QStringLiteral("-loop"),
-                                QStringLiteral("1"),
-                                QStringLiteral("-t"),
-                                QStringLiteral("3"),
-                                QStringLiteral("-i"),
-                                pictures[1],
-                                QStringLiteral("-loop"),
-                                QStringLiteral("1"),
-                                QStringLiteral("-t"),
-                                QStringLiteral("1.5"),
-                                QStringLiteral("-i"),
-                                pictures[2],
-                                QStringLiteral("-filter_complex"),
-                                QStringLiteral("[0][1][2]concat=n=3:v=1:a=0,fps=25,format=yuv420p"),
-                                QStringLiteral("-c:v"),
-                                QStringLiteral("libx264"),
-                                QStringLiteral("-threads"),
-                                QStringLiteral("1"),
-                                video});
 }
 
 // ---- the editor's picture ----------------------------------------------------------------------
@@ -154,28 +77,6 @@ QImage editorPicture(const MenuPageRef& page, const QImage& background, QSize vi
 QImage designerBackground(const MenuPageRef& page, const QString& templateBackground)
 {
     return MenuPageImage::getPageBackgroundImage(page, templateBackground);
-}
-
-// ---- the disc -----------------------------------------------------------------------------------
-
-// The cell's first picture, at the 16:9 display size of the editor's view.
-QImage firstLoopFrame(const DiscCell& cell, const QString& scratch, QSize size)
-{
-    const QString part = MenuDisc::cellFile(cell, scratch);
-    if (part.isEmpty())
-        return {};
-    return FfmpegPictures::frame(part, -1, QStringLiteral("scale=%1:%2").arg(size.width()).arg(size.height()))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// ---- comparing ------------------------------------------------------------------------------------
-
-// A view-space rectangle (origin bottom left) as the picture's pixels.
-QRect pictureRect(const QRectF& viewRect, QSize size)
-{
-    const QRectF flipped(viewRect.x(), size.height() - viewRect.y() - viewRect.height(), viewRect.width(),
-                         viewRect.height());
-    return flipped.toAlignedRect().intersected(QRect(QPoint(0, 0), size));
 }
 
 double regionDb(const QImage& a, const QImage& b, const QRect& region)
@@ -206,7 +107,7 @@ TEST(MenuDesignerDiscE2E, TheDesignerShowsWhatTheDiscShows)
         const QString still = file(QStringLiteral("title%1.png").arg(t + 1));
         const QString video = file(QStringLiteral("title%1.mp4").arg(t + 1));
         ASSERT_TRUE(savePicture(
-            designerPattern(QSize(640, 360), QColor::fromHsv(t * 50 % 360, 200, 190), QString::number(t + 1)),
+            MenuDisc::pattern(QSize(640, 360), QColor::fromHsv(t * 50 % 360, 200, 190), QString::number(t + 1)),
             still));
         ASSERT_TRUE(encodeStill(still, 1, video));
         Pelliform::OY_MediaItemRef item = MediaItems::itemFor(video);
@@ -218,14 +119,14 @@ TEST(MenuDesignerDiscE2E, TheDesignerShowsWhatTheDiscShows)
     }
     // Custom media: a background picture, a background video, a frame picture.
     const QString backgroundPicture = file(QStringLiteral("background.png"));
-    ASSERT_TRUE(savePicture(designerPattern(QSize(960, 540), QColor(40, 90, 60), QStringLiteral("Park")),
+    ASSERT_TRUE(savePicture(MenuDisc::pattern(QSize(960, 540), QColor(40, 90, 60), QStringLiteral("Park")),
                             backgroundPicture));
     QStringList sequence;
     for (const auto& [name, colour] : {std::pair{QStringLiteral("A"), QColor(150, 40, 40)},
                                        std::pair{QStringLiteral("B"), QColor(40, 60, 150)},
                                        std::pair{QStringLiteral("C"), QColor(150, 150, 40)}}) {
         sequence << file(QStringLiteral("sequence-%1.png").arg(name));
-        ASSERT_TRUE(savePicture(designerPattern(QSize(640, 360), colour, name), sequence.last()));
+        ASSERT_TRUE(savePicture(MenuDisc::pattern(QSize(640, 360), colour, name), sequence.last()));
     }
     const QString backgroundVideo = file(QStringLiteral("background.mp4"));
     ASSERT_TRUE(encodeSequence(sequence, backgroundVideo));
@@ -234,7 +135,7 @@ TEST(MenuDesignerDiscE2E, TheDesignerShowsWhatTheDiscShows)
                                      backgroundVideo, QStringLiteral("-frames:v"), QStringLiteral("1"),
                                      portionStill}));
     const QString framePicture = file(QStringLiteral("frame-picture.png"));
-    ASSERT_TRUE(savePicture(designerPattern(QSize(400, 300), QColor(200, 120, 30), QStringLiteral("Us")),
+    ASSERT_TRUE(savePicture(MenuDisc::pattern(QSize(400, 300), QColor(200, 120, 30), QStringLiteral("Us")),
                             framePicture));
 
     // The project with the Slate template, as the Source and Menu steps leave it.
@@ -410,7 +311,7 @@ TEST(MenuDesignerDiscE2E, CustomMediaThatAreGoneShowTheDesignersFallback)
         const QString still = file(QStringLiteral("title%1.png").arg(t + 1));
         const QString video = file(QStringLiteral("title%1.mp4").arg(t + 1));
         ASSERT_TRUE(savePicture(
-            designerPattern(QSize(640, 360), QColor::fromHsv(t * 50 % 360, 200, 190), QString::number(t + 1)),
+            MenuDisc::pattern(QSize(640, 360), QColor::fromHsv(t * 50 % 360, 200, 190), QString::number(t + 1)),
             still));
         ASSERT_TRUE(encodeStill(still, 1, video));
         Pelliform::OY_MediaItemRef item = MediaItems::itemFor(video);
@@ -421,12 +322,12 @@ TEST(MenuDesignerDiscE2E, CustomMediaThatAreGoneShowTheDesignersFallback)
         nodes.append(mediaNodeValue(node));
     }
     const QString gonePicture = file(QStringLiteral("gone.png"));
-    ASSERT_TRUE(savePicture(designerPattern(QSize(640, 360), QColor(200, 40, 200), QStringLiteral("Gone")),
+    ASSERT_TRUE(savePicture(MenuDisc::pattern(QSize(640, 360), QColor(200, 40, 200), QStringLiteral("Gone")),
                             gonePicture));
     const QString goneVideo = file(QStringLiteral("gone.mp4"));
     ASSERT_TRUE(encodeStill(gonePicture, 2, goneVideo));
     const QString keptStill = file(QStringLiteral("kept-still.png"));
-    ASSERT_TRUE(savePicture(designerPattern(QSize(640, 360), QColor(30, 110, 140), QStringLiteral("Still")),
+    ASSERT_TRUE(savePicture(MenuDisc::pattern(QSize(640, 360), QColor(30, 110, 140), QStringLiteral("Still")),
                             keptStill));
 
     PJDocument& document = PJDocument::defaultDocument();

@@ -1,5 +1,7 @@
 #include "MenuDiscSupport.h"
 
+#include "support/FfmpegPictures.h"
+
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -75,6 +78,115 @@ QString cellFile(const DiscCell& cell, const QString& scratch)
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         return {};
     return part;
+}
+
+QImage pattern(const QSize& size, const QColor& base, const QString& label)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(base);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = size.width();
+    const double h = size.height();
+    painter.fillRect(QRectF(0, 0, w / 2, h / 3), base.lighter(160));
+    painter.setBrush(base.darker(250));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(w * 0.45, h * 0.3, w * 0.4, h * 0.55));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(w * 0.1, h * 0.6, w * 0.25, h * 0.08));
+    QFont font = painter.font();
+    font.setPixelSize(int(h / 4));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, label);
+    return image;
+}
+
+// A still picture as a video with silent sound, in H.264 at 25 frames a second.
+bool encodeStill(const QString& picture, double seconds, const QString& video)
+{
+    return FfmpegPictures::run({QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-i"),
+                                picture,
+                                QStringLiteral("-f"),
+                                QStringLiteral("lavfi"),
+                                QStringLiteral("-i"),
+                                QStringLiteral("anullsrc=r=48000:cl=stereo"),
+                                QStringLiteral("-t"),
+                                QString::number(seconds),
+                                QStringLiteral("-r"),
+                                QStringLiteral("25"),
+                                QStringLiteral("-pix_fmt"),
+                                QStringLiteral("yuv420p"),
+                                QStringLiteral("-c:v"),
+                                QStringLiteral("libx264"),
+                                QStringLiteral("-c:a"),
+                                QStringLiteral("aac"),
+                                QStringLiteral("-threads"),
+                                QStringLiteral("1"),
+                                video});
+}
+
+// Three pictures one after the other (1.5 s, 3 s, 1.5 s): a portion from 2 s
+// starts on the second, well away from a change.
+bool encodeSequence(const QStringList& pictures, const QString& video)
+{
+    return FfmpegPictures::run({QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-t"),
+                                QStringLiteral("1.5"),
+                                QStringLiteral("-i"),
+                                pictures[0],
+                                QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-t"),
+                                QStringLiteral("3"),
+                                QStringLiteral("-i"),
+                                pictures[1],
+                                QStringLiteral("-loop"),
+                                QStringLiteral("1"),
+                                QStringLiteral("-t"),
+                                QStringLiteral("1.5"),
+                                QStringLiteral("-i"),
+                                pictures[2],
+                                QStringLiteral("-filter_complex"),
+                                QStringLiteral("[0][1][2]concat=n=3:v=1:a=0,fps=25,format=yuv420p"),
+                                QStringLiteral("-c:v"),
+                                QStringLiteral("libx264"),
+                                QStringLiteral("-threads"),
+                                QStringLiteral("1"),
+                                video});
+}
+
+// The cell's first picture, at the 16:9 display size of the editor's view.
+QImage firstLoopFrame(const DiscCell& cell, const QString& scratch, QSize size)
+{
+    const QString part = cellFile(cell, scratch);
+    if (part.isEmpty())
+        return {};
+    return FfmpegPictures::frame(part, -1, QStringLiteral("scale=%1:%2").arg(size.width()).arg(size.height()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+double soundSeconds(const DiscCell& cell, const QString& scratch)
+{
+    const QString part = cellFile(cell, scratch);
+    const QString raw = QDir(scratch).filePath(QStringLiteral("sound-%1.raw").arg(cell.firstSector));
+    if (part.isEmpty() || !FfmpegPictures::run({QStringLiteral("-i"), part, QStringLiteral("-map"),
+                                                QStringLiteral("0:a:0"), QStringLiteral("-ac"), QStringLiteral("1"),
+                                                QStringLiteral("-ar"), QStringLiteral("8000"), QStringLiteral("-f"),
+                                                QStringLiteral("s16le"), raw}))
+        return -1;
+    return double(QFileInfo(raw).size()) / 2 / 8000;
+}
+
+// A view-space rectangle (origin bottom left) as the picture's pixels.
+QRect pictureRect(const QRectF& viewRect, QSize size)
+{
+    const QRectF flipped(viewRect.x(), size.height() - viewRect.y() - viewRect.height(), viewRect.width(),
+                         viewRect.height());
+    return flipped.toAlignedRect().intersected(QRect(QPoint(0, 0), size));
 }
 
 } // namespace MenuDisc

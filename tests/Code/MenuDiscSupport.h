@@ -3,7 +3,12 @@
 // What the end-to-end tests of the menu step share: author-job's "project"
 // job, and a menu page's cell on the authored disc.
 
+#include <QColor>
+#include <QImage>
 #include <QJsonObject>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
 #include <QString>
 
 namespace MenuDisc {
@@ -31,5 +36,30 @@ DiscCell menuCell(const QString& disc, const QString& page);
 // The cell's sectors copied into a file of their own in scratch (a program
 // stream ffmpeg reads); empty when they could not be read.
 QString cellFile(const DiscCell& cell, const QString& scratch);
+
+// ---- media made for the menu tests ----------------------------------------------
+
+// A picture of its own colour with shapes and a label, so that a misplaced
+// or rescaled copy compares badly.
+QImage pattern(const QSize& size, const QColor& base, const QString& label);
+
+// A still picture as a video with silent sound, in H.264 at 25 frames a second.
+bool encodeStill(const QString& picture, double seconds, const QString& video);
+
+// Three pictures one after the other (1.5 s, 3 s, 1.5 s): a portion from 2 s
+// starts on the second, well away from a change.
+bool encodeSequence(const QStringList& pictures, const QString& video);
+
+// ---- what the disc shows ----------------------------------------------------------
+
+// The cell's first picture scaled to size; null when it could not be read.
+QImage firstLoopFrame(const DiscCell& cell, const QString& scratch, QSize size);
+
+// The seconds of sound of the cell's first audio stream; negative when it
+// could not be read.
+double soundSeconds(const DiscCell& cell, const QString& scratch);
+
+// A view-space rectangle (origin bottom left) as the picture's pixels.
+QRect pictureRect(const QRectF& viewRect, QSize size);
 
 } // namespace MenuDisc
