@@ -1,11 +1,12 @@
 // End to end through the main window on a private X server: what the Menu
 // tab shows is what the disc shows. Titles come in on the Source page; on the
 // Menu tab a template is double-clicked, a page text is resized, retyped and
-// restyled, a custom text added and dragged; the picture tool puts a picture
-// behind one page and a video portion behind another, the frame tool a
-// picture into a frame, the music tool a song trimmed 3 to 23 s. The Burn tab
-// writes a folder; each page's first loop frame is compared with the editor's
-// picture of it, its sound with its trim, and libdvdnav plays the disc.
+// restyled, a custom text added, dragged and enlarged; the picture tool puts
+// a picture behind one page and a video portion behind another, the frame
+// tool a picture into a frame, the music tool a song trimmed 3 to 23 s. The
+// Burn tab writes a folder; each page's first loop frame is compared with the
+// editor's picture of it, its sound with its trim, and libdvdnav plays the
+// disc.
 //
 // Titles are stills encoded as short videos, so their thumbnail equals any of
 // their frames. The modal editors run for real; a queued callback works them
@@ -289,13 +290,28 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
     auto* custom = itemViewShowing<TextItemView>(editor, customText);
     ASSERT_TRUE(custom);
     const QRectF customBefore = customText.rect(menu_textRect);
-    tabDrag(handle, tabInWindow(custom, QRectF(custom->rect()).center()), {60, 40});
+    // Down into the free strip under the frames, clear of the other texts.
+    tabDrag(handle, tabInWindow(custom, QRectF(custom->rect()).center()), {40, 265});
     // Page space is the page's background size: the drag in view pixels, scaled.
     const QSizeF toPage(first->bgMediaSize().width() / viewSize.width(),
                         first->bgMediaSize().height() / viewSize.height());
     const QPointF customMoved = customText.rect(menu_textRect).topLeft() - customBefore.topLeft();
-    EXPECT_NEAR(customMoved.x(), 60 * toPage.width(), 0.01);
-    EXPECT_NEAR(customMoved.y(), -40 * toPage.height(), 0.01);
+    EXPECT_NEAR(customMoved.x(), 40 * toPage.width(), 0.01);
+    EXPECT_NEAR(customMoved.y(), -265 * toPage.height(), 0.01);
+    // Made larger, its box first: at the text tool's 26 points the word is so
+    // thin that the disc's MPEG-2 blur alone brings its box to about 21 dB.
+    custom = itemViewShowing<TextItemView>(editor, customText);
+    ASSERT_TRUE(custom);
+    tabDrag(handle, tabInWindow(custom, {custom->width() - 4.0, custom->height() - 4.0}), {70, 24});
+    custom = itemViewShowing<TextItemView>(editor, customText);
+    ASSERT_TRUE(custom);
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, tabInWindow(custom, QRectF(custom->rect()).center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.editingTextView() == custom; }));
+    ASSERT_TRUE(tabPick(editor.fontBox()->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList")),
+                        QStringLiteral("36")));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(editor.view(), QPointF(6, viewSize.height() - 6)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.editingTextView(); }));
+    EXPECT_EQ(Lumivane::TextAttributes::fromDictionary(customText.dictionary(menu_textAttribute)).pointSize(), 36);
 
     // The picture tool: a picture behind page 1.
     workEditor = [&](MenuVideoEditWinCtrl& e) {
@@ -390,22 +406,30 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
     const DvdNavigation::MenuPages found = DvdNavigation::explore(disc);
     ASSERT_TRUE(found.failures.isEmpty()) << found.failures.join(QStringLiteral("; ")).toStdString();
     ASSERT_EQ(found.pages.size(), rows);
-    QSet<int> reached;
-    for (const QString& menuPage : found.pages) {
-        QSet<int> fromPage;
-        for (const DvdNavigation::Place& lead : found.leads.value(menuPage)) {
-            EXPECT_TRUE(lead.failure.isEmpty() && (lead.title > 0 || !lead.page.isEmpty()))
-                << menuPage.toStdString() << ": a dead button, " << DvdNavigation::describe(lead).toStdString();
-            if (lead.title > 0)
-                fromPage.insert(lead.title);
-        }
-        EXPECT_FALSE(fromPage.isEmpty()) << menuPage.toStdString();
-        reached += fromPage;
-    }
     QSet<int> all;
     for (int t = 1; t <= kTabDiscTitles; ++t)
         all.insert(t);
-    EXPECT_EQ(reached, all);
+    for (const QString& menuPage : found.pages) {
+        for (const DvdNavigation::Place& lead : found.leads.value(menuPage))
+            EXPECT_TRUE(lead.failure.isEmpty() && (lead.title > 0 || !lead.page.isEmpty()))
+                << menuPage.toStdString() << ": a dead button, " << DvdNavigation::describe(lead).toStdString();
+        // Every title within reach, through the pages' own buttons and the
+        // pages they lead to.
+        QSet<int> reached;
+        QSet<QString> seenPages{menuPage};
+        QStringList toVisit{menuPage};
+        while (!toVisit.isEmpty()) {
+            for (const DvdNavigation::Place& lead : found.leads.value(toVisit.takeFirst())) {
+                if (lead.title > 0)
+                    reached.insert(lead.title);
+                else if (!lead.page.isEmpty() && !seenPages.contains(lead.page)) {
+                    seenPages.insert(lead.page);
+                    toVisit << lead.page;
+                }
+            }
+        }
+        EXPECT_EQ(reached, all) << "from " << menuPage.toStdString();
+    }
 
     double pagesLength = 0;
     for (int p = 0; p < rows; ++p) {
