@@ -1,13 +1,13 @@
 #include "BrennowCode/BGMSettingViewCtrl.h"
 
 #include "BrennowCode/NSString+Player.h"
+#include "BrennowCode/TrimTimeFields.h"
 #include "BrennowCode/VolumeAdjustWnd.h"
 
 #include "Foundation/ImageFunctions.h"
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
-#include "Foundation/MGTextFieldCell.h"
 #include "Foundation/ShellLook.h"
 #include "Foundation/TextFieldCell.h"
 
@@ -47,13 +47,7 @@ Pelliform::HXDecoderMgr& bgmDecoder()
 
 QLabel* bgmLabel(QWidget* parent, const QString& text, const QColor& colour = ShellLook::textGrey)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(ShellLook::font(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, ShellLook::secondaryGrey);
-    label->setPalette(palette);
-    return label;
+    return TrimTimeFields::makeLabel(parent, text, colour);
 }
 
 MGHoverButton* bgmButton(QWidget* parent, const QString& name, const QString& title, qint64 style)
@@ -89,17 +83,6 @@ MGCheckButton* bgmCheck(QWidget* parent, const QString& name, const QString& tit
     button->setText(title);
     button->setTextColor(ShellLook::textGrey);
     return button;
-}
-
-CellTextField* bgmField(QWidget* parent, const QString& name)
-{
-    auto cell = std::make_unique<MGTextFieldCell>();
-    cell->setPJTextFieldCellStyle(1);
-    cell->setTextColor(ShellLook::inkGrey); // the field's slice is light
-    auto* field = new CellTextField(std::move(cell), parent);
-    field->setObjectName(name);
-    field->setFixedHeight(28);
-    return field;
 }
 
 QComboBox* bgmPopUp(QWidget* parent, const QString& name, const QString& accessibleName)
@@ -261,10 +244,12 @@ void BGMSettingViewCtrl::awakeFromNib()
     // Trim times.
     _lblStartTime = bgmLabel(m_view, bgmLoc("Start Time"));
     _lblStartTime->setGeometry(20, 176, 84, 28);
-    makeTimeGroup(m_view, 0, _edtTrimStart)->move(104, 176);
+    const TrimTimeRules rules{[this](int group) { applyTimeGroup(group); }, [this] { flushTrim(); },
+                              [this] { flushAudioEditInterface(); }};
+    TrimTimeFields::makeGroup(this, m_view, 0, bgmLoc("Start Time"), _edtTrimStart, rules)->move(104, 176);
     _lblEndTime = bgmLabel(m_view, bgmLoc("End Time"));
     _lblEndTime->setGeometry(280, 176, 84, 28);
-    makeTimeGroup(m_view, 1, _edtTrimEnd)->move(364, 176);
+    TrimTimeFields::makeGroup(this, m_view, 1, bgmLoc("End Time"), _edtTrimEnd, rules)->move(364, 176);
 
     // Fades.
     btnFadeIn_ = bgmCheck(m_view, QStringLiteral("fadeIn"), bgmLoc("Fade In:"));
@@ -353,33 +338,6 @@ void BGMSettingViewCtrl::awakeFromNib()
     flushAudioEditInterface();
     _btnApplyToAll->setState(0);
     _btnBGM->setFocus();
-}
-
-QWidget* BGMSettingViewCtrl::makeTimeGroup(QWidget* parent, int tag, CellTextField* fields[3])
-{
-    static const char* const kParts[] = {"hours", "minutes", "seconds"};
-    auto* group = new QWidget(parent);
-    group->resize(3 * 36 + 2 * 8, 28);
-    const QString title = tag == 0 ? bgmLoc("Start Time") : bgmLoc("End Time");
-    for (int i = 0; i < 3; ++i) {
-        CellTextField* field = bgmField(
-            group, QStringLiteral("%1%2").arg(tag == 0 ? "start" : "end", QLatin1String(kParts[i])));
-        field->setGeometry(i * 44, 0, 36, 28);
-        field->setMaxLength(2);
-        field->setAlignment(Qt::AlignCenter);
-        field->setText(QStringLiteral("00"));
-        field->setProperty("tag", tag);
-        field->setAccessibleName(QStringLiteral("%1 %2").arg(title, bgmLoc(kParts[i])));
-        connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
-        connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
-        fields[i] = field;
-        if (i < 2) {
-            auto* colon = bgmLabel(group, QStringLiteral(":"));
-            colon->setGeometry(i * 44 + 36, 0, 8, 28);
-            colon->setAlignment(Qt::AlignCenter);
-        }
-    }
-    return group;
 }
 
 void BGMSettingViewCtrl::fillMusicMenu()
@@ -603,12 +561,8 @@ void BGMSettingViewCtrl::writeFadeValue(qint64 fadeIn, qint64 fadeOut)
 void BGMSettingViewCtrl::showTrimFields(double begin, double end)
 {
     const qint32 times[] = {bgmShownSeconds(begin), bgmShownSeconds(end)};
-    for (int group = 0; group < 2; ++group) {
-        CellTextField* const* fields = group == 0 ? _edtTrimStart : _edtTrimEnd;
-        fields[0]->setText(NSStringPlayer::stringWithPartOfTime(times[group], 2));
-        fields[1]->setText(NSStringPlayer::stringWithPartOfTime(times[group], 1));
-        fields[2]->setText(NSStringPlayer::stringWithPartOfTime(times[group], 0));
-    }
+    TrimTimeFields::show(_edtTrimStart, times[0]);
+    TrimTimeFields::show(_edtTrimEnd, times[1]);
 }
 
 void BGMSettingViewCtrl::flushTrimFromBegin(double begin, double end)
@@ -645,9 +599,7 @@ void BGMSettingViewCtrl::applyTimeGroup(int tag)
 {
     if (audioLong_ <= 0)
         return;
-    CellTextField* const* fields = tag == 0 ? _edtTrimStart : _edtTrimEnd;
-    const double seconds =
-        fields[0]->text().toInt() * 3600.0 + fields[1]->text().toInt() * 60.0 + fields[2]->text().toInt();
+    const double seconds = double(TrimTimeFields::seconds(tag == 0 ? _edtTrimStart : _edtTrimEnd));
     if (tag == 0)
         slideAudioEditProcessView_->setTrimBeginRate(seconds / audioLong_);
     else
@@ -656,37 +608,6 @@ void BGMSettingViewCtrl::applyTimeGroup(int tag)
     const double end = slideAudioEditProcessView_->trimEndRate() * audioLong_;
     writeTrimValue(begin, end);
     flushTrimFromBegin(begin, end);
-}
-
-void BGMSettingViewCtrl::controlTextDidChange(CellTextField* field)
-{
-    QString digits = field->text();
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    if (digits != field->text())
-        field->setText(digits);
-    if (digits.size() <= 1)
-        return;
-    const int value = digits.toInt();
-    if (value > 59 || value < 0)
-        return flushTrim();
-    applyTimeGroup(field->property("tag").toInt());
-}
-
-void BGMSettingViewCtrl::controlTextDidEndEditing(CellTextField* field)
-{
-    const int tag = field->property("tag").toInt();
-    if (tag == 10)
-        return;
-    QString digits = field->text();
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    if (digits.isEmpty())
-        return flushAudioEditInterface();
-    if (digits.size() == 1)
-        digits.prepend(QLatin1Char('0'));
-    field->setText(digits);
-    if (digits.toInt() > 59)
-        return flushTrim();
-    applyTimeGroup(tag);
 }
 
 // ---- fades ------------------------------------------------------------------------------------

@@ -2,47 +2,15 @@
 
 #include "BrennowCode/NSWindowEx.h"
 
+#include "Foundation/CallbackDialog.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/NSWindow+Common.h"
 #include "Foundation/ShellLook.h"
 
 #include "Host/LocalizedString.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
 #include <QVBoxLayout>
-
-namespace {
-
-// Escape is Cancel; the close control ends the run as the window's delegate
-// says, keeping what was edited.
-class BGMModalDialog : public QDialog
-{
-public:
-    std::function<void()> onReject;
-    std::function<void()> onClose;
-
-    void reject() override
-    {
-        if (onReject)
-            onReject();
-        else
-            QDialog::reject();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        if (!onClose)
-            return QDialog::closeEvent(event);
-        event->accept();
-        if (isVisible())
-            onClose();
-    }
-};
-
-} // namespace
 
 BGMWndCtrl::BGMWndCtrl(QObject* parent) : QObject(parent) {}
 
@@ -60,8 +28,8 @@ void BGMWndCtrl::prepareWindow()
     // (it lets go of the widgets the window holds).
     m_viewController.reset();
     m_dialog.reset();
-    auto dialog = std::make_unique<BGMModalDialog>();
-    BGMModalDialog* host = dialog.get();
+    auto dialog = std::make_unique<CallbackDialog>();
+    CallbackDialog* host = dialog.get();
     host->setObjectName(QStringLiteral("BGMWindow"));
     host->setWindowModality(Qt::ApplicationModal);
     host->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -95,6 +63,8 @@ void BGMWndCtrl::prepareWindow()
     window->setParent(host);
 
     m_viewController->setCloseWindow([host] { host->close(); });
+    // Escape is Cancel; the close control ends the run as the window's
+    // delegate says, keeping what was edited.
     host->onReject = [this] { m_viewController->clickBtnCancel(); };
     host->onClose = [this] { windowWillClose(); };
     _window = window;

@@ -3,13 +3,14 @@
 #include "BrennowCode/MediaNode.h"
 #include "BrennowCode/NSString+Player.h"
 #include "BrennowCode/PJSlideShowView.h"
+#include "BrennowCode/TrimTimeFields.h"
 
 #include "Foundation/BackgroundView.h"
+#include "Foundation/CallbackDialog.h"
 #include "Foundation/CommonFunUI.h"
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
-#include "Foundation/MGTextFieldCell.h"
 #include "Foundation/NSWindow+Common.h"
 #include "Foundation/ShellLook.h"
 #include "Foundation/TextFieldCell.h"
@@ -22,7 +23,6 @@
 #include "Quillon/OY_Logger.h"
 #include "Trennic/MenuPageKeys.h"
 
-#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -101,35 +101,6 @@ private:
     QImage m_image;
 };
 
-// Escape and the close control reach the controller, which decides what
-// they keep.
-class MenuVideoEditDialog : public QDialog
-{
-public:
-    std::function<void()> onReject;
-    std::function<void()> onClose;
-
-    void reject() override
-    {
-        if (onReject)
-            onReject();
-        else
-            QDialog::reject();
-    }
-
-protected:
-    // QDialog's own would reject, which restores: the close control keeps
-    // what Default already changed.
-    void closeEvent(QCloseEvent* event) override
-    {
-        if (!onClose)
-            return QDialog::closeEvent(event);
-        event->accept();
-        if (isVisible())
-            onClose();
-    }
-};
-
 MGCheckButton* mvEditCheck(QWidget* parent, const QString& name, const QString& title, qint64 style,
                            bool radio)
 {
@@ -173,26 +144,9 @@ void mvEditSetSlices(MGHoverButton* button, int first)
     button->update();
 }
 
-CellTextField* mvEditField(QWidget* parent, const QString& name)
-{
-    auto cell = std::make_unique<MGTextFieldCell>();
-    cell->setPJTextFieldCellStyle(1);
-    cell->setTextColor(ShellLook::inkGrey); // the field's slice is light
-    auto* field = new CellTextField(std::move(cell), parent);
-    field->setObjectName(name);
-    field->setFixedHeight(28);
-    return field;
-}
-
 QLabel* mvEditLabel(QWidget* parent, const QString& text, const QColor& colour = ShellLook::textGrey)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(ShellLook::font(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, ShellLook::secondaryGrey);
-    label->setPalette(palette);
-    return label;
+    return TrimTimeFields::makeLabel(parent, text, colour);
 }
 
 } // namespace
@@ -240,7 +194,8 @@ MenuVideoEditWinCtrl::~MenuVideoEditWinCtrl()
 
 void MenuVideoEditWinCtrl::awakeFromNib()
 {
-    auto dialog = std::make_unique<MenuVideoEditDialog>();
+    // Escape is Cancel.
+    auto dialog = std::make_unique<CallbackDialog>();
     dialog->onReject = [this] { clickCancel(); };
     dialog->onClose = [this] {
         // The close control ends the run without saving or restoring.
@@ -325,7 +280,7 @@ void MenuVideoEditWinCtrl::awakeFromNib()
     _useframeBtn =
         mvEditCheck(_winBgView, QStringLiteral("useVideo"), mvEditLoc("Use the frame of video"), 0, true);
     _useframeBtn->setGeometry(16, 14, 196, 24);
-    _videoPathField = mvEditField(_winBgView, QStringLiteral("videoPath"));
+    _videoPathField = TrimTimeFields::makeField(_winBgView, QStringLiteral("videoPath"));
     _videoPathField->setReadOnly(true); // only the open panel changes it
     _videoPathField->setAccessibleName(mvEditLoc("Use the frame of video"));
     _videoPathField->setGeometry(216, 12, 296, 28);
@@ -343,16 +298,20 @@ void MenuVideoEditWinCtrl::awakeFromNib()
     _useVideoframeBtn->setGeometry(316, 46, 230, 24);
     _lblStartTitle = mvEditLabel(_winBgView, mvEditLoc("Start Point:"));
     _lblStartTitle->setGeometry(42, 78, 78, 28);
-    QWidget* startGroup = makeTimeGroup(_winBgView, 0, _edtTrimStart);
+    const TrimTimeRules rules{[this](int group) { applyGroup(group); }, [this] { flushInterface(); },
+                              [this] { flushInterface(); }};
+    QWidget* startGroup =
+        TrimTimeFields::makeGroup(this, _winBgView, 0, mvEditLoc("Start Point:"), _edtTrimStart, rules);
     startGroup->move(120, 78);
     _lblEndTitle = mvEditLabel(_winBgView, mvEditLoc("End Point:"));
     _lblEndTitle->setGeometry(316, 78, 74, 28);
-    QWidget* endGroup = makeTimeGroup(_winBgView, 1, _edtTrimEnd);
+    QWidget* endGroup =
+        TrimTimeFields::makeGroup(this, _winBgView, 1, mvEditLoc("End Point:"), _edtTrimEnd, rules);
     endGroup->move(390, 78);
 
     _useImageBtn = mvEditCheck(_winBgView, QStringLiteral("useImage"), mvEditLoc("Use other image"), 1, true);
     _useImageBtn->setGeometry(16, 118, 196, 24);
-    _imagePathField = mvEditField(_winBgView, QStringLiteral("imagePath"));
+    _imagePathField = TrimTimeFields::makeField(_winBgView, QStringLiteral("imagePath"));
     _imagePathField->setReadOnly(true);
     _imagePathField->setAccessibleName(mvEditLoc("Use other image"));
     _imagePathField->setGeometry(216, 116, 296, 28);
@@ -421,33 +380,6 @@ void MenuVideoEditWinCtrl::awakeFromNib()
     connect(m_stillTimer, &QTimer::timeout, this, [this] { stillFailed(); });
 
     setPlayButtonStateON(true);
-}
-
-QWidget* MenuVideoEditWinCtrl::makeTimeGroup(QWidget* parent, int tag, CellTextField* fields[3])
-{
-    static const char* const kParts[] = {"hours", "minutes", "seconds"};
-    auto* group = new QWidget(parent);
-    group->resize(3 * 36 + 2 * 8, 28);
-    const QString title = tag == 0 ? mvEditLoc("Start Point:") : mvEditLoc("End Point:");
-    for (int i = 0; i < 3; ++i) {
-        CellTextField* field = mvEditField(
-            group, QStringLiteral("%1%2").arg(tag == 0 ? "start" : "end", QLatin1String(kParts[i])));
-        field->setGeometry(i * 44, 0, 36, 28);
-        field->setMaxLength(2);
-        field->setAlignment(Qt::AlignCenter);
-        field->setText(QStringLiteral("00"));
-        field->setProperty("tag", tag);
-        field->setAccessibleName(QStringLiteral("%1 %2").arg(title, mvEditLoc(kParts[i])));
-        connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
-        connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
-        fields[i] = field;
-        if (i < 2) {
-            auto* colon = mvEditLabel(group, QStringLiteral(":"));
-            colon->setGeometry(i * 44 + 36, 0, 8, 28);
-            colon->setAlignment(Qt::AlignCenter);
-        }
-    }
-    return group;
 }
 
 void MenuVideoEditWinCtrl::setPlayButtonStateON(bool on)
@@ -920,22 +852,13 @@ void MenuVideoEditWinCtrl::updateTrimProgress()
 
 void MenuVideoEditWinCtrl::flushInterface()
 {
-    const auto fill = [](CellTextField* fields[3], qint64 seconds) {
-        fields[0]->setText(NSStringPlayer::stringWithPartOfTime(qint32(seconds), NSStringPlayer::TimeHours));
-        fields[1]->setText(
-            NSStringPlayer::stringWithPartOfTime(qint32(seconds), NSStringPlayer::TimeMinutes));
-        fields[2]->setText(
-            NSStringPlayer::stringWithPartOfTime(qint32(seconds), NSStringPlayer::TimeSeconds));
-    };
-    fill(_edtTrimStart, mvEditWholeSeconds(_trimSection->start()));
-    fill(_edtTrimEnd, mvEditWholeSeconds(_trimSection->end()));
+    TrimTimeFields::show(_edtTrimStart, qint32(mvEditWholeSeconds(_trimSection->start())));
+    TrimTimeFields::show(_edtTrimEnd, qint32(mvEditWholeSeconds(_trimSection->end())));
 }
 
 qint64 MenuVideoEditWinCtrl::groupSeconds(int tag) const
 {
-    CellTextField* const* fields = tag == 0 ? _edtTrimStart : _edtTrimEnd;
-    return fields[0]->text().toLongLong() * 3600 + fields[1]->text().toLongLong() * 60 +
-           fields[2]->text().toLongLong();
+    return TrimTimeFields::seconds(tag == 0 ? _edtTrimStart : _edtTrimEnd);
 }
 
 void MenuVideoEditWinCtrl::applyGroup(int tag)
@@ -964,48 +887,10 @@ void MenuVideoEditWinCtrl::applyGroup(int tag)
     flushInterface();
 }
 
-void MenuVideoEditWinCtrl::controlTextDidChange(CellTextField* field)
-{
-    const QString text = field->text();
-    QString digits;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    if (digits != text)
-        field->setText(digits);
-    if (digits.length() < 2)
-        return;
-    if (digits.toInt() > 59) {
-        flushInterface();
-        return;
-    }
-    applyGroup(field->property("tag").toInt());
-}
-
-void MenuVideoEditWinCtrl::controlTextDidEndEditing(CellTextField* field)
-{
-    const QString text = field->text();
-    if (field->property("tag").toInt() == 10 || text.length() == 2)
-        return;
-    if (text.isEmpty()) {
-        flushInterface();
-        return;
-    }
-    field->setText(QLatin1Char('0') + text);
-    applyGroup(field->property("tag").toInt());
-}
-
 void MenuVideoEditWinCtrl::trimDidChange(SlideAudioEditProcessView* view)
 {
-    const auto fill = [](CellTextField* fields[3], qint64 seconds) {
-        fields[0]->setText(NSStringPlayer::stringWithPartOfTime(qint32(seconds), NSStringPlayer::TimeHours));
-        fields[1]->setText(
-            NSStringPlayer::stringWithPartOfTime(qint32(seconds), NSStringPlayer::TimeMinutes));
-        fields[2]->setText(
-            NSStringPlayer::stringWithPartOfTime(qint32(seconds), NSStringPlayer::TimeSeconds));
-    };
-    fill(_edtTrimStart, mvEditWholeSeconds(view->trimBeginRate() * videoLong_));
-    fill(_edtTrimEnd, mvEditWholeSeconds(view->trimEndRate() * videoLong_));
+    TrimTimeFields::show(_edtTrimStart, qint32(mvEditWholeSeconds(view->trimBeginRate() * videoLong_)));
+    TrimTimeFields::show(_edtTrimEnd, qint32(mvEditWholeSeconds(view->trimEndRate() * videoLong_)));
     const double rate = view->isDragTrimLeft() ? view->trimBeginRate() : view->trimEndRate();
     view->setPlayRate(rate);
     setPlayTime(rate);

@@ -117,8 +117,6 @@ public:
     void clickBtnOk();
     void clickBtnCancel();
     void clickVolumeButton();
-    void controlTextDidChange(CellTextField* field);
-    void controlTextDidEndEditing(CellTextField* field);
 
     // ---- delegates ------------------------------------------------------------------
     void trimDidChange(SlideAudioEditProcessView* view) override;
@@ -158,7 +156,6 @@ public:
 
 private:
     void awakeFromNib();
-    QWidget* makeTimeGroup(QWidget* parent, int tag, CellTextField* fields[3]);
     void fillMusicMenu();
     void flushAudioEditInterface();
     void flushMusicMenu(const QString& path);

@@ -153,10 +153,6 @@ public:
     // ---- thumbnails ------------------------------------------------------------------
     void onThumbnailEnd(const QString& mediaPath, int thumbnailTime, int programID) override;
 
-    // ---- time fields (tag 0 start group, 1 end group) ---------------------------------
-    void controlTextDidChange(CellTextField* field);
-    void controlTextDidEndEditing(CellTextField* field);
-
 private:
     // What OK saves once the still frame is there.
     struct PendingSave
@@ -171,7 +167,6 @@ private:
     };
 
     void awakeFromNib();
-    QWidget* makeTimeGroup(QWidget* parent, int tag, CellTextField* fields[3]);
     void setPlayButtonStateON(bool on);
     void initMeunBg();
     void initMenuFrame();
