@@ -5,6 +5,7 @@
 
 #include "LoopbackHttps.h"
 #include "PackageTestSupport.h"
+#include "TemplateArchives.h"
 #include "TemplateFixtures.h"
 
 #include "BrennowCode/DVDMenuEditorViewCtrl.h"
@@ -23,48 +24,14 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QSignalSpy>
 
 using namespace TemplateFixtures;
 
 namespace {
-
-QByteArray menuDownloadZipOf(const QString& folder)
-{
-    const QString path = folder + QStringLiteral(".zip");
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr);
-    QList<QByteArray> kept; // libzip reads the buffers when it closes
-    QDirIterator walk(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString file = walk.next();
-        kept.append(TestEnvironment::readFile(file));
-        zip_source_t* source =
-            zip_source_buffer(archive, kept.last().constData(), zip_uint64_t(kept.last().size()), 0);
-        EXPECT_GE(zip_file_add(archive, QDir(folder).relativeFilePath(file).toUtf8().constData(), source,
-                               ZIP_FL_ENC_UTF_8),
-                  0);
-    }
-    EXPECT_EQ(zip_close(archive), 0);
-    return TestEnvironment::readFile(path);
-}
-
-// The archive of a template as the server holds it: "<name>/MenuInfo.plist" and its pictures.
-QByteArray menuDownloadArchive(const QString& scratch, const QString& name)
-{
-    const QString folder = TestEnvironment::makeScratchDir(scratch + QStringLiteral("-archive-") + name);
-    const Host::Dictionary info = menuInfo(name);
-    writeFilesOf(info, folder);
-    writePlist(folder + QLatin1Char('/') + name + QStringLiteral("/MenuInfo.plist"),
-               QVariant::fromValue(info));
-    return menuDownloadZipOf(folder);
-}
 
 // A catalogue with one present template, "Both", and announced ones that the
 // loopback server holds as archives (a missing one answers 404; "hold" never
@@ -264,7 +231,8 @@ TEST_F(MenuDownloadTest, TheCataloguesReportsMoveTheDownloadState)
 TEST_F(MenuDownloadTest, ChosenTemplatesAreFetchedAndAppliedOrFailWithASheet)
 {
     announce({QStringLiteral("Fetch"), QStringLiteral("Broken")});
-    served[QStringLiteral("/Fetch.zip")] = menuDownloadArchive(tree.root, QStringLiteral("Fetch"));
+    served[QStringLiteral("/Fetch.zip")] =
+        TemplateArchives::templateArchive(tree.root, QStringLiteral("Fetch"), QStringLiteral("Fetch"));
     showScreen();
     // The downloads start on a later turn than the screen's construction.
     TemplateManager& catalogue = screen->templateManager();
