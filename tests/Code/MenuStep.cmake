@@ -15,6 +15,7 @@ brennow_add_gtest(CodeMenuStepTests
 brennow_add_gtest(CodeMenuDownloadTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MenuDownloadTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TemplateArchives.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TemplateFixtures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PackageTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LoopbackHttps.cpp

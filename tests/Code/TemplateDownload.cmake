@@ -4,6 +4,7 @@
 brennow_add_gtest(CodeTemplateDownloadTests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TemplateDownloadTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TemplateArchives.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TemplateFixtures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LoopbackHttps.cpp
   LIBS BrennowCode Lumivane Host Quillon PkgConfig::LIBZIP Qt6::Network Qt6::Gui
