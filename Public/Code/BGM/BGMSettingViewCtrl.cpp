@@ -8,6 +8,7 @@
 #include "Foundation/MGCheckButton.h"
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
+#include "Foundation/OpenFilePanel.h"
 #include "Foundation/ShellLook.h"
 #include "Foundation/TextFieldCell.h"
 
@@ -19,7 +20,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSlider>
@@ -121,19 +121,8 @@ const QString BGMSettingViewCtrl::kPlayMuteKey = QStringLiteral("PlayMute");
 QString BGMSettingViewCtrl::Panels::chooseFile(QWidget* parent, const QString& startFolder,
                                                const QStringList& extensions)
 {
-    QFileDialog panel(parent);
-    panel.setObjectName(QStringLiteral("BGMOpenPanel"));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setLabelText(QFileDialog::Accept, bgmLoc("Select"));
-    QStringList patterns;
-    for (const QString& extension : extensions)
-        patterns << QStringLiteral("*.%1").arg(extension) << QStringLiteral("*.%1").arg(extension.toUpper());
-    panel.setNameFilter(QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
-    panel.setDirectory(startFolder);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return {};
-    return panel.selectedFiles().constFirst();
+    return OpenFilePanel::chooseFile(parent, QStringLiteral("BGMOpenPanel"), startFolder, extensions,
+                                     bgmLoc("Select"));
 }
 
 void BGMSettingViewCtrl::Panels::invalidMusic(QWidget* parent)

@@ -12,6 +12,7 @@
 #include "Foundation/MGHoverButton.h"
 #include "Foundation/MGMessageBox.h"
 #include "Foundation/NSWindow+Common.h"
+#include "Foundation/OpenFilePanel.h"
 #include "Foundation/ShellLook.h"
 #include "Foundation/TextFieldCell.h"
 
@@ -25,7 +26,6 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -156,18 +156,7 @@ QLabel* mvEditLabel(QWidget* parent, const QString& text, const QColor& colour =
 QString MenuVideoEditWinCtrl::Panels::chooseFile(QWidget* parent, const QString& startFolder,
                                                  const QStringList& extensions)
 {
-    QFileDialog panel(parent);
-    panel.setObjectName(QStringLiteral("MenuVideoEditOpenPanel"));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    QStringList patterns;
-    for (const QString& extension : extensions)
-        patterns << QStringLiteral("*.%1").arg(extension) << QStringLiteral("*.%1").arg(extension.toUpper());
-    panel.setNameFilter(QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
-    panel.setDirectory(startFolder);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return {};
-    return panel.selectedFiles().constFirst();
+    return OpenFilePanel::chooseFile(parent, QStringLiteral("MenuVideoEditOpenPanel"), startFolder, extensions);
 }
 
 void MenuVideoEditWinCtrl::Panels::message(QWidget* parent, const QString& text)
