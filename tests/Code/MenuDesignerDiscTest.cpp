@@ -140,26 +140,10 @@ TEST(MenuDesignerDiscE2E, TheDesignerShowsWhatTheDiscShows)
 
     // The project with the Slate template, as the Source and Menu steps leave it.
     PJDocument& document = PJDocument::defaultDocument();
-    document.newOne();
-    document.setMediaNodes(nodes);
     MenuModelBuilder menuStep;
-    const DVDMenuInfoRef start = DVDMenuInfo::make();
-    start->setRatioType(DVDMenuInfo::Ratio16x9);
-    menuStep.setDvdMenuInfo(start);
-    menuStep.setTemplateID(QStringLiteral("Slate"));
-    menuStep.menuTemplateChanged();
-    const DVDMenuInfoRef menu = document.dvdMenuInfo();
-    ASSERT_TRUE(menu && !menu->bNoMenu());
-    QList<MenuPageRef> pages;
-    if (menu->bMainPageValid())
-        pages.append(menu->mainPage());
-    for (int p = 0; p < menu->titlePages().count(); ++p)
-        pages.append(menu->titlePages().objectAt<MenuPage>(p));
+    const QList<MenuPageRef> pages = MenuDisc::slateProject(nodes, menuStep);
     ASSERT_EQ(pages.size(), 2);
-    const Host::Dictionary slate =
-        TemplateManager().getTemplateSettingWithTemplateID(QStringLiteral("Slate"));
-    const QString templateBackground = TemplateManager::pathInTemplate(
-        slate, TemplateManager::stringAt(slate, QStringLiteral("16:9.titlepage.editorbgimage")));
+    const QString templateBackground = MenuDisc::slateEditorBackground();
 
     // Page 1, in the editor: a template text moved and restyled, a custom
     // text added; a picture background and one frame's picture replaced.
@@ -331,26 +315,10 @@ TEST(MenuDesignerDiscE2E, CustomMediaThatAreGoneShowTheDesignersFallback)
                             keptStill));
 
     PJDocument& document = PJDocument::defaultDocument();
-    document.newOne();
-    document.setMediaNodes(nodes);
     MenuModelBuilder menuStep;
-    const DVDMenuInfoRef start = DVDMenuInfo::make();
-    start->setRatioType(DVDMenuInfo::Ratio16x9);
-    menuStep.setDvdMenuInfo(start);
-    menuStep.setTemplateID(QStringLiteral("Slate"));
-    menuStep.menuTemplateChanged();
-    const DVDMenuInfoRef menu = document.dvdMenuInfo();
-    ASSERT_TRUE(menu && !menu->bNoMenu());
-    QList<MenuPageRef> pages;
-    if (menu->bMainPageValid())
-        pages.append(menu->mainPage());
-    for (int p = 0; p < menu->titlePages().count(); ++p)
-        pages.append(menu->titlePages().objectAt<MenuPage>(p));
+    const QList<MenuPageRef> pages = MenuDisc::slateProject(nodes, menuStep);
     ASSERT_EQ(pages.size(), 2);
-    const Host::Dictionary slate =
-        TemplateManager().getTemplateSettingWithTemplateID(QStringLiteral("Slate"));
-    const QString templateBackground = TemplateManager::pathInTemplate(
-        slate, TemplateManager::stringAt(slate, QStringLiteral("16:9.titlepage.editorbgimage")));
+    const QString templateBackground = MenuDisc::slateEditorBackground();
 
     // Page 1: a picture background without a still, frame 2's picture.
     Host::Dictionary pictureBackground = Host::Dictionary::make();

@@ -1,5 +1,11 @@
 #include "MenuDiscSupport.h"
 
+#include "BrennowCode/MenuModelBuilder.h"
+#include "BrennowCode/PJDocument.h"
+#include "BrennowCode/TemplateManager.h"
+
+#include "Trennic/DVDMenuInfo.h"
+
 #include "support/FfmpegPictures.h"
 
 #include <dvdread/dvd_reader.h>
@@ -187,6 +193,34 @@ QRect pictureRect(const QRectF& viewRect, QSize size)
     const QRectF flipped(viewRect.x(), size.height() - viewRect.y() - viewRect.height(), viewRect.width(),
                          viewRect.height());
     return flipped.toAlignedRect().intersected(QRect(QPoint(0, 0), size));
+}
+
+QList<Trennic::MenuPageRef> slateProject(const Host::Array& nodes, MenuModelBuilder& menuStep)
+{
+    PJDocument& document = PJDocument::defaultDocument();
+    document.newOne();
+    document.setMediaNodes(nodes);
+    const Trennic::DVDMenuInfoRef start = Trennic::DVDMenuInfo::make();
+    start->setRatioType(Trennic::DVDMenuInfo::Ratio16x9);
+    menuStep.setDvdMenuInfo(start);
+    menuStep.setTemplateID(QStringLiteral("Slate"));
+    menuStep.menuTemplateChanged();
+    QList<Trennic::MenuPageRef> pages;
+    const Trennic::DVDMenuInfoRef menu = document.dvdMenuInfo();
+    if (!menu || menu->bNoMenu())
+        return pages;
+    if (menu->bMainPageValid())
+        pages.append(menu->mainPage());
+    for (int p = 0; p < menu->titlePages().count(); ++p)
+        pages.append(menu->titlePages().objectAt<Trennic::MenuPage>(p));
+    return pages;
+}
+
+QString slateEditorBackground()
+{
+    const Host::Dictionary slate = TemplateManager().getTemplateSettingWithTemplateID(QStringLiteral("Slate"));
+    return TemplateManager::pathInTemplate(
+        slate, TemplateManager::stringAt(slate, QStringLiteral("16:9.titlepage.editorbgimage")));
 }
 
 } // namespace MenuDisc

@@ -3,13 +3,20 @@
 // What the end-to-end tests of the menu step share: author-job's "project"
 // job, and a menu page's cell on the authored disc.
 
+#include "Trennic/MenuPage.h"
+
+#include "Host/Value.h"
+
 #include <QColor>
+#include <QList>
 #include <QImage>
 #include <QJsonObject>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QString>
+
+class MenuModelBuilder;
 
 namespace MenuDisc {
 
@@ -61,5 +68,12 @@ double soundSeconds(const DiscCell& cell, const QString& scratch);
 
 // A view-space rectangle (origin bottom left) as the picture's pixels.
 QRect pictureRect(const QRectF& viewRect, QSize size);
+
+// The document made a new project of these titles with the Slate template
+// at 16:9 by menuStep, as the Source and Menu steps leave it; its pages, main
+// page first when it is valid. Empty when the template made no menu.
+QList<Trennic::MenuPageRef> slateProject(const Host::Array& nodes, MenuModelBuilder& menuStep);
+// The picture the Menu step shows behind Slate's title pages at 16:9.
+QString slateEditorBackground();
 
 } // namespace MenuDisc

@@ -133,21 +133,8 @@ TEST(MenuMusicDiscE2E, TheDiscPlaysTheTrimmedMusic)
     }
 
     PJDocument& document = PJDocument::defaultDocument();
-    document.newOne();
-    document.setMediaNodes(nodes);
     MenuModelBuilder menuStep;
-    const DVDMenuInfoRef start = DVDMenuInfo::make();
-    start->setRatioType(DVDMenuInfo::Ratio16x9);
-    menuStep.setDvdMenuInfo(start);
-    menuStep.setTemplateID(QStringLiteral("Slate"));
-    menuStep.menuTemplateChanged();
-    const DVDMenuInfoRef menu = document.dvdMenuInfo();
-    ASSERT_TRUE(menu && !menu->bNoMenu());
-    QList<MenuPageRef> pages;
-    if (menu->bMainPageValid())
-        pages.append(menu->mainPage());
-    for (int p = 0; p < menu->titlePages().count(); ++p)
-        pages.append(menu->titlePages().objectAt<MenuPage>(p));
+    const QList<MenuPageRef> pages = MenuDisc::slateProject(nodes, menuStep);
     ASSERT_EQ(pages.size(), 2);
 
     chooseMusic(pages[0], song, 3, 23);
