@@ -6,10 +6,14 @@
 
 #include <QList>
 #include <QMap>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace DvdNavigation {
 
@@ -17,10 +21,19 @@ namespace DvdNavigation {
 // domain, VOB and cell.
 struct Place
 {
+    Place(int title = 0, QString page = {}, int buttons = 0, QString failure = {})
+        : title(title), page(std::move(page)), buttons(buttons), failure(std::move(failure))
+    {}
     int title = 0; // > 0: a title plays
     QString page;  // a menu page
     int buttons = 0;
     QString failure;
+    int chapter = 0;          // the title's part (a group member)
+    QString domain;           // "VTS", "VMGM" or "VTSM"
+    int programChain = 0;     // in its domain; 0 when libdvdnav does not tell
+    bool introPlayed = false; // menu video without buttons came first
+    int highlightedButton = 0;
+    QRect highlight; // the highlighted button's area, disc pixels, y down
     bool operator==(const Place& other) const { return title == other.title && page == other.page; }
 };
 
@@ -40,6 +53,39 @@ struct MenuPages
 };
 
 MenuPages explore(const QString& disc);
+
+// A remote control on a disc: it plays from the disc's start to the first
+// place and then goes wherever each key leads. Not thread-safe.
+class Remote
+{
+public:
+    enum class Key {
+        Up,
+        Down,
+        Left,
+        Right,
+        Ok,
+        Home,    // the title menu
+        Menu,    // the root menu of the domain that plays
+        PlayOut, // a title played to its end
+    };
+
+    explicit Remote(const QString& disc);
+    ~Remote();
+    Remote(const Remote&) = delete;
+    Remote& operator=(const Remote&) = delete;
+
+    const Place& place() const;
+    // The disc's picture size (720 x 480 or 576); empty when unknown.
+    QSize pictureSize() const;
+    // Where the key leads; a key that cannot act gives a place with a failure
+    // and leaves the machine where it was.
+    Place press(Key key);
+
+private:
+    struct Machine;
+    std::unique_ptr<Machine> m_machine;
+};
 
 // The places described and sorted, joined by ", ".
 std::string sorted(const QList<Place>& places);
