@@ -21,9 +21,11 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Trennic;
 using DvdNavigation::Place;
@@ -144,50 +146,56 @@ TEST(DvdRemoteE2E, ArrowsOkAndHomeGoWhereTheMenuPutItsButtons)
     ASSERT_NE(buttonAt(buttons, first.highlight), nullptr) << where(first);
 
     // Every arrow from every button reached stays on the page and lands on
-    // one of its buttons; together they reach more than one.
+    // one of its buttons. Each button is reached again from a fresh start by
+    // the keys that first led to it.
+    const auto replay = [&](const QList<Key>& keys) {
+        auto walker = std::make_unique<DvdNavigation::Remote>(disc);
+        for (const Key key : keys)
+            walker->press(key);
+        return walker;
+    };
+    QMap<int, QList<Key>> pathTo{{first.highlightedButton, {}}};
     QList<int> reached{first.highlightedButton};
     for (int i = 0; i < reached.size(); ++i) {
         for (const Key key : {Key::Up, Key::Down, Key::Left, Key::Right}) {
-            // Back to the button under test: the walk is from a fresh start.
-            DvdNavigation::Remote walker(disc);
-            for (int step = 0; step < 12 && walker.place().highlightedButton != reached[i]; ++step)
-                walker.press(step % 4 == 0   ? Key::Right
-                             : step % 4 == 1 ? Key::Down
-                             : step % 4 == 2 ? Key::Left
-                                             : Key::Up);
-            if (walker.place().highlightedButton != reached[i])
-                continue;
-            const Place moved = walker.press(key);
-            SCOPED_TRACE(where(moved));
+            const QList<Key> path = pathTo[reached[i]] + QList<Key>{key};
+            const Place moved = replay(path)->place();
+            SCOPED_TRACE(
+                QStringLiteral("from button %1, key %2: ").arg(reached[i]).arg(int(key)).toStdString() +
+                where(moved));
             ASSERT_TRUE(moved.failure.isEmpty());
             EXPECT_EQ(moved.page, first.page);
             EXPECT_NE(buttonAt(buttons, moved.highlight), nullptr);
-            if (!reached.contains(moved.highlightedButton))
+            if (!reached.contains(moved.highlightedButton)) {
                 reached.append(moved.highlightedButton);
+                pathTo[moved.highlightedButton] = path;
+            }
         }
     }
     std::printf("arrows reached %lld of %lld buttons\n", qlonglong(reached.size()),
                 qlonglong(buttons.size()));
     EXPECT_GE(reached.size(), 2);
 
-    // OK on a title frame plays its title (on a main page, the first).
-    bool played = false;
-    for (int step = 0; step < 8 && !played; ++step) {
-        const RemoteButton* on = buttonAt(buttons, remote.place().highlight);
-        if (!on || on->frame < 0) {
-            remote.press(step % 2 ? Key::Up : Key::Right);
+    // OK on each title frame reached plays its title (on a main page, the
+    // first); Home in the title comes back to the first page.
+    int played = 0;
+    for (const int button : std::as_const(reached)) {
+        auto walker = replay(pathTo[button]);
+        const RemoteButton* on = buttonAt(buttons, walker->place().highlight);
+        if (!on || on->frame < 0)
             continue;
-        }
-        const Place title = remote.press(Key::Ok);
+        const Place title = walker->press(Key::Ok);
         std::printf("OK on frame %d: %s\n", on->frame + 1, where(title).c_str());
         ASSERT_TRUE(title.failure.isEmpty()) << title.failure.toStdString();
         EXPECT_EQ(title.title, mainPage ? 1 : on->frame + 1);
         EXPECT_EQ(title.domain, QStringLiteral("VTS"));
         EXPECT_GE(title.chapter, 1);
-        played = true;
+        ++played;
     }
-    ASSERT_TRUE(played) << "no arrow reached a title frame";
+    ASSERT_GE(played, 1) << "no arrow reached a title frame";
 
+    remote.press(Key::Ok);
+    ASSERT_GT(remote.place().title, 0) << where(remote.place());
     // The disc's titleset has no root menu yet, so Menu in a title goes
     // nowhere; Home (the title menu) comes back.
     std::printf("Menu: %s\n", where(remote.press(Key::Menu)).c_str());
@@ -196,14 +204,15 @@ TEST(DvdRemoteE2E, ArrowsOkAndHomeGoWhereTheMenuPutItsButtons)
     ASSERT_TRUE(back.failure.isEmpty()) << back.failure.toStdString();
     EXPECT_EQ(back.title, 0);
     EXPECT_FALSE(back.page.isEmpty());
+    EXPECT_EQ(back.page, first.page);
     EXPECT_FALSE(back.highlight.isEmpty());
 
-    // A title played out goes on somewhere a player can be.
-    remote.press(Key::Ok);
-    if (remote.place().title > 0) {
-        const Place after = remote.press(Key::PlayOut);
-        std::printf("played out: %s\n", where(after).c_str());
-        EXPECT_TRUE(after.failure.isEmpty()) << after.failure.toStdString();
-    }
+    // In the default playback mode a title played out goes on to the next.
+    const int playing = remote.press(Key::Ok).title;
+    ASSERT_GT(playing, 0);
+    const Place after = remote.press(Key::PlayOut);
+    std::printf("played out: %s\n", where(after).c_str());
+    ASSERT_TRUE(after.failure.isEmpty()) << after.failure.toStdString();
+    EXPECT_EQ(after.title, playing + 1);
     document.newOne();
 }
