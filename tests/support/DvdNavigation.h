@@ -28,9 +28,11 @@ struct Place
     QString page;  // a menu page
     int buttons = 0;
     QString failure;
-    int chapter = 0;          // the title's part (a group member)
-    QString domain;           // "VTS", "VMGM" or "VTSM"
-    int programChain = 0;     // in its domain; 0 when libdvdnav does not tell
+    int chapter = 0; // the title's part (a group member)
+    QString domain;  // "VTS", "VMGM" or "VTSM"
+    // In its domain; 0 when libdvdnav does not tell (it does not for the page
+    // the first play reaches: "Bad VM state"; the page name still holds).
+    int programChain = 0;
     bool introPlayed = false; // menu video without buttons came first
     int highlightedButton = 0;
     QRect highlight; // the highlighted button's area, disc pixels, y down
