@@ -368,7 +368,8 @@ TEST_F(BurnPage, ASlowScanLeavesTheMainThreadFreeAndTheBurnWaitsForTheList)
 
     waitForBurners(*page);
     DiscRecording::setTestScanDelay(0);
-    EXPECT_EQ(watch.lateTicks(), 0) << "of " << watch.ticks();
+    // A scan on the main thread would stop it for the whole 3 s.
+    EXPECT_LT(watch.longestGapMs(), 1000) << watch.lateTicks() << " late of " << watch.ticks();
     EXPECT_GE(watch.ticks(), 40);
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(page->target(), BurnViewCtrl::ToDisc);

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 class MainThreadWatch
 {
 public:
@@ -18,6 +20,7 @@ public:
             const qint64 now = m_clock.elapsed();
             if (now - m_lastTickMs > 100)
                 ++m_lateTicks;
+            m_longestGapMs = std::max(m_longestGapMs, now - m_lastTickMs);
             m_lastTickMs = now;
             ++m_ticks;
         });
@@ -26,6 +29,10 @@ public:
 
     int ticks() const { return m_ticks; }
     int lateTicks() const { return m_lateTicks; }
+    // The longest time between two ticks: on a loaded machine a tick can be
+    // late without anything blocking the loop, while a blocking call shows as
+    // one gap as long as the call.
+    qint64 longestGapMs() const { return m_longestGapMs; }
 
 private:
     QTimer m_timer;
@@ -33,4 +40,5 @@ private:
     qint64 m_lastTickMs = 0;
     int m_ticks = 0;
     int m_lateTicks = 0;
+    qint64 m_longestGapMs = 0;
 };
