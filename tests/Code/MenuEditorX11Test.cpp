@@ -15,6 +15,8 @@
 
 #include "Lumivane/TextAttributes.h"
 
+#include "RealMouse.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -37,38 +39,9 @@ void PrintTo(const QRectF& r, std::ostream* os)
 
 namespace {
 
-// Where a point of a child widget is in its window, for the window system.
-QPoint inWindow(QWidget* widget, const QPointF& point)
-{
-    return widget->mapTo(widget->window(), point.toPoint());
-}
-
-void dragInWindow(QWindow* window, const QPoint& from, const QPoint& by)
-{
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    QTest::mouseMove(window, from + by / 2);
-    QTest::mouseMove(window, from + by);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, from + by);
-}
-
-// Opens a pull-down's menu with a click and clicks the entry with the title.
-bool pickFromPullDown(MGPullDownButton* button, const QString& title)
-{
-    QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
-                      inWindow(button, QRectF(button->rect()).center()));
-    QMenu* menu = button->styledMenu()->menuWidget();
-    if (!QTest::qWaitFor([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu; }) ||
-        !QTest::qWaitForWindowExposed(menu))
-        return false;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == title) {
-            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
-                              menu->actionGeometry(action).center());
-            return QTest::qWaitFor([&] { return !menu->isVisible(); });
-        }
-    }
-    return false;
-}
+using RealMouse::dragInWindow;
+using RealMouse::inWindow;
+using RealMouse::pickFromPullDown;
 
 } // namespace
 

@@ -38,6 +38,7 @@
 
 #include "MainWindowFlow.h"
 #include "MenuDiscSupport.h"
+#include "RealMouse.h"
 
 #include "support/DvdNavigation.h"
 #include "support/FfmpegPictures.h"
@@ -63,35 +64,9 @@ constexpr int kTabDiscTitles = 7; // Slate shows six titles a page: two pages
 constexpr double kTabDiscPageDb = 30;
 constexpr double kTabDiscItemDb = 22;
 
-QPoint tabInWindow(QWidget* widget, const QPointF& point)
-{
-    return widget->mapTo(widget->window(), point.toPoint());
-}
-
-void tabDrag(QWindow* window, const QPoint& from, const QPoint& by)
-{
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    QTest::mouseMove(window, from + by / 2);
-    QTest::mouseMove(window, from + by);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, from + by);
-}
-
-bool tabPick(MGPullDownButton* button, const QString& title)
-{
-    QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
-                      tabInWindow(button, QRectF(button->rect()).center()));
-    QMenu* menu = button->styledMenu()->menuWidget();
-    if (!QTest::qWaitFor([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu; }) ||
-        !QTest::qWaitForWindowExposed(menu))
-        return false;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == title) {
-            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            return QTest::qWaitFor([&] { return !menu->isVisible(); });
-        }
-    }
-    return false;
-}
+using RealMouse::dragInWindow;
+using RealMouse::inWindow;
+using RealMouse::pickFromPullDown;
 
 // The background editor's open panel: the file the test set last.
 struct TabFilePanels : MenuVideoEditWinCtrl::Panels
@@ -268,30 +243,30 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
     ASSERT_TRUE(title);
     const Host::Dictionary titleText = title->userObj();
     const QRectF titleBefore = titleText.rect(menu_textRect);
-    tabDrag(handle, tabInWindow(title, {title->width() - 4.0, title->height() - 4.0}), {40, 16});
+    dragInWindow(handle, inWindow(title, {title->width() - 4.0, title->height() - 4.0}), {40, 16});
     EXPECT_NE(titleText.rect(menu_textRect), titleBefore);
-    QTest::mouseDClick(handle, Qt::LeftButton, {}, tabInWindow(title, QRectF(title->rect()).center()));
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, inWindow(title, QRectF(title->rect()).center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.editingTextView() == title; }));
     editor.titleField()->selectAll();
     QTest::keyClicks(editor.titleField(), QStringLiteral("Our Trip"));
-    ASSERT_TRUE(tabPick(editor.fontBox()->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList")),
+    ASSERT_TRUE(pickFromPullDown(editor.fontBox()->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList")),
                         QStringLiteral("36")));
     // A click on the empty background writes the edit back.
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(editor.view(), QPointF(6, viewSize.height() - 6)));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(editor.view(), QPointF(6, viewSize.height() - 6)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.editingTextView(); }));
     EXPECT_EQ(titleText.string(menu_text), QStringLiteral("Our Trip"));
     EXPECT_EQ(Lumivane::TextAttributes::fromDictionary(titleText.dictionary(menu_textAttribute)).pointSize(), 36);
 
     // A custom text from the text tool, dragged.
     const int textsBefore = first->cusTexts() ? first->cusTexts().count() : 0;
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(tab->tools()[2], QRectF(tab->tools()[2]->rect()).center()));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(tab->tools()[2], QRectF(tab->tools()[2]->rect()).center()));
     ASSERT_EQ(first->cusTexts().count(), textsBefore + 1);
     const Host::Dictionary customText = first->cusTexts().dictionaryAt(textsBefore);
     auto* custom = itemViewShowing<TextItemView>(editor, customText);
     ASSERT_TRUE(custom);
     const QRectF customBefore = customText.rect(menu_textRect);
     // Down into the free strip under the frames, clear of the other texts.
-    tabDrag(handle, tabInWindow(custom, QRectF(custom->rect()).center()), {40, 265});
+    dragInWindow(handle, inWindow(custom, QRectF(custom->rect()).center()), {40, 265});
     // Page space is the page's background size: the drag in view pixels, scaled.
     const QSizeF toPage(first->bgMediaSize().width() / viewSize.width(),
                         first->bgMediaSize().height() / viewSize.height());
@@ -302,14 +277,14 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
     // thin that the disc's MPEG-2 blur alone brings its box to about 21 dB.
     custom = itemViewShowing<TextItemView>(editor, customText);
     ASSERT_TRUE(custom);
-    tabDrag(handle, tabInWindow(custom, {custom->width() - 4.0, custom->height() - 4.0}), {70, 24});
+    dragInWindow(handle, inWindow(custom, {custom->width() - 4.0, custom->height() - 4.0}), {70, 24});
     custom = itemViewShowing<TextItemView>(editor, customText);
     ASSERT_TRUE(custom);
-    QTest::mouseDClick(handle, Qt::LeftButton, {}, tabInWindow(custom, QRectF(custom->rect()).center()));
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, inWindow(custom, QRectF(custom->rect()).center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.editingTextView() == custom; }));
-    ASSERT_TRUE(tabPick(editor.fontBox()->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList")),
+    ASSERT_TRUE(pickFromPullDown(editor.fontBox()->findChild<MGPullDownButton*>(QStringLiteral("fontSizeList")),
                         QStringLiteral("36")));
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(editor.view(), QPointF(6, viewSize.height() - 6)));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(editor.view(), QPointF(6, viewSize.height() - 6)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.editingTextView(); }));
     EXPECT_EQ(Lumivane::TextAttributes::fromDictionary(customText.dictionary(menu_textAttribute)).pointSize(), 36);
 
@@ -320,7 +295,7 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
         e.window()->findChild<MGHoverButton*>(QStringLiteral("chooseImage"))->click();
         e.window()->findChild<MGHoverButton*>(QStringLiteral("ok"))->click();
     };
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(tab->tools()[0], QRectF(tab->tools()[0]->rect()).center()));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(tab->tools()[0], QRectF(tab->tools()[0]->rect()).center()));
     ASSERT_EQ(editorResult, 0);
     ASSERT_EQ(first->customerBGMediaOption().string(menu_cusMediaFile), backgroundPicture);
 
@@ -330,7 +305,7 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
         if (auto* f = qobject_cast<FrameItemView*>(view); f && f->userObj() == first->frames().dictionaryAt(1))
             frame = f;
     ASSERT_TRUE(frame);
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(frame, QRectF(frame->rect()).center()));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(frame, QRectF(frame->rect()).center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.getSeleteFrameIndex() == 1; }));
     workEditor = [&](MenuVideoEditWinCtrl& e) {
         e.window()->findChild<MGCheckButton*>(QStringLiteral("useImage"))->click();
@@ -338,12 +313,12 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
         e.window()->findChild<MGHoverButton*>(QStringLiteral("chooseImage"))->click();
         e.window()->findChild<MGHoverButton*>(QStringLiteral("ok"))->click();
     };
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(tab->tools()[3], QRectF(tab->tools()[3]->rect()).center()));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(tab->tools()[3], QRectF(tab->tools()[3]->rect()).center()));
     ASSERT_EQ(editorResult, MenuVideoEditWinCtrl::kStopResponse);
     ASSERT_EQ(first->frames().dictionaryAt(1).string(menu_cusMediaFile), framePicture);
 
     // The music tool: the song trimmed 3 to 23 s on page 1.
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(tab->tools()[1], QRectF(tab->tools()[1]->rect()).center()));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(tab->tools()[1], QRectF(tab->tools()[1]->rect()).center()));
     ASSERT_FLOAT_EQ(first->bgMusicOption().floatValue(menu_musicTrimBegin), 3);
     ASSERT_FLOAT_EQ(first->bgMusicOption().floatValue(menu_musicTrimLength), 20);
 
@@ -359,7 +334,7 @@ TEST_F(MenuTabDisc, TheMenuTabShowsWhatTheDiscShows)
         typeField(e.window()->findChild<CellTextField*>(QStringLiteral("startseconds")), QStringLiteral("02"));
         e.window()->findChild<MGHoverButton*>(QStringLiteral("ok"))->click();
     };
-    QTest::mouseClick(handle, Qt::LeftButton, {}, tabInWindow(tab->tools()[0], QRectF(tab->tools()[0]->rect()).center()));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(tab->tools()[0], QRectF(tab->tools()[0]->rect()).center()));
     ASSERT_EQ(editorResult, 0);
     ASSERT_EQ(second->customerBGMediaOption().string(menu_cusMediaFile), backgroundVideo);
     EXPECT_EQ(second->customerBGMediaOption().integer(menu_cusMediaTrimBegin, -1), 2);
